@@ -1,0 +1,114 @@
+#include "analysis/analyze.h"
+
+#include <cstring>
+
+#include "analysis/format.h"
+#include "analysis/mime.h"
+#include "analysis/queue.h"
+#include "extractors/extractors.h"
+#include "extractors/reader.h"
+#include "platform/file.h"
+#include "platform/fileattr.h"
+#include "platform/localtime.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+std::vector<Meta> metas;
+std::function<void()> onMetasChanged;
+std::function<void(const std::string&)> onStatus;
+
+namespace {
+
+bool startsWith(const unsigned char* head, size_t n, const char* sig, size_t len) {
+    return n >= len && std::memcmp(head, sig, len) == 0;
+}
+
+}  // namespace
+
+Family recognise(const unsigned char* head, size_t n, const std::string& ext) {
+    if (startsWith(head, n, "\xFF\xD8\xFF", 3)) return Family::JPEG;
+    if (startsWith(head, n, "\x89PNG\r\n\x1A\n", 8)) return Family::PNG;
+    if (startsWith(head, n, "%PDF", 4)) return Family::PDF;
+    if (startsWith(head, n, "ID3", 3) || platform::toLower(ext) == ".mp3") return Family::MP3;
+    if (startsWith(head, n, "RIFF", 4)) return Family::RIFF;
+    if (startsWith(head, n, "PK\x03\x04", 4)) return Family::ZIP;
+    return Family::Other;
+}
+
+std::string hexSignature(const unsigned char* head, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[head[i] >> 4];
+        s += digits[head[i] & 0x0F];
+    }
+    return s;
+}
+
+Meta analyzeFile(const std::string& p) {
+    Meta m;
+    m.Path = p;
+    m.Name = platform::lastElement(p);
+    m.Status = "OK";
+
+    platform::FileAttr attr;
+    if (!platform::fileAttr(p, true, attr)) {
+        m.Status = "Error";
+        return m;
+    }
+    m.Size = fmtBytes(static_cast<int64_t>(attr.Size));
+    platform::LocalTime lt;
+    if (platform::toLocalTime(attr.Modified, lt)) m.Modified = platform::formatDateTime(lt);
+    const std::string ext = platform::extensionOf(p);
+    m.Type = typeName(ext);
+    m.MIME = mimeLookup(platform::toLower(ext));
+
+    // Only ordinary files are opened: a folder, pipe or device is an Error.
+    platform::InputFile file;
+    if (!file.open(p)) {
+        m.Status = "Error";
+        return m;
+    }
+    unsigned char head[16];
+    const int64_t got = file.readAt(0, head, sizeof head);
+    if (got < 0) {
+        // A failing read is not an empty file: report it, as a failed open is.
+        m.Status = "Error";
+        return m;
+    }
+    const size_t n = static_cast<size_t>(got);
+
+    FileReader reader(file);
+    switch (recognise(head, n, ext)) {
+    case Family::JPEG: parseJPEG(reader, m.Info); break;
+    case Family::PNG: parsePNG(reader, m.Info); break;
+    case Family::PDF: parsePDF(reader, m.Info); break;
+    case Family::MP3: parseMP3(reader, m.Info); break;
+    case Family::RIFF: parseWAV(reader, m.Info); break;
+    case Family::ZIP: parseOffice(p, m.Info); break;
+    case Family::Other: m.Info["File Signature"] = hexSignature(head, n); break;
+    }
+    return m;
+}
+
+void analyzeAll() {
+    metas.clear();
+    files.sortByBytes();
+    metas.reserve(files.size());
+    for (const std::string& p : files) {
+        Meta m;
+        try {
+            m = analyzeFile(p);
+        } catch (...) {
+            // The fall-back record: path, name, nothing else, Error.
+            m = Meta{};
+            m.Path = p;
+            m.Name = platform::lastElement(p);
+            m.Status = "Error";
+        }
+        metas.push_back(std::move(m));
+    }
+    if (onMetasChanged) onMetasChanged();
+    if (onStatus) onStatus("Analysis complete: " + std::to_string(metas.size()) + " file(s).");
+}

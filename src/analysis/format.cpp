@@ -1,0 +1,63 @@
+#include "analysis/format.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "platform/text.h"
+
+std::string fmtBytes(int64_t n) {
+    double x = static_cast<double>(n);
+    int i = 0;
+    while (x >= 1024 && i < 6) {
+        x /= 1024;
+        ++i;
+    }
+    char buf[64];
+    if (i == 0) {
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+        return std::string(buf, end) + " B";
+    }
+    // to_chars rounds the exact binary value correctly, ties to even, on every
+    // C library (MinGW's printf does not).
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 2);
+    std::string s(buf, end);
+    s += ' ';
+    s += "BKMGTPE"[i];
+    s += 'B';
+    return s;
+}
+
+std::string typeName(const std::string& ext) {
+    static const struct {
+        std::string_view Ext, Name;
+    } names[] = {
+        {".jpg", "JPEG image"}, {".jpeg", "JPEG image"}, {".png", "PNG image"}, {".gif", "GIF image"},
+        {".bmp", "BMP image"}, {".tif", "TIFF image"}, {".tiff", "TIFF image"}, {".pdf", "PDF document"},
+        {".mp3", "MP3 audio"}, {".wav", "WAV audio"}, {".mp4", "MP4 video"}, {".mov", "QuickTime video"},
+        {".docx", "Word document"}, {".xlsx", "Excel workbook"}, {".pptx", "PowerPoint presentation"},
+        {".zip", "ZIP archive"},
+    };
+    const std::string lower = platform::toLower(ext);
+    for (const auto& n : names)
+        if (n.Ext == lower) return std::string(n.Name);
+    std::string upper = platform::toUpper(lower);
+    if (!upper.empty() && upper[0] == '.') upper.erase(0, 1);
+    return upper + " file";
+}
+
+std::string summaryMeta(const Info& info) {
+    static const char* const keys[] = {
+        "Camera Make", "Camera Model", "DateTime Original", "GPS Latitude", "GPS Longitude",
+        "Author", "Title", "Creator", "Producer", "Software", "Artist", "Album", "Comment",
+    };
+    std::string out;
+    for (const char* key : keys) {
+        const auto it = info.find(key);
+        if (it == info.end() || it->second.empty()) continue;
+        if (!out.empty()) out += "; ";
+        out += key;
+        out += '=';
+        out += it->second;
+    }
+    return out.empty() ? "Basic file metadata only" : out;
+}

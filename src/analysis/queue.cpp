@@ -1,0 +1,46 @@
+#include "analysis/queue.h"
+
+#include <algorithm>
+
+#include "platform/fileattr.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "platform/walk.h"
+
+FileQueue files;
+
+bool FileQueue::append(const std::string& path) {
+    if (!keys_.insert(platform::pathKey(path)).second) return false;
+    paths_.push_back(path);
+    return true;
+}
+
+void FileQueue::clear() {
+    paths_.clear();
+    keys_.clear();
+}
+
+void FileQueue::sortByBytes() { std::sort(paths_.begin(), paths_.end()); }
+
+void addOne(const std::string& p) {
+    std::string absolute;
+    if (!platform::absolutePath(p, absolute)) return;
+    files.append(absolute);
+}
+
+void addPath(const std::string& input) {
+    const std::string p = platform::trimSpace(input);
+    if (p.empty()) return;
+    platform::FileAttr attr;
+    if (!platform::fileAttr(p, true, attr) || !attr.IsFolder) {
+        addOne(p);
+        return;
+    }
+    // A link to a folder is queued as one entry, not entered.
+    platform::FileAttr self;
+    if (platform::fileAttr(p, false, self) && self.IsLink) {
+        addOne(p);
+        return;
+    }
+    platform::walkTree(p, [](const std::string& entry) { addOne(entry); });
+}

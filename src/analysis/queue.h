@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// The queue of absolute paths. No two entries are equal under the platform's
+// path comparison (Windows: without regard to letter case); a hash set of the
+// comparison keys makes the duplicate test O(1) per path.
+class FileQueue {
+public:
+    // Appends path unless an equal one is queued; returns whether it was added.
+    bool append(const std::string& path);
+    void clear();
+    // Ascending byte order, as the analysis run leaves it.
+    void sortByBytes();
+
+    const std::vector<std::string>& paths() const { return paths_; }
+    size_t size() const { return paths_.size(); }
+    bool empty() const { return paths_.empty(); }
+    const std::string& operator[](size_t i) const { return paths_[i]; }
+    auto begin() const { return paths_.begin(); }
+    auto end() const { return paths_.end(); }
+
+private:
+    std::vector<std::string> paths_;
+    std::unordered_set<std::string> keys_;
+};
+
+extern FileQueue files;
+
+// Queues the file p, or every file beneath the folder p (links not followed).
+void addPath(const std::string& p);
+// Queues one path in its absolute, cleaned form unless it is queued already.
+// A path whose absolute form cannot be formed is left out.
+void addOne(const std::string& p);

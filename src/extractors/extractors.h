@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+#include "extractors/info.h"
+#include "extractors/reader.h"
+
+// One entry point per format family. Each reads a bounded prefix of the file,
+// writes what it finds into info and never reports failure: malformed data
+// ends its walk quietly and the keys written so far stay.
+void parseJPEG(Reader& r, Info& info);
+void parsePNG(Reader& r, Info& info);
+void parsePDF(Reader& r, Info& info);
+void parseMP3(Reader& r, Info& info);
+void parseWAV(Reader& r, Info& info);
+// Opens the file at path itself, as a ZIP archive.
+void parseOffice(const std::string& path, Info& info);

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform { class InputFile; }
+
+// A whole file, read at random offsets. The analysis hands the opened file to
+// an extractor as a Reader; tests and fuzz targets hand it a byte vector.
+class Reader {
+public:
+    virtual ~Reader() = default;
+    virtual uint64_t size() const = 0;
+    // Up to len bytes at off; fewer at the end of the data or after a read error.
+    virtual size_t readAt(uint64_t off, uint8_t* out, size_t len) = 0;
+    // The whole content when it already lies in memory, else nullptr.
+    virtual const uint8_t* data() const { return nullptr; }
+    // Bytes fetched from the underlying file so far.
+    uint64_t bytesFetched() const { return fetched_; }
+
+protected:
+    uint64_t fetched_ = 0;
+};
+
+class MemoryReader final : public Reader {
+public:
+    MemoryReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    explicit MemoryReader(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+    uint64_t size() const override { return size_; }
+    size_t readAt(uint64_t off, uint8_t* out, size_t len) override;
+    const uint8_t* data() const override { return data_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+class FileReader final : public Reader {
+public:
+    explicit FileReader(platform::InputFile& file);
+    uint64_t size() const override { return size_; }
+    size_t readAt(uint64_t off, uint8_t* out, size_t len) override;
+
+private:
+    platform::InputFile& file_;
+    uint64_t size_;
+};

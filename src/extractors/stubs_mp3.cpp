@@ -1,0 +1,2 @@
+#include "extractors/extractors.h"
+void parseMP3(Reader&, Info&) {}

@@ -1,0 +1,2 @@
+#include "extractors/extractors.h"
+void parseOffice(const std::string&, Info&) {}

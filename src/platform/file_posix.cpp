@@ -1,0 +1,90 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+InputFile::~InputFile() { close(); }
+
+bool InputFile::open(const std::string& path) {
+    close();
+    // Non-blocking, so that opening a named pipe without a writer returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    fd_ = fd;
+    size_ = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return true;
+}
+
+void InputFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
+bool InputFile::isOpen() const { return fd_ >= 0; }
+
+int64_t InputFile::readAt(uint64_t off, void* buf, size_t len) {
+    if (fd_ < 0) return -1;
+    if (off > static_cast<uint64_t>(INT64_MAX)) return 0;
+    size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < len) {
+        const ssize_t n = pread(fd_, p + done, len - done, static_cast<off_t>(off + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::create(const std::string& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    return fd_ >= 0;
+}
+
+bool OutputFile::write(const void* data, size_t len) {
+    if (fd_ < 0) return false;
+    const auto* p = static_cast<const char*>(data);
+    while (len > 0) {
+        const ssize_t n = ::write(fd_, p, len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::close() {
+    if (fd_ < 0) return true;
+    const bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+}
+
+bool OutputFile::isOpen() const { return fd_ >= 0; }
+
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::string lastErrorText() { return std::strerror(errno); }
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Walks the tree below folder, depth first, names in ascending byte order per
+// folder. Every entry that is not a folder (links included, never followed) is
+// passed to onEntry with the folder path and the name joined by the platform's
+// separator. Entries and folders that cannot be read are skipped silently.
+// The walk keeps its own stack: a deep tree cannot overflow the call stack.
+void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry);
+
+}  // namespace platform
