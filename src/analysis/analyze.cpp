@@ -16,6 +16,7 @@
 std::vector<Meta> metas;
 std::function<void()> onMetasChanged;
 std::function<void(const std::string&)> onStatus;
+Meta (*fileAnalyzer)(const std::string& p) = analyzeFile;
 
 namespace {
 
@@ -99,7 +100,7 @@ void analyzeAll() {
     for (const std::string& p : files) {
         Meta m;
         try {
-            m = analyzeFile(p);
+            m = fileAnalyzer(p);
         } catch (...) {
             // The fall-back record: path, name, nothing else, Error.
             m = Meta{};

@@ -17,6 +17,10 @@ void analyzeAll();
 // opened or read) are reported in Status; anything else throws.
 Meta analyzeFile(const std::string& p);
 
+// What analyzeAll calls for each path: analyzeFile, replaceable so that tests
+// can make one file's analysis throw.
+extern Meta (*fileAnalyzer)(const std::string& p);
+
 // The 16-byte head and the extension choose the family (exposed for tests).
 enum class Family { JPEG, PNG, PDF, MP3, RIFF, ZIP, Other };
 Family recognise(const unsigned char* head, size_t n, const std::string& ext);

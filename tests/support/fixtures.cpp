@@ -56,7 +56,8 @@ std::string TempDir::path(const std::string& rel) const {
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {
-    std::filesystem::create_directories(fsPath(path).parent_path());
+    const auto parent = fsPath(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
     std::ofstream f(fsPath(path), std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) throw std::runtime_error("cannot write " + path);

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "platform/path.h"
+#include "platform/pathclean.h"
+
+TEST(CleanPath, WindowsRules) {
+    const struct { const char* In; const char* Out; } cases[] = {
+        {"C:/Data//a/./b/../c.txt", "C:\\Data\\a\\c.txt"},
+        {"C:\\", "C:\\"},
+        {"C:\\..\\..", "C:\\"},
+        {"C:\\a\\", "C:\\a"},
+        {"\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
+        {"\\\\server\\share\\..\\..", "\\\\server\\share"},
+        {"//server/share/x/", "\\\\server\\share\\x"},
+        {"\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\b"},
+        {"\\\\?\\UNC\\srv\\sh\\a\\.\\b", "\\\\?\\UNC\\srv\\sh\\a\\b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::cleanWindowsPath(c.In), c.Out) << c.In;
+}
+
+TEST(CleanPath, PosixRules) {
+    EXPECT_EQ(platform::cleanPosixPath("/a//b/./c/../d/"), "/a/b/d");
+    EXPECT_EQ(platform::cleanPosixPath("/../.."), "/");
+    EXPECT_EQ(platform::cleanPosixPath("/"), "/");
+}
+
+TEST(PathParts, ExtensionStopsAtEitherSeparator) {
+    const struct { const char* Path; const char* Ext; } cases[] = {
+        {"C:\\d\\photo.JPG", ".JPG"}, {"/d/my.photos/readme", ""}, {"C:\\my.photos\\readme", ""},
+        {"/d/archive.tar.gz", ".gz"}, {"/d/.hidden", ".hidden"}, {"/d/x.", "."}, {"noext", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::extensionOf(c.Path), c.Ext) << c.Path;
+    EXPECT_EQ(platform::lastElement(std::string("x") + platform::pathSeparator + "name.txt"), "name.txt");
+    EXPECT_EQ(platform::joinPath(std::string("a") + platform::pathSeparator, "b"),
+              std::string("a") + platform::pathSeparator + "b");
+}
