@@ -9,6 +9,7 @@
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
 #include "platform/file.h"
+#include "platform/fileattr.h"
 #include "reports/sink.h"
 #include "reports/writers.h"
 
@@ -45,7 +46,9 @@ bool writeReport(const std::string& target, Writer writer) {
     }
     if (!ok) {
         std::fprintf(stderr, "quorvath-cli: cannot write %s: %s\n", target.c_str(), reason.c_str());
-        platform::removeFile(target);
+        // Only a partial ordinary file is removed, never a device such as /dev/full.
+        platform::FileAttr attr;
+        if (platform::fileAttr(target, false, attr) && attr.IsRegular) platform::removeFile(target);
     }
     return ok;
 }

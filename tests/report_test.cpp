@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "reports/writers.h"
+
+namespace {
+
+Meta record(const std::string& name, const std::string& path, Info info) {
+    Meta m;
+    m.Name = name, m.Path = path, m.Type = "JPEG image", m.MIME = "image/jpeg";
+    m.Size = "1.12 KB", m.Modified = "2024-01-02 03:04:05", m.Info = std::move(info), m.Status = "OK";
+    return m;
+}
+
+Meta errorRecord(const std::string& name, const std::string& path) {
+    Meta m;
+    m.Name = name, m.Path = path, m.Status = "Error";
+    return m;
+}
+
+std::string textOf(const std::vector<Meta>& records) {
+    StringSink out;
+    EXPECT_TRUE(writeTextReport(records, out));
+    return out.Text;
+}
+
+std::string csvOf(const std::vector<Meta>& records) {
+    StringSink out;
+    EXPECT_TRUE(writeCsvReport(records, out));
+    return out.Text;
+}
+
+const std::string separator(40, '-');
+
+// Accepts the first failingAfter bytes, then fails every write.
+class FailingSink final : public Sink {
+public:
+    explicit FailingSink(size_t failingAfter) : left_(failingAfter) {}
+    bool write(const char*, size_t len) override {
+        if (len > left_) return false;
+        left_ -= len;
+        return true;
+    }
+
+private:
+    size_t left_;
+};
+
+}  // namespace
+
+TEST(TextReport, HeaderLinesSortedInfoAndSeparator) {
+    const std::string got = textOf({
+        record("a.jpg", "/d/a.jpg", {{"Title", "T"}, {"Album", "Al"}, {"Artist", "Ar"}, {"apple", "x"},
+                                     {"Zebra", "multi\nline"}}),
+        errorRecord("gone.txt", "/d/gone.txt"),
+        record("e.bin", "/d/e.bin", {{"File Signature", ""}}),
+    });
+    const std::string want =
+        "FILE: a.jpg\nPATH: /d/a.jpg\nTYPE: JPEG image\nMIME: image/jpeg\nSIZE: 1.12 KB\n"
+        "MODIFIED: 2024-01-02 03:04:05\nSTATUS: OK\n"
+        "Album: Al\nArtist: Ar\nTitle: T\nZebra: multi\nline\napple: x\n" + separator + "\n" +
+        "FILE: gone.txt\nPATH: /d/gone.txt\nTYPE: \nMIME: \nSIZE: \nMODIFIED: \nSTATUS: Error\n" + separator + "\n" +
+        "FILE: e.bin\nPATH: /d/e.bin\nTYPE: JPEG image\nMIME: image/jpeg\nSIZE: 1.12 KB\n"
+        "MODIFIED: 2024-01-02 03:04:05\nSTATUS: OK\nFile Signature: \n" + separator + "\n";
+    EXPECT_EQ(got, want);
+}
+
+TEST(TextReport, ValuesKeepEveryByteAndNothingForNoRecords) {
+    EXPECT_EQ(textOf({}), "");
+    const std::string got = textOf({record("n", "/n", {{"Comment", std::string("eng\0text", 8)}})});
+    EXPECT_NE(got.find(std::string("Comment: eng\0text\n", 18)), std::string::npos);
+}
+
+TEST(CsvReport, HeaderRowsAndQuoting) {
+    Meta noExt = errorRecord("README", "/d/README");
+    noExt.Type = " file";
+    const std::string got = csvOf({
+        record("a,b.jpg", "/d/a,b.jpg", {{"Title", "say \"hi\", then"}, {"Artist", "x"}}),
+        errorRecord("gone.txt", "/d/gone.txt"),
+        noExt,
+    });
+    const std::string want =
+        "File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n"
+        "\"a,b.jpg\",\"/d/a,b.jpg\",1.12 KB,2024-01-02 03:04:05,JPEG image,image/jpeg,"
+        "\"Title=say \"\"hi\"\", then; Artist=x\",OK\n"
+        "gone.txt,/d/gone.txt,,,,,Basic file metadata only,Error\n"
+        "README,/d/README,,,\" file\",,Basic file metadata only,Error\n";
+    EXPECT_EQ(got, want);
+}
+
+TEST(CsvField, QuotingRules) {
+    const struct { std::string In, Out; } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"text/html; charset=utf-8", "text/html; charset=utf-8"},
+        {"Title=A; Artist=B", "Title=A; Artist=B"},
+        {"a\nb", "\"a\nb\""},
+        {"a\rb", "\"a\rb\""},
+        {"q\"q", "\"q\"\"q\""},
+        {" lead", "\" lead\""},
+        {"\tlead", "\"\tlead\""},
+        {"\xC2\xA0lead", "\"\xC2\xA0lead\""},   // U+00A0
+        {"\xC2\x85lead", "\"\xC2\x85lead\""},   // U+0085
+        {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""}, // U+3000
+        {"\xA0lead", "\xA0lead"},               // not a valid character: bare
+        {"trail ", "trail "},
+        {"\\.", "\"\\.\""},
+        {"\\.x", "\\.x"},
+        {".\\", ".\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(csvField(c.In), c.Out) << c.In;
+}
+
+TEST(CsvReport, LargeReportCrossesTheBufferIntact) {
+    std::vector<Meta> many;
+    for (int i = 0; i < 500; ++i) many.push_back(record("f" + std::to_string(i), "/d/f" + std::to_string(i), {}));
+    const std::string got = csvOf(many);
+    EXPECT_GT(got.size(), 3 * 4096u);
+    EXPECT_TRUE(got.ends_with("\nf499,/d/f499,1.12 KB,2024-01-02 03:04:05,JPEG image,image/jpeg,Basic file metadata only,OK\n"));
+    size_t rows = 0;
+    for (char c : got) rows += c == '\n';
+    EXPECT_EQ(rows, 501u);
+}
+
+TEST(Reports, AFailedWriteIsReportedAsFailure) {
+    std::vector<Meta> many;
+    for (int i = 0; i < 100; ++i) many.push_back(record("f", "/d/f", {}));
+    FailingSink textOut(1000), csvOut(1000), csvTiny(10);
+    EXPECT_FALSE(writeTextReport(many, textOut));
+    EXPECT_FALSE(writeCsvReport(many, csvOut));
+    EXPECT_FALSE(writeCsvReport({record("f", "/d/f", {})}, csvTiny));  // fails only at the final flush
+}
