@@ -9,16 +9,23 @@ namespace platform {
 
 namespace {
 
-// Names of a folder in ascending byte order; false when it cannot be read.
-bool listFolder(const std::string& folder, std::vector<std::string>& names) {
+// An entry and what the folder listing says it is (DT_UNKNOWN when it does not say).
+struct Entry {
+    std::string Name;
+    unsigned char Type;
+    bool operator<(const Entry& o) const { return Name < o.Name; }
+};
+
+// Entries of a folder in ascending byte order; false when it cannot be read.
+bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
     while (const dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != "..") entries.push_back({name, e->d_type});
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end());
     return true;
 }
 
@@ -28,7 +35,7 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
     // Each frame is a folder's sorted names and the position of the next one.
     struct Frame {
         std::string Path;
-        std::vector<std::string> Names;
+        std::vector<Entry> Names;
         size_t Next = 0;
     };
     std::vector<Frame> stack;
@@ -40,11 +47,15 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
             stack.pop_back();
             continue;
         }
-        const std::string path = top.Path == "/" ? "/" + top.Names[top.Next] : top.Path + "/" + top.Names[top.Next];
-        ++top.Next;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
+        const Entry& e = top.Names[top.Next++];
+        const std::string path = top.Path == "/" ? "/" + e.Name : top.Path + "/" + e.Name;
+        bool isFolder = e.Type == DT_DIR;
+        if (e.Type == DT_UNKNOWN) {  // some file systems do not say: ask
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0) continue;
+            isFolder = S_ISDIR(st.st_mode);
+        }
+        if (isFolder) {
             Frame child{path, {}, 0};
             if (listFolder(path, child.Names)) stack.push_back(std::move(child));
         } else {

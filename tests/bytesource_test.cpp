@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "extractors/bytesource.h"
+#include "platform/file.h"
+#include "support/fixtures.h"
+
+namespace {
+
+fixtures::Bytes counting(size_t n) {
+    fixtures::Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return b;
+}
+
+// A reader over memory that hides its buffer, so reads go through the pages,
+// and that fails every read from failAt on.
+class PagedMemory final : public Reader {
+public:
+    PagedMemory(const fixtures::Bytes& b, uint64_t failAt = UINT64_MAX) : b_(b), failAt_(failAt) {}
+    uint64_t size() const override { return b_.size(); }
+    size_t readAt(uint64_t off, uint8_t* out, size_t len) override {
+        ++Calls;
+        if (off >= b_.size() || off >= failAt_) return 0;
+        size_t n = std::min<uint64_t>(len, b_.size() - off);
+        n = std::min<uint64_t>(n, failAt_ - off);
+        std::copy_n(b_.begin() + static_cast<ptrdiff_t>(off), n, out);
+        fetched_ += n;
+        return n;
+    }
+    int Calls = 0;
+
+private:
+    const fixtures::Bytes& b_;
+    uint64_t failAt_;
+};
+
+}  // namespace
+
+TEST(ByteSource, BoundsAreCheckedWithoutWrapAround) {
+    const auto data = counting(100);
+    MemoryReader r(data);
+    ByteSource src(r, 64);
+    EXPECT_EQ(src.size(), 64u);
+    uint8_t b[8];
+    EXPECT_TRUE(src.read(56, b, 8));
+    EXPECT_FALSE(src.read(57, b, 8));
+    EXPECT_FALSE(src.read(UINT64_MAX - 2, b, 4));
+    EXPECT_FALSE(src.has(8, UINT64_MAX - 4));
+    EXPECT_TRUE(src.has(64, 0));
+    uint32_t v;
+    EXPECT_FALSE(src.u32be(62, v));
+    EXPECT_EQ(src.prefix(60, 100).size(), 4u);
+    // Past the bound, the whole file is still reachable for trailers.
+    EXPECT_TRUE(src.readFromFile(92, b, 8));
+    EXPECT_EQ(b[7], data[99]);
+    EXPECT_FALSE(src.readFromFile(93, b, 8));
+}
+
+TEST(ByteSource, PagedReadsEqualTheBufferEverywhere) {
+    const auto data = counting(200000);
+    PagedMemory r(data);
+    ByteSource src(r, 150000);
+    MemoryReader whole(data);
+    ByteSource ref(whole, 150000);
+    // Reads that start and end inside pages, straddle page edges, and exceed a page.
+    for (uint64_t off : {0ull, 1ull, 16383ull, 16384ull, 40000ull, 149990ull, 100000ull, 5ull}) {
+        for (size_t len : {1u, 2u, 4u, 100u, 16385u, 40000u}) {
+            std::vector<uint8_t> a, b;
+            EXPECT_EQ(src.bytes(off, len, a), ref.bytes(off, len, b)) << off << "+" << len;
+            EXPECT_EQ(a, b) << off << "+" << len;
+        }
+    }
+}
+
+TEST(ByteSource, ReadsOnlyThePagesTouched) {
+    const auto data = counting(8 << 20);
+    PagedMemory r(data);
+    ByteSource src(r, 8 << 20);
+    uint16_t v;
+    for (uint64_t off = 0; off < 30000; off += 2) ASSERT_TRUE(src.u16be(off, v));
+    ASSERT_TRUE(src.u16be((8 << 20) - 2, v));
+    EXPECT_LE(r.bytesFetched(), 3u * 16384);
+    EXPECT_LE(r.Calls, 3);
+}
+
+TEST(ByteSource, AShortReadIsTheEndOfTheData) {
+    const auto data = counting(100000);
+    PagedMemory r(data, 50000);  // the file "ends" early, as when truncated meanwhile
+    ByteSource src(r, 1 << 20);
+    uint8_t b[4];
+    EXPECT_TRUE(src.read(10, b, 4));
+    EXPECT_FALSE(src.read(60000, b, 4));
+    EXPECT_LE(src.size(), 60000u);
+    EXPECT_EQ(src.prefix(0, 1 << 20).size(), 50000u);
+    EXPECT_EQ(src.size(), 50000u);
+}
+
+TEST(ByteSource, FileReaderOverARealFile) {
+    fixtures::TempDir d;
+    const auto data = counting(70000);
+    fixtures::writeFile(d.path("f.bin"), data);
+    platform::InputFile f;
+    ASSERT_TRUE(f.open(d.path("f.bin")));
+    FileReader r(f);
+    ByteSource src(r, 65536);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(src.bytes(65000, 536, got));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 65000));
+    EXPECT_FALSE(src.bytes(65000, 537, got));
+}
