@@ -8,10 +8,8 @@
 
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
-#include "platform/file.h"
-#include "platform/fileattr.h"
+#include "reports/reportfile.h"
 #include "reports/sink.h"
-#include "reports/writers.h"
 
 namespace {
 
@@ -20,37 +18,27 @@ int usage(const char* msg) {
     return 2;
 }
 
-using Writer = bool (*)(const std::vector<Meta>&, Sink&);
-
-// Writes one report to target ("-" is standard output). On failure the
-// partial file is removed and a message goes to standard error.
-bool writeReport(const std::string& target, Writer writer) {
+// Writes one report to target ("-" is standard output). On failure a
+// message goes to standard error.
+bool writeReport(const std::string& target, ReportKind kind) {
     if (target == "-") {
         StdoutSink out;
-        if (writer(metas, out)) return true;
+        if (reportWriter(kind, metas, out)) return true;
         std::fprintf(stderr, "quorvath-cli: cannot write to standard output\n");
         return false;
     }
-    platform::OutputFile file;
-    if (!file.create(target)) {
-        const std::string reason = platform::lastErrorText();
+    std::string reason;
+    switch (writeReportFile(target, kind, metas, reason)) {
+    case WriteResult::Written:
+        return true;
+    case WriteResult::NotCreated:
         std::fprintf(stderr, "quorvath-cli: cannot create %s: %s\n", target.c_str(), reason.c_str());
         return false;
-    }
-    FileSink sink(file);
-    bool ok = writer(metas, sink);
-    std::string reason = ok ? "" : platform::lastErrorText();
-    if (!file.close() && ok) {
-        ok = false;
-        reason = platform::lastErrorText();
-    }
-    if (!ok) {
+    case WriteResult::NotWritten:
         std::fprintf(stderr, "quorvath-cli: cannot write %s: %s\n", target.c_str(), reason.c_str());
-        // Only a partial ordinary file is removed, never a device such as /dev/full.
-        platform::FileAttr attr;
-        if (platform::fileAttr(target, false, attr) && attr.IsRegular) platform::removeFile(target);
+        return false;
     }
-    return ok;
+    return false;
 }
 
 }  // namespace
@@ -79,7 +67,7 @@ int main(int argc, char** argv) {
     analyzeAll();
 
     bool ok = true;
-    if (!txt.empty()) ok = writeReport(txt, writeTextReport) && ok;
-    if (!csv.empty()) ok = writeReport(csv, writeCsvReport) && ok;
+    if (!txt.empty()) ok = writeReport(txt, ReportKind::Text) && ok;
+    if (!csv.empty()) ok = writeReport(csv, ReportKind::Csv) && ok;
     return ok ? 0 : 1;
 }

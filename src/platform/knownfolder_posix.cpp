@@ -1,0 +1,7 @@
+#include "platform/knownfolder.h"
+
+namespace platform {
+
+std::optional<std::string> shellDesktopFolder() { return std::nullopt; }
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "analysis/meta.h"
+#include "platform/fileattr.h"
+#include "reports/sink.h"
+
+enum class ReportKind { Text, Csv };
+
+// The folder reports go to: USERPROFILE joined with "Desktop"; where that
+// folder does not exist, the Desktop the shell reports; "." when USERPROFILE
+// is unset or empty.
+std::string reportFolder();
+
+// "Quorvath_Metadata_Report_YYYYMMDD_hhmmss.txt" (or .csv) at local time t.
+std::string reportFileName(ReportKind kind, platform::UnixTime t);
+
+struct ReportOutcome {
+    bool Written = false;
+    std::string Path;    // as used to create the file (relative in ".")
+    std::string Status;  // the status line text
+};
+
+enum class WriteResult { Written, NotCreated, NotWritten };
+
+// Creates (or empties) path and writes the report into it. When a write fails,
+// a partial ordinary file is removed (a device is left alone); reason says why.
+WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
+                            std::string& reason);
+
+// Writes records to a new report in reportFolder(). A failed write never
+// reads as success: the partial file is removed and the status says why.
+ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records);
+
+// The writer saveReport uses between creating and closing the file; tests
+// replace it to make a write fail as a full disk would.
+using ReportWriter = bool (*)(ReportKind kind, const std::vector<Meta>& records, Sink& out);
+extern ReportWriter reportWriter;
