@@ -1,2 +1,0 @@
-#include "extractors/extractors.h"
-void parsePDF(Reader&, Info&) {}
