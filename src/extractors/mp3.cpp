@@ -1,0 +1,153 @@
+// ID3 version 2 text frames at the start of the file and the ID3 version 1
+// trailer at its end. Values are the raw bytes, trimmed: the text-encoding
+// byte of a frame is not interpreted and nothing is converted.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extractors/bytes.h"
+#include "extractors/bytesource.h"
+#include "extractors/extractors.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr uint64_t id3Limit = 2ull << 20;
+
+// ID3v2.4 structure §3.1: "ID3", version, revision, flags, synchsafe size.
+constexpr size_t tagHeaderSize = 10;
+constexpr uint8_t flagExtendedHeader = 0x40;
+// ID3v2.4 structure §4: identifier, size, flags.
+constexpr size_t frameHeaderSize = 10;
+
+struct FrameKey {
+    const char* Id;
+    const char* Key;
+};
+// Text frames of ID3v2.4 frames §4.2 and the comment frame of §4.10; TYER is
+// the year frame of ID3v2.3 §4.2.1, which TDRC replaced.
+constexpr std::array<FrameKey, 6> frameKeys = {{
+    {"COMM", "Comment"},
+    {"TIT2", "Title"},
+    {"TPE1", "Artist"},
+    {"TALB", "Album"},
+    {"TDRC", "Year"},
+    {"TYER", "Year"},
+}};
+
+// ID3v1: "TAG" and five fixed fields in the file's last 128 bytes; the genre
+// byte at 127 is not read.
+constexpr size_t trailerSize = 128;
+struct TrailerField {
+    size_t Offset;
+    size_t Length;
+    const char* Key;
+};
+constexpr std::array<TrailerField, 5> trailerFields = {{
+    {3, 30, "Title"},
+    {33, 30, "Artist"},
+    {63, 30, "Album"},
+    {93, 4, "Year"},
+    {97, 30, "Comment"},
+}};
+
+// NUL bytes off both ends first, then Unicode white space off both ends; a NUL
+// that only becomes an end in the second step stays.
+std::string trimValue(std::string_view s) {
+    const size_t first = s.find_first_not_of('\0');
+    if (first == std::string_view::npos) return {};
+    const size_t last = s.find_last_not_of('\0');
+    return platform::trimSpace(s.substr(first, last - first + 1));
+}
+
+const char* keyOfFrame(const uint8_t* id) {
+    for (const FrameKey& f : frameKeys)
+        if (std::memcmp(id, f.Id, 4) == 0) return f.Key;
+    return nullptr;
+}
+
+// Where the first frame starts: behind the header, and behind the extended
+// header when the flags announce one. Returns false when that does not fit.
+bool firstFrameOffset(ByteSource& src, uint8_t major, uint8_t flags, uint64_t tagEnd, uint64_t& off) {
+    off = tagHeaderSize;
+    if (!(flags & flagExtendedHeader) || (major != 3 && major != 4)) return true;
+    uint8_t b[4];
+    if (off > tagEnd || 4 > tagEnd - off || !src.read(off, b, 4)) return false;
+    uint64_t extSize;
+    if (major == 3) {
+        // ID3v2.3 §3.2: a plain big-endian size that does not count itself.
+        extSize = uint64_t{4} + u32be(b);
+    } else {
+        // ID3v2.4 structure §3.2: a synchsafe size of the whole extended
+        // header, never fewer than six bytes.
+        uint32_t v;
+        if (!synchsafe32(b, v) || v < 6) return false;
+        extSize = v;
+    }
+    if (extSize > tagEnd - off) return false;
+    off += extSize;
+    return true;
+}
+
+void parseId3v2(ByteSource& src, Info& info) {
+    uint8_t h[tagHeaderSize];
+    if (!src.read(0, h, tagHeaderSize) || std::memcmp(h, "ID3", 3) != 0) return;
+    const uint8_t major = h[3];
+    info["ID3 Version"] = "2." + std::to_string(major);
+
+    // The tag size is synchsafe (ID3v2.4 structure §3.1); a stray top bit is
+    // ignored rather than rejected.
+    const uint8_t s[4] = {uint8_t(h[6] & 0x7F), uint8_t(h[7] & 0x7F), uint8_t(h[8] & 0x7F), uint8_t(h[9] & 0x7F)};
+    uint32_t tagSize = 0;
+    synchsafe32(s, tagSize);
+    const uint64_t tagEnd = std::min<uint64_t>(uint64_t{tagSize} + tagHeaderSize, src.size());
+
+    uint64_t off;
+    if (!firstFrameOffset(src, major, h[5], tagEnd, off)) return;
+    while (off <= tagEnd && frameHeaderSize <= tagEnd - off) {
+        uint8_t fh[frameHeaderSize];
+        if (!src.read(off, fh, frameHeaderSize)) return;
+        uint32_t size;
+        if (major == 4) {
+            // ID3v2.4 structure §4: frame sizes are synchsafe from 2.4 on.
+            if (!synchsafe32(fh + 4, size)) return;
+        } else {
+            size = u32be(fh + 4);
+        }
+        // A zero size is padding behind the last frame.
+        if (size == 0 || size >= 0x80000000u) return;
+        const uint64_t bodyOff = off + frameHeaderSize;
+        if (size > tagEnd - bodyOff) return;
+        if (const char* key = keyOfFrame(fh)) {
+            std::vector<uint8_t> body;
+            if (!src.bytes(bodyOff, size, body)) return;
+            info[key] = trimValue(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        }
+        off = bodyOff + size;
+    }
+}
+
+// The trailer sits at the real end of the file, past the 2 MiB bound. An
+// empty field fills a key only where the version 2 tag left it unset, so that
+// a blank version 1 title does not erase a version 2 one.
+void parseId3v1(ByteSource& src, Info& info) {
+    const uint64_t fileSize = src.fileSize();
+    if (fileSize < trailerSize) return;
+    uint8_t t[trailerSize];
+    if (!src.readFromFile(fileSize - trailerSize, t, trailerSize) || std::memcmp(t, "TAG", 3) != 0) return;
+    for (const TrailerField& f : trailerFields) {
+        std::string value = trimValue(std::string_view(reinterpret_cast<const char*>(t + f.Offset), f.Length));
+        if (!value.empty() || !info.count(f.Key)) info[f.Key] = std::move(value);
+    }
+}
+
+}  // namespace
+
+void parseMP3(Reader& r, Info& info) {
+    ByteSource src(r, id3Limit);
+    parseId3v2(src, info);
+    parseId3v1(src, info);
+}

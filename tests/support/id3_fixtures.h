@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace fixtures {
+
+// One ID3 version 2 frame; its size is synchsafe for major version 4 and a
+// plain big-endian number otherwise.
+Bytes id3Frame(const std::string& id, const Bytes& body, uint8_t major);
+// A text frame's body: the encoding byte, then the text as given.
+Bytes id3Text(uint8_t encoding, const std::string& text);
+
+// An ID3 version 2 tag: header, the extended header if given (with flag 0x40
+// set), the frames, then padding zero bytes.
+struct Id3Tag {
+    uint8_t Major = 3;
+    Bytes ExtendedHeader;
+    std::vector<Bytes> Frames;
+    size_t Padding = 0;
+};
+Bytes id3Tag(const Id3Tag& tag);
+
+// The 128-byte ID3 version 1 trailer. A track number above 0 is written the
+// version 1.1 way: a zero byte at offset 125 and the track at 126.
+struct Id3v1 {
+    std::string Title, Artist, Album, Year, Comment;
+    int Track = 0;
+};
+Bytes id3v1(const Id3v1& t);
+
+// A tag with title, artist, album, year and comment frames and a trailer.
+Bytes taggedMp3(uint8_t major);
+
+}  // namespace fixtures
