@@ -1,0 +1,111 @@
+// The format chunk and the INFO lists of a RIFF file, from a walk over its top
+// level. The form type is not checked: AVI or WebP files are read alike. Chunks
+// are read through the byte source where they stand, so the sample data that
+// the walk steps over is never fetched.
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extractors/bytes.h"
+#include "extractors/bytesource.h"
+#include "extractors/extractors.h"
+
+namespace {
+
+constexpr uint64_t riffLimit = 4ull << 20;
+
+// RIFF, Multimedia Programming Interface and Data Specifications 1.0, "RIFF Form":
+// "RIFF", form size, form type, then chunks of identifier, little-endian body
+// size and body, padded to an even length.
+constexpr uint64_t riffHeaderSize = 12;
+constexpr uint64_t chunkHeaderSize = 8;
+constexpr uint32_t maxChunkSize = 0x7FFFFFFF;
+constexpr char idFormat[] = "fmt ";
+constexpr char idList[] = "LIST";
+constexpr char listInfo[] = "INFO";
+
+// WAVE format chunk (same document, "WAVE Form Definition"): format tag, channels, samples per second, average
+// bytes per second, block alignment, bits per sample.
+constexpr uint32_t formatChunkMinSize = 16;
+
+struct InfoKey {
+    const char* Id;
+    const char* Key;
+};
+// INFO list entries (same document, "INFO List Chunk").
+constexpr std::array<InfoKey, 5> infoKeys = {{
+    {"IART", "Artist"},
+    {"INAM", "Title"},
+    {"ICRD", "Date"},
+    {"ICMT", "Comment"},
+    {"IPRD", "Album"},
+}};
+
+struct ChunkHeader {
+    uint8_t Id[4];
+    uint32_t Size;
+};
+
+// Reads the chunk header at off inside [begin, end) and checks that its body
+// fits there too. A size with its top bit set ends the walk.
+bool readChunk(ByteSource& src, uint64_t off, uint64_t end, ChunkHeader& c) {
+    uint8_t h[chunkHeaderSize];
+    if (off > end || chunkHeaderSize > end - off || !src.read(off, h, chunkHeaderSize)) return false;
+    std::memcpy(c.Id, h, 4);
+    c.Size = u32le(h + 4);
+    if (c.Size > maxChunkSize) return false;
+    return c.Size <= end - off - chunkHeaderSize;
+}
+
+// The next chunk starts behind the body and its pad byte.
+uint64_t nextChunk(uint64_t off, const ChunkHeader& c) { return off + chunkHeaderSize + c.Size + (c.Size & 1); }
+
+bool isId(const ChunkHeader& c, const char* id) { return std::memcmp(c.Id, id, 4) == 0; }
+
+void parseFormat(ByteSource& src, uint64_t body, Info& info) {
+    uint8_t f[formatChunkMinSize];
+    if (!src.read(body, f, formatChunkMinSize)) return;
+    info["Audio Format"] = std::to_string(u16le(f));
+    info["Channels"] = std::to_string(u16le(f + 2));
+    info["Sample Rate"] = std::to_string(u32le(f + 4));
+    info["Bits Per Sample"] = std::to_string(u16le(f + 14));
+}
+
+// One INFO list: the sub-chunks in [begin, begin + length), each checked
+// against the list's own bounds. A text keeps its leading bytes; NUL and space
+// bytes are removed from its end.
+void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info) {
+    const uint64_t end = begin + length;
+    ChunkHeader c;
+    for (uint64_t off = begin; readChunk(src, off, end, c); off = nextChunk(off, c)) {
+        for (const InfoKey& k : infoKeys) {
+            if (!isId(c, k.Id)) continue;
+            std::vector<uint8_t> body;
+            if (!src.bytes(off + chunkHeaderSize, c.Size, body)) return;
+            std::string text(body.begin(), body.end());
+            const size_t last = text.find_last_not_of(std::string_view("\0 ", 2));
+            text.resize(last == std::string::npos ? 0 : last + 1);
+            info[k.Key] = std::move(text);
+        }
+    }
+}
+
+}  // namespace
+
+void parseWAV(Reader& r, Info& info) {
+    ByteSource src(r, riffLimit);
+    if (src.size() < riffHeaderSize) return;
+    ChunkHeader c;
+    for (uint64_t off = riffHeaderSize; readChunk(src, off, src.size(), c); off = nextChunk(off, c)) {
+        const uint64_t body = off + chunkHeaderSize;
+        if (isId(c, idFormat) && c.Size >= formatChunkMinSize) {
+            parseFormat(src, body, info);
+        } else if (isId(c, idList) && c.Size >= 4) {
+            uint8_t type[4];
+            if (src.read(body, type, 4) && std::memcmp(type, listInfo, 4) == 0)
+                parseRIFFInfo(src, body + 4, c.Size - 4, info);
+        }
+    }
+}

@@ -1,2 +1,0 @@
-#include "extractors/extractors.h"
-void parseWAV(Reader&, Info&) {}

@@ -1,0 +1,12 @@
+#include "seeds.h"
+#include "support/riff_fixtures.h"
+
+static SeedSet riffSeeds("riff", [] {
+    using namespace fixtures;
+    return Seeds{
+        {"pcm_wav", pcmWav()},
+        {"avi_with_info", riffFile("AVI ", {riffChunk("LIST", bytesOf("hdrl")), infoList({{"INAM", "Clip"}})})},
+        {"odd_sizes", riffFile("WAVE", {riffChunk("junk", Bytes{1}), infoList({{"ICMT", "x"}, {"IART", "odd"}}),
+                                        riffChunk("fmt ", fmtBody(65534, 6, 48000, 24, 40))})},
+    };
+});
