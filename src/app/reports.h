@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+// The Generate TXT Report and Save CSV commands: write the last run's records
+// to the Desktop, report the outcome on the status line and open the report.
+void reportTXT();
+void reportCSV();
+
+// Asks the shell to open p with its default application. Replaceable, so that
+// tests open nothing in another program.
+extern void (*openPath)(const std::string& p);
+void shellOpenPath(const std::string& p);
