@@ -1,0 +1,238 @@
+#include "extractors/exif.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace {
+
+// TIFF 6.0 §2, image file header: "II" marks little-endian, anything else is
+// taken as big-endian; then the number 42 and the offset of IFD0.
+constexpr size_t tiffHeaderSize = 8;
+constexpr uint16_t tiffMagic = 42;
+
+// TIFF 6.0 §2, IFD entry: tag, type, count, value or offset of the value.
+constexpr uint64_t entrySize = 12;
+constexpr uint64_t inlineValueSize = 4;
+
+// TIFF 6.0 §2 field types that are wider than one byte. Every other type,
+// signed short, float and double included, counts one byte per unit here.
+constexpr uint16_t typeShort = 3;
+constexpr uint16_t typeLong = 4;
+constexpr uint16_t typeRational = 5;
+constexpr uint16_t typeSLong = 9;
+constexpr uint16_t typeSRational = 10;
+
+// EXIF 2.32 §4.6.4 (0th IFD tags), §4.6.5 (Exif IFD) and §4.6.6 (GPS IFD).
+constexpr uint16_t tagGpsLatitudeRef = 0x0001;
+constexpr uint16_t tagGpsLatitude = 0x0002;
+constexpr uint16_t tagGpsLongitudeRef = 0x0003;
+constexpr uint16_t tagGpsLongitude = 0x0004;
+constexpr uint16_t tagMake = 0x010F;
+constexpr uint16_t tagModel = 0x0110;
+constexpr uint16_t tagOrientation = 0x0112;
+constexpr uint16_t tagSoftware = 0x0131;
+constexpr uint16_t tagDateTime = 0x0132;
+constexpr uint16_t tagExifIfdPointer = 0x8769;
+constexpr uint16_t tagGpsIfdPointer = 0x8825;
+constexpr uint16_t tagDateTimeOriginal = 0x9003;
+
+// A real file has four or five directories; the bound only stops crafted
+// chains and pointer loops that the visited set alone would let grow.
+constexpr size_t maxDirectories = 256;
+
+uint64_t typeSize(uint16_t type) {
+    switch (type) {
+    case typeShort: return 2;
+    case typeLong:
+    case typeSLong: return 4;
+    case typeRational:
+    case typeSRational: return 8;
+    default: return 1;
+    }
+}
+
+enum Field { Make, Model, Orientation, Software, DateModified, DateOriginal, GpsLatRef, GpsLat, GpsLonRef, GpsLon, FieldCount };
+
+const char* const fieldKeys[FieldCount] = {
+    "Camera Make", "Camera Model", "Orientation", "Software", "Date Modified", "DateTime Original",
+    "GPS Latitude Ref", "GPS Latitude", "GPS Longitude Ref", "GPS Longitude",
+};
+
+// The last value a key received in this block. Texts stay views into the block
+// until the walk ends, so a block that names one long text thousands of times
+// costs no copies.
+struct Found {
+    bool Set = false;
+    bool IsText = false;
+    ByteView Text;
+    std::string Computed;
+};
+
+// Value text as stored, less trailing NUL and space bytes (EXIF 2.32 §4.6.2:
+// ASCII values end in NUL; some writers pad with spaces).
+std::string ascii(ByteView v) {
+    size_t n = v.Size;
+    while (n > 0 && (v.Data[n - 1] == 0x00 || v.Data[n - 1] == 0x20)) --n;
+    if (n == 0) return {};
+    return std::string(reinterpret_cast<const char*>(v.Data), n);
+}
+
+std::string decimal(uint32_t n) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, r.ptr);
+}
+
+// Orientation is a SHORT (EXIF 2.32 §4.6.4); other types are read as a LONG.
+std::string orientationNumber(ByteView v, uint16_t type, bool bigEndian) {
+    if (type == typeShort) {
+        uint16_t n = 0;
+        v.u16(0, bigEndian, n);
+        return decimal(n);
+    }
+    uint32_t n = 0;
+    v.u32(0, bigEndian, n);
+    return decimal(n);
+}
+
+// Degrees, minutes and seconds as three RATIONALs (EXIF 2.32 §4.6.6,
+// GPSLatitude), turned into unsigned decimal degrees.
+std::string gpsVal(ByteView v, bool bigEndian) {
+    constexpr uint64_t rationalSize = 8;
+    if (v.Size < 3 * rationalSize) return {};
+    double part[3];
+    for (uint64_t k = 0; k < 3; ++k) {
+        uint32_t num = 0, den = 0;
+        v.u32(rationalSize * k, bigEndian, num);
+        v.u32(rationalSize * k + 4, bigEndian, den);
+        if (den == 0) return {};
+        part[k] = static_cast<double>(num) / static_cast<double>(den);
+    }
+    const double degrees = part[0] + part[1] / 60.0 + part[2] / 3600.0;
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, degrees, std::chars_format::fixed, 6);
+    return std::string(buf, r.ptr);
+}
+
+// The directory walk over one TIFF block. Depth first as the tags lead, but
+// on an explicit stack: a sub-directory pointer pushes a directory, a link
+// replaces the finished one, so no file controls the depth of recursion.
+class Walk {
+public:
+    Walk(ByteView tiff, bool bigEndian) : tiff_(tiff), bigEndian_(bigEndian) {}
+
+    void walk(uint32_t offset, bool gps) {
+        enter(offset, gps);
+        while (!stack_.empty()) {
+            Directory& d = stack_.back();
+            if (d.Next < d.Count) {
+                const uint64_t p = d.Offset + 2 + entrySize * d.Next++;
+                // An entry that does not fit drops the rest of its directory and the link.
+                if (!tiff_.has(p, entrySize)) {
+                    stack_.pop_back();
+                    continue;
+                }
+                entry(p, d.Gps);
+                continue;
+            }
+            const uint64_t linkAt = d.Offset + 2 + entrySize * d.Count;
+            const bool gps = d.Gps;
+            stack_.pop_back();
+            uint32_t next = 0;
+            if (tiff_.u32(linkAt, bigEndian_, next) && next != 0) enter(next, gps);
+        }
+    }
+
+    void store(Info& info) const {
+        for (int f = 0; f < FieldCount; ++f) {
+            const Found& v = found_[f];
+            if (v.Set) info[fieldKeys[f]] = v.IsText ? ascii(v.Text) : v.Computed;
+        }
+    }
+
+private:
+    struct Directory {
+        uint64_t Offset;
+        bool Gps;
+        uint32_t Count;
+        uint32_t Next;
+    };
+
+    // A directory is entered once per block, whatever its GPS flag, and only
+    // when its entry count lies inside the block.
+    void enter(uint64_t offset, bool gps) {
+        if (entered_.size() >= maxDirectories) return;
+        if (std::find(entered_.begin(), entered_.end(), offset) != entered_.end()) return;
+        uint16_t count = 0;
+        if (!tiff_.u16(offset, bigEndian_, count)) return;
+        entered_.push_back(offset);
+        stack_.push_back({offset, gps, count, 0});
+    }
+
+    // The value lies in the entry when it fits in four bytes, else at the
+    // offset the entry holds; a value that runs past the block is empty.
+    ByteView value(uint64_t p, uint64_t size) const {
+        if (size <= inlineValueSize) return {tiff_.at(p + 8), static_cast<size_t>(size)};
+        uint32_t at = 0;
+        tiff_.u32(p + 8, bigEndian_, at);
+        if (!tiff_.has(at, size)) return {};
+        return {tiff_.at(at), static_cast<size_t>(size)};
+    }
+
+    void entry(uint64_t p, bool gps) {
+        uint16_t tag = 0, type = 0;
+        uint32_t count = 0;
+        tiff_.u16(p, bigEndian_, tag);
+        tiff_.u16(p + 2, bigEndian_, type);
+        tiff_.u32(p + 4, bigEndian_, count);
+        const ByteView v = value(p, uint64_t{count} * typeSize(type));
+
+        switch (tag) {
+        case tagGpsLatitudeRef: if (gps) text(GpsLatRef, v); break;
+        case tagGpsLatitude: if (gps) computed(GpsLat, gpsVal(v, bigEndian_)); break;
+        case tagGpsLongitudeRef: if (gps) text(GpsLonRef, v); break;
+        case tagGpsLongitude: if (gps) computed(GpsLon, gpsVal(v, bigEndian_)); break;
+        case tagMake: text(Make, v); break;
+        case tagModel: text(Model, v); break;
+        case tagOrientation: computed(Orientation, orientationNumber(v, type, bigEndian_)); break;
+        case tagSoftware: text(Software, v); break;
+        case tagDateTime: text(DateModified, v); break;
+        case tagDateTimeOriginal: text(DateOriginal, v); break;
+        case tagGpsIfdPointer: subDirectory(v, true); break;
+        // Cameras keep DateTimeOriginal in the Exif IFD, so it is walked like the GPS IFD.
+        case tagExifIfdPointer: subDirectory(v, false); break;
+        default: break;
+        }
+    }
+
+    void subDirectory(ByteView v, bool gps) {
+        uint32_t offset = 0;
+        if (v.u32(0, bigEndian_, offset)) enter(offset, gps);
+    }
+
+    void text(Field f, ByteView v) { found_[f] = {true, true, v, {}}; }
+    void computed(Field f, std::string s) { found_[f] = {true, false, {}, std::move(s)}; }
+
+    ByteView tiff_;
+    bool bigEndian_;
+    std::vector<uint64_t> entered_;
+    std::vector<Directory> stack_;
+    Found found_[FieldCount];
+};
+
+}  // namespace
+
+void parseEXIF(ByteView tiff, Info& info) {
+    if (tiff.Size < tiffHeaderSize) return;
+    const bool bigEndian = !(tiff.Data[0] == 'I' && tiff.Data[1] == 'I');
+    uint16_t magic = 0;
+    uint32_t ifd0 = 0;
+    tiff.u16(2, bigEndian, magic);
+    if (magic != tiffMagic) return;
+    tiff.u32(4, bigEndian, ifd0);
+    Walk w(tiff, bigEndian);
+    w.walk(ifd0, false);
+    w.store(info);
+}
