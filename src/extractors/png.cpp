@@ -1,0 +1,143 @@
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extractors/bytesource.h"
+#include "extractors/extractors.h"
+
+namespace {
+
+// Text chunks sit before the image data in practice; this bound keeps a huge
+// file from being walked to its end.
+constexpr uint64_t pngReadLimit = 16ull << 20;
+
+// PNG (ISO/IEC 15948) §5.2 signature, then IHDR (§11.2.2), whose width and
+// height are the first two fields of its data.
+constexpr uint64_t firstChunkAt = 8;
+constexpr uint64_t widthAt = 16;
+constexpr uint64_t heightAt = 20;
+constexpr uint64_t minPngSize = 24;
+
+// §5.3 chunk layout: length, type, data, CRC (never verified here).
+constexpr uint64_t chunkOverhead = 12;
+constexpr uint64_t chunkDataAt = 8;
+constexpr uint8_t typeTEXt[4] = {'t', 'E', 'X', 't'};
+constexpr uint8_t typeITXt[4] = {'i', 'T', 'X', 't'};
+
+// §11.3.4.5 iTXt: compression flag 1 means a zlib stream follows.
+constexpr uint8_t iTXtCompressed = 1;
+// A value longer than this is cut; the whole file's inflated text is bounded
+// too, so that many small compressed chunks cannot fill the memory.
+constexpr size_t maxInflatedValue = 1 << 20;
+constexpr uint64_t maxInflatedPerFile = 16 << 20;
+
+const std::string keyPrefix = "PNG ";
+
+std::string textOf(const std::vector<uint8_t>& d, size_t from, size_t to) {
+    if (from >= to) return {};
+    return std::string(reinterpret_cast<const char*>(d.data()) + from, to - from);
+}
+
+// A complete zlib stream into out, cut at maxInflatedValue. False when the
+// stream is damaged or ends early.
+bool inflateValue(const uint8_t* in, size_t len, std::string& out) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = const_cast<Bytef*>(in);
+    zs.avail_in = static_cast<uInt>(len);  // a chunk lies inside the 16 MiB bound
+    out.clear();
+    int rc = Z_OK;
+    char buf[16384];
+    while (rc == Z_OK && out.size() < maxInflatedValue) {
+        const size_t room = std::min(sizeof buf, maxInflatedValue - out.size());
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = static_cast<uInt>(room);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, room - zs.avail_out);
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END || (rc == Z_OK && out.size() >= maxInflatedValue);
+}
+
+class TextChunks {
+public:
+    explicit TextChunks(Info& info) : info_(info) {}
+
+    // §11.3.4.3 tEXt: keyword, NUL, text. An empty keyword gives nothing.
+    void tEXt(const std::vector<uint8_t>& d) {
+        const auto nul = std::find(d.begin(), d.end(), uint8_t{0});
+        if (nul == d.end() || nul == d.begin()) return;
+        const size_t k = static_cast<size_t>(nul - d.begin());
+        info_[keyPrefix + textOf(d, 0, k)] = textOf(d, k + 1, d.size());
+    }
+
+    // §11.3.4.5 iTXt: keyword, NUL, compression flag, method, language tag,
+    // NUL, translated keyword, NUL, text. Uncompressed, the text is what
+    // follows the last NUL; only the first and the last NUL are looked for,
+    // so a chunk full of NULs costs one pass.
+    void iTXt(const std::vector<uint8_t>& d) {
+        const auto first = std::find(d.begin(), d.end(), uint8_t{0});
+        if (first == d.end()) return;
+        const size_t k = static_cast<size_t>(first - d.begin());
+        const std::string key = keyPrefix + textOf(d, 0, k);
+        if (k + 1 < d.size() && d[k + 1] == iTXtCompressed) {
+            compressed(d, k, key);
+            return;
+        }
+        const size_t last = d.size() - 1 - static_cast<size_t>(std::find(d.rbegin(), d.rend(), uint8_t{0}) - d.rbegin());
+        info_[key] = textOf(d, last + 1, d.size());
+    }
+
+private:
+    void compressed(const std::vector<uint8_t>& d, size_t keywordEnd, const std::string& key) {
+        // Flag and method, then the language tag and the translated keyword, each ending in NUL.
+        const size_t languageAt = keywordEnd + 3;
+        if (languageAt > d.size()) return;
+        const auto languageEnd = std::find(d.begin() + static_cast<std::ptrdiff_t>(languageAt), d.end(), uint8_t{0});
+        if (languageEnd == d.end()) return;
+        const auto translatedEnd = std::find(languageEnd + 1, d.end(), uint8_t{0});
+        if (translatedEnd == d.end()) return;
+        if (inflated_ >= maxInflatedPerFile) return;
+        const size_t streamAt = static_cast<size_t>(translatedEnd - d.begin()) + 1;
+        std::string value;
+        if (!inflateValue(d.data() + streamAt, d.size() - streamAt, value)) return;
+        inflated_ += value.size();
+        info_[key] = std::move(value);
+    }
+
+    Info& info_;
+    uint64_t inflated_ = 0;
+};
+
+}  // namespace
+
+void parsePNG(Reader& r, Info& info) {
+    ByteSource src(r, pngReadLimit);
+    if (src.size() < minPngSize) return;
+    uint32_t width = 0, height = 0;
+    if (!src.u32be(widthAt, width) || !src.u32be(heightAt, height)) return;
+    info["Image Width"] = std::to_string(width);
+    info["Image Height"] = std::to_string(height);
+
+    // Every chunk that lies wholly inside the bound is walked, IEND or not.
+    TextChunks text(info);
+    uint64_t i = firstChunkAt;
+    std::vector<uint8_t> data;
+    while (src.has(i, chunkOverhead)) {
+        uint32_t length = 0;
+        uint8_t type[4];
+        if (!src.u32be(i, length) || !src.read(i + 4, type, sizeof type)) return;
+        if (!src.has(i, chunkOverhead + uint64_t{length})) return;
+        const bool isText = std::memcmp(type, typeTEXt, 4) == 0;
+        const bool isIText = std::memcmp(type, typeITXt, 4) == 0;
+        if (isText || isIText) {
+            if (!src.bytes(i + chunkDataAt, length, data)) return;
+            if (isText) text.tEXt(data);
+            else text.iTXt(data);
+        }
+        i += chunkOverhead + uint64_t{length};
+    }
+}
