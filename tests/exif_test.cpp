@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "extractors/exif.h"
+#include "extractors/extractors.h"
+#include "support/jpeg_fixtures.h"
+
+using namespace fixtures;
+
+namespace {
+
+Info parseTiff(const Bytes& tiff) {
+    Info info;
+    parseEXIF(ByteView{tiff.data(), tiff.size()}, info);
+    return info;
+}
+
+// IFD0 with one entry, in either byte order.
+Bytes oneEntry(bool le, uint16_t tag, uint16_t type, uint32_t count, const Bytes& data) {
+    TiffBuilder t(le);
+    t.raw(t.addIfd(), tag, type, count, data);
+    return t.build();
+}
+
+Bytes le16(uint16_t v) { Bytes b; putU16le(b, v); return b; }
+Bytes le32(uint32_t v) { Bytes b; putU32le(b, v); return b; }
+
+}  // namespace
+
+TEST(ExifHeader, ByteOrderMarkAndMagic) {
+    const Bytes ifd{1, 0, 0x0F, 0x01, 2, 0, 2, 0, 0, 0, 'A', 0, 0, 0, 0, 0, 0, 0};  // Make "A", little-endian
+    const Bytes ifdBe{0, 1, 0x01, 0x0F, 0, 2, 0, 0, 0, 2, 'A', 0, 0, 0, 0, 0, 0, 0};
+    const struct {
+        const char* Name;
+        Bytes Header;
+        const Bytes* Ifd;
+        bool Accepted;
+    } cases[] = {
+        {"II with 42 little-endian", {'I', 'I', 42, 0, 8, 0, 0, 0}, &ifd, true},
+        {"II with 42 big-endian", {'I', 'I', 0, 42, 8, 0, 0, 0}, &ifd, false},
+        {"MM with 42 big-endian", {'M', 'M', 0, 42, 0, 0, 0, 8}, &ifdBe, true},
+        {"MM with 42 little-endian", {'M', 'M', 42, 0, 0, 0, 0, 8}, &ifdBe, false},
+        {"XX is big-endian", {'X', 'X', 0, 42, 0, 0, 0, 8}, &ifdBe, true},
+        {"ii is big-endian", {'i', 'i', 0, 42, 0, 0, 0, 8}, &ifdBe, true},
+    };
+    for (const auto& c : cases) {
+        Bytes tiff = c.Header;
+        append(tiff, *c.Ifd);
+        EXPECT_EQ(parseTiff(tiff), (c.Accepted ? Info{{"Camera Make", "A"}} : Info{})) << c.Name;
+    }
+}
+
+TEST(ExifHeader, ShortBlocksAndFirstOffsetsOutsideGiveNothing) {
+    const Bytes full = cameraTiff(true);
+    EXPECT_EQ(parseTiff({}), Info{});
+    EXPECT_EQ(parseTiff(Bytes(full.begin(), full.begin() + 7)), Info{});
+    EXPECT_EQ(parseTiff(Bytes(full.begin(), full.begin() + 8)), Info{});
+    for (const uint32_t first : {uint32_t(full.size()), uint32_t(full.size() - 1), 0xFFFFFFFFu}) {
+        Bytes tiff = full;
+        tiff[4] = uint8_t(first), tiff[5] = uint8_t(first >> 8), tiff[6] = uint8_t(first >> 16), tiff[7] = uint8_t(first >> 24);
+        EXPECT_EQ(parseTiff(tiff), Info{}) << first;
+    }
+}
+
+TEST(ExifValues, TextIsTrimmedOnlyAtTheEnd) {
+    const struct {
+        const char* Name;
+        uint16_t Type;
+        std::string Stored;
+        std::string Expected;
+    } cases[] = {
+        {"NULs and a space", 2, std::string("ABC\0\0 ", 6), "ABC"},
+        {"leading spaces stay", 2, std::string("  Lead\0", 7), "  Lead"},
+        {"embedded NUL stays", 2, std::string("A\0B\0", 4), std::string("A\0B", 3)},
+        {"only padding", 2, std::string(" \0 \0 ", 5), ""},
+        {"inline, no NUL", 2, "Abc", "Abc"},
+        {"type ignored", 7, "Undefined text", "Undefined text"},
+        {"bytes as they are", 2, "Caf\xC3\xA9\xFF", "Caf\xC3\xA9\xFF"},
+    };
+    for (bool le : {true, false})
+        for (const auto& c : cases) {
+            const Info info = parseTiff(oneEntry(le, tiffModel, c.Type, uint32_t(c.Stored.size()), bytesOf(c.Stored)));
+            EXPECT_EQ(info, (Info{{"Camera Model", c.Expected}})) << c.Name << (le ? " II" : " MM");
+        }
+}
+
+TEST(ExifValues, OutOfLineValuePastTheBlockIsEmpty) {
+    // Offsets near 2^32 must not wrap around to a small sum.
+    for (const uint32_t at : {0x100u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        TiffBuilder t(true);
+        const int ifd0 = t.addIfd();
+        t.field(ifd0, tiffMake, 2, 0x20, at);
+        t.field(ifd0, tiffOrientation, 3, 4, at);
+        t.field(ifd0, tiffGpsPointer, 4, 2, at);
+        EXPECT_EQ(parseTiff(t.build()), (Info{{"Camera Make", ""}, {"Orientation", "0"}})) << at;
+    }
+    // A value that ends exactly at the block's end is taken.
+    TiffBuilder t(false);
+    t.raw(t.addIfd(), tiffMake, 2, 6, bytesOf(std::string("Nikon\0", 6)));
+    EXPECT_EQ(parseTiff(t.build()), (Info{{"Camera Make", "Nikon"}}));
+}
+
+TEST(ExifValues, OrientationByType) {
+    const struct {
+        uint16_t Type;
+        uint32_t Count;
+        Bytes Data;
+        const char* Expected;
+    } cases[] = {
+        {3, 1, le16(6), "6"},
+        {1, 1, {6}, "0"},              // one byte is shorter than a LONG
+        {4, 1, le32(6), "6"},
+        {4, 1, le32(0x00010006), "65542"},
+        {9, 1, le32(0xFFFFFFFF), "4294967295"},  // no sign
+        {3, 0, {}, "0"},
+        {3, 2, {8, 0, 1, 0}, "8"},
+        {7, 4, {6, 0, 0, 0}, "6"},     // any type but SHORT is read as a LONG
+        {5, 1, {6, 0, 0, 0, 1, 0, 0, 0}, "6"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseTiff(oneEntry(true, tiffOrientation, c.Type, c.Count, c.Data)),
+                  (Info{{"Orientation", c.Expected}}))
+            << "type " << c.Type;
+    // Big-endian: the short is in the first two bytes of the value field.
+    EXPECT_EQ(parseTiff(oneEntry(false, tiffOrientation, 3, 1, {0, 6})), (Info{{"Orientation", "6"}}));
+    EXPECT_EQ(parseTiff(oneEntry(false, tiffOrientation, 4, 1, {0, 0, 0, 6})), (Info{{"Orientation", "6"}}));
+}
+
+TEST(ExifGps, CoordinatesInDecimalDegrees) {
+    using R = std::vector<std::pair<uint32_t, uint32_t>>;
+    const struct {
+        const char* Name;
+        R Parts;
+        const char* Expected;
+    } cases[] = {
+        {"London", {{51, 1}, {30, 1}, {18, 1}}, "51.505000"},
+        {"San Francisco", {{37, 1}, {46, 1}, {30, 1}}, "37.775000"},
+        {"fractional seconds", {{0, 1}, {7, 1}, {3900, 100}}, "0.127500"},
+        {"rounded to six decimals", {{0, 1}, {20, 1}, {0, 1}}, "0.333333"},
+        {"largest unsigned parts", {{0xFFFFFFFF, 1}, {0xFFFFFFFF, 1}, {0xFFFFFFFF, 1}}, "4367743129.720834"},
+        {"fourth rational ignored", {{1, 1}, {0, 1}, {0, 1}, {0, 0}}, "1.000000"},
+        {"zero degrees denominator", {{51, 0}, {30, 1}, {18, 1}}, ""},
+        {"zero seconds denominator", {{51, 1}, {30, 1}, {18, 0}}, ""},
+        {"two rationals only", {{51, 1}, {30, 1}}, ""},
+    };
+    for (bool le : {true, false})
+        for (const auto& c : cases) {
+            TiffBuilder t(le);
+            const int ifd0 = t.addIfd(), gps = t.addIfd();
+            t.pointer(ifd0, tiffGpsPointer, gps);
+            t.rationals(gps, gpsLatitude, c.Parts);
+            t.rationals(gps, gpsLongitude, c.Parts);
+            const Info info = parseTiff(t.build());
+            EXPECT_EQ(info, (Info{{"GPS Latitude", c.Expected}, {"GPS Longitude", c.Expected}}))
+                << c.Name << (le ? " II" : " MM");
+        }
+}
+
+TEST(ExifGps, SignedRationalsReadUnsignedAndHugeCountsGiveEmpty) {
+    TiffBuilder t(true);
+    const int ifd0 = t.addIfd(), gps = t.addIfd();
+    t.pointer(ifd0, tiffGpsPointer, gps);
+    Bytes neg;
+    for (uint32_t v : {0xFFFFFFFFu, 1u, 0u, 1u, 0u, 1u}) putU32le(neg, v);
+    t.raw(gps, gpsLatitude, 10, 3, neg);
+    t.field(gps, gpsLongitude, 5, 0xFFFFFFFF, 8);  // 32 GiB of rationals
+    EXPECT_EQ(parseTiff(t.build()), (Info{{"GPS Latitude", "4294967295.000000"}, {"GPS Longitude", ""}}));
+}
+
+TEST(ExifWalk, GpsTagsCountOnlyInTheGpsDirectory) {
+    TiffBuilder t(true);
+    const int ifd0 = t.addIfd(), exif = t.addIfd(), gps = t.addIfd();
+    for (int d : {ifd0, exif}) {
+        t.ascii(d, gpsLatitudeRef, "S");
+        t.rationals(d, gpsLatitude, {{1, 1}, {0, 1}, {0, 1}});
+        t.ascii(d, gpsLongitudeRef, "E");
+        t.rationals(d, gpsLongitude, {{2, 1}, {0, 1}, {0, 1}});
+    }
+    t.pointer(ifd0, tiffExifPointer, exif);
+    EXPECT_EQ(parseTiff(t.build()), Info{});
+    // A GPS directory's link keeps the GPS flag.
+    const int gps2 = t.addIfd();
+    t.pointer(ifd0, tiffGpsPointer, gps);
+    t.link(gps, gps2);
+    t.ascii(gps2, gpsLatitudeRef, "S");
+    EXPECT_EQ(parseTiff(t.build()), (Info{{"GPS Latitude Ref", "S"}}));
+}
+
+TEST(ExifWalk, SubDirectoriesAreWalkedWhereTheirPointerStands) {
+    TiffBuilder t(false);
+    const int ifd0 = t.addIfd(), gps = t.addIfd(), exif = t.addIfd(), ifd1 = t.addIfd();
+    t.ascii(ifd0, tiffMake, "IFD0 before");
+    t.pointer(ifd0, tiffGpsPointer, gps);
+    t.ascii(ifd0, tiffSoftware, "IFD0 after");
+    t.pointer(ifd0, tiffExifPointer, exif);
+    t.link(ifd0, ifd1);
+    t.ascii(gps, tiffMake, "GPS");
+    t.ascii(gps, tiffSoftware, "GPS");
+    t.ascii(gps, tiffModel, "GPS");
+    t.ascii(exif, tiffModel, "Exif");
+    t.ascii(exif, tiffDateTimeOriginal, "2020:01:01 00:00:00");
+    t.shortValue(ifd0, tiffOrientation, 1);
+    t.shortValue(ifd1, tiffOrientation, 8);
+    EXPECT_EQ(parseTiff(t.build()), (Info{{"Camera Make", "GPS"},
+                                          {"Software", "IFD0 after"},
+                                          {"Camera Model", "Exif"},
+                                          {"DateTime Original", "2020:01:01 00:00:00"},
+                                          {"Orientation", "8"}}));
+}
+
+TEST(ExifWalk, LoopsEndAndKeepTheirKeys) {
+    const struct {
+        const char* Name;
+        void (*Shape)(TiffBuilder&, int, int);
+    } cases[] = {
+        {"IFD0 links to itself", [](TiffBuilder& t, int ifd0, int) { t.link(ifd0, ifd0); }},
+        {"IFD1 links back to IFD0", [](TiffBuilder& t, int ifd0, int ifd1) { t.link(ifd0, ifd1), t.link(ifd1, ifd0); }},
+        {"GPS pointer to IFD0", [](TiffBuilder& t, int ifd0, int) { t.pointer(ifd0, tiffGpsPointer, ifd0); }},
+        {"Exif pointer to itself", [](TiffBuilder& t, int ifd0, int ifd1) {
+             t.pointer(ifd0, tiffExifPointer, ifd1), t.pointer(ifd1, tiffExifPointer, ifd1); }},
+        {"GPS and Exif pointers to each other", [](TiffBuilder& t, int ifd0, int ifd1) {
+             t.pointer(ifd0, tiffGpsPointer, ifd1), t.pointer(ifd1, tiffExifPointer, ifd0); }},
+    };
+    for (const auto& c : cases) {
+        TiffBuilder t(true);
+        const int ifd0 = t.addIfd(), ifd1 = t.addIfd();
+        t.ascii(ifd0, tiffMake, "Make");
+        // GPS tags in IFD0: re-entering it as a GPS directory would write them.
+        t.ascii(ifd0, gpsLatitudeRef, "N");
+        t.ascii(ifd1, tiffModel, "Model");
+        c.Shape(t, ifd0, ifd1);
+        const Info info = parseTiff(t.build());
+        EXPECT_EQ(info.at("Camera Make"), "Make") << c.Name;
+        EXPECT_EQ(info.count("GPS Latitude Ref"), 0u) << c.Name;
+    }
+}
+
+TEST(ExifWalk, LongChainsStopAfterAFewHundredDirectories) {
+    TiffBuilder t(true);
+    std::vector<int> chain;
+    for (int k = 0; k < 1000; ++k) chain.push_back(t.addIfd());
+    for (int k = 0; k + 1 < 1000; ++k) t.link(chain[k], chain[k + 1]);
+    t.ascii(chain[10], tiffMake, "near");
+    t.ascii(chain[999], tiffModel, "far");
+    EXPECT_EQ(parseTiff(t.build()), (Info{{"Camera Make", "near"}}));
+}
+
+TEST(ExifWalk, DirectoryCountBeyondTheBlock) {
+    // IFD1 claims 40 entries and the block ends after its first: the entry is
+    // taken, the walk of IFD1 ends, IFD0's keys stay.
+    TiffBuilder t(true);
+    const int ifd0 = t.addIfd(), ifd1 = t.addIfd();
+    t.ascii(ifd0, tiffMake, "Make");
+    t.link(ifd0, ifd1);
+    t.shortValue(ifd1, tiffOrientation, 3);
+    t.claimCount(ifd1, 40);
+    EXPECT_EQ(parseTiff(t.build()), (Info{{"Camera Make", "Make"}, {"Orientation", "3"}}));
+}
