@@ -1,0 +1,171 @@
+// The two report commands in the real window: where the files land, their
+// names, the status line, and failures that are never shown as success.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "analysis/analyze.h"
+#include "analysis/queue.h"
+#include "app/reports.h"
+#include "app/window.h"
+#include "platform/knownfolder.h"
+#include "platform/localtime.h"
+#include "platform/path.h"
+#include "reports/reportfile.h"
+#include "support/fixtures.h"
+#include "winapi/winapi.h"
+
+namespace {
+
+using fixtures::TempDir;
+namespace fs = std::filesystem;
+
+std::vector<std::string> opened;
+
+void recordOpen(const std::string& p) { opened.push_back(p); }
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fixtures::fsPath(folder), ec))
+        names.push_back(fixtures::utf8Of(e.path().filename()));
+    return names;
+}
+
+class ReportCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* p = std::getenv("USERPROFILE");
+        savedProfile = p ? p : "";
+        files.clear();
+        metas.clear();
+        opened.clear();
+        openPath = recordOpen;
+        hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        ASSERT_NE(hwnd, nullptr);
+        fs::create_directories(fixtures::fsPath(profile.path("Desktop")));
+        setProfile(profile.path());
+    }
+    void TearDown() override {
+        if (hwnd) DestroyWindow(hwnd);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        files.clear();
+        metas.clear();
+        openPath = shellOpenPath;
+        reportWriter = savedWriter;
+        setProfile(savedProfile);
+    }
+    static void setProfile(const std::string& v) { _putenv_s("USERPROFILE", v.c_str()); }
+    void analyze() {
+        fixtures::writeFile(data.path("a,b.txt"), std::string("hello"));
+        addPath(data.path());
+        send(hwndMain, WM_COMMAND, MAKEWPARAM(cmdAnalyze, 0), 0);
+        ASSERT_EQ(metas.size(), 1u);
+    }
+    void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+    HWND hwnd = nullptr;
+    TempDir profile, data;
+    std::string savedProfile;
+    ReportWriter savedWriter = reportWriter;
+};
+
+}  // namespace
+
+TEST_F(ReportCommands, BothReportsLandOnTheDesktopAndAreOpened) {
+    analyze();
+    command(cmdReportTXT);
+    command(cmdSaveCSV);
+    const auto names = namesIn(profile.path("Desktop"));
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_EQ(opened.size(), 2u);
+    for (const std::string& path : opened) {
+        const std::string name = platform::lastElement(path);
+        EXPECT_TRUE(std::regex_match(name, std::regex(R"(Quorvath_Metadata_Report_\d{8}_\d{6}\.(txt|csv))"))) << name;
+        EXPECT_EQ(path, profile.path("Desktop\\" + name));
+    }
+    EXPECT_EQ(getText(hwndStatus), "CSV report saved to Desktop: " + platform::lastElement(opened[1]));
+    const auto csv = fixtures::readFile(opened[1]);
+    const std::string text(csv.begin(), csv.end());
+    EXPECT_TRUE(text.starts_with("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n\"a,b.txt\",")) << text;
+}
+
+TEST_F(ReportCommands, NothingBeforeARunOrAfterClear) {
+    setText(hwndStatus, "before");
+    command(cmdReportTXT);
+    command(cmdSaveCSV);
+    analyze();
+    command(cmdClear);
+    const std::string afterClear = getText(hwndStatus);
+    command(cmdReportTXT);
+    command(cmdSaveCSV);
+    EXPECT_TRUE(namesIn(profile.path("Desktop")).empty());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(getText(hwndStatus), afterClear);
+}
+
+TEST_F(ReportCommands, EmptyProfileWritesIntoTheCurrentFolder) {
+    analyze();
+    setProfile("");
+    const auto old = fs::current_path();
+    fs::current_path(fixtures::fsPath(data.path()));
+    command(cmdReportTXT);
+    fs::current_path(old);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], platform::lastElement(opened[0]));  // relative: the name alone
+    EXPECT_TRUE(fs::exists(fixtures::fsPath(data.path(opened[0]))));
+    EXPECT_EQ(getText(hwndStatus), "TXT report saved to Desktop: " + opened[0]);
+}
+
+TEST_F(ReportCommands, MissingDesktopFallsBackToTheShellsDesktop) {
+    const auto shell = platform::shellDesktopFolder();
+    if (!shell || !fs::is_directory(fixtures::fsPath(*shell))) GTEST_SKIP() << "no shell Desktop here";
+    analyze();
+    fs::remove(fixtures::fsPath(profile.path("Desktop")));
+    command(cmdReportTXT);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(platform::cleanPath(platform::joinPath(*shell, platform::lastElement(opened[0]))), platform::cleanPath(opened[0]));
+    EXPECT_TRUE(fs::exists(fixtures::fsPath(opened[0])));
+    fs::remove(fixtures::fsPath(opened[0]));
+}
+
+TEST_F(ReportCommands, AReportHeldOpenByAnotherProgramIsReportedNotSilent) {
+    analyze();
+    // Hold this second's name and the next second's without sharing.
+    std::vector<HANDLE> held;
+    const platform::UnixTime now = platform::now();
+    for (platform::UnixTime t : {now, now + 1}) {
+        const std::string path = profile.path("Desktop\\" + reportFileName(ReportKind::Text, t));
+        held.push_back(CreateFileW(w(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
+    setText(hwndStatus, "before");
+    command(cmdReportTXT);
+    for (HANDLE h : held) CloseHandle(h);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(getText(hwndStatus).starts_with("Could not create report " + profile.path("Desktop\\")))
+        << getText(hwndStatus);
+}
+
+TEST_F(ReportCommands, AnIncompleteWriteLeavesNoFileAndOpensNothing) {
+    analyze();
+    reportWriter = [](ReportKind, const std::vector<Meta>&, Sink& out) {
+        out.write("partial", 7);
+        SetLastError(ERROR_DISK_FULL);
+        return false;
+    };
+    command(cmdSaveCSV);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(namesIn(profile.path("Desktop")).empty());
+    EXPECT_TRUE(getText(hwndStatus).starts_with("Could not write report Quorvath_Metadata_Report_"))
+        << getText(hwndStatus);
+}
