@@ -1,0 +1,19 @@
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+
+// One text field filled from an element named Name.
+struct XmlField {
+    std::string_view Name;
+    std::string* Text;
+};
+
+// Decodes a UTF-8 XML document into text fields: each direct child element of
+// the root (the first element) whose local name equals a field's name sets
+// that field to the element's own character data, entities resolved, not
+// trimmed; a later element replaces an earlier one. Decoding stops quietly at
+// the first malformation; fields whose elements ended before it keep their
+// text. A document declaring an encoding other than UTF-8, or declaring
+// entities, fills nothing beyond that point.
+void decodeXmlFields(std::string_view xml, std::span<const XmlField> fields);

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct zip;
+struct ZipFileSource;
+
+// A ZIP archive opened read-only through the platform's file layer, so that a
+// path is never narrowed and other programs may use the file meanwhile.
+// Entries are numbered in the order of the archive's central directory.
+class ZipReader {
+public:
+    ZipReader();
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // False when the file cannot be opened or its central directory is missing
+    // or damaged.
+    bool open(const std::string& path);
+    uint64_t entryCount() const;
+    // The name as the central directory stores it, byte for byte.
+    std::string_view entryName(uint64_t index) const;
+    // Appends up to limit uncompressed bytes of the entry to out. Stored and
+    // deflated entries open; false for any other method, an encrypted entry
+    // or a damaged local header. A read error or a damaged stream ends
+    // reading: the bytes read before it stay in out.
+    bool readEntry(uint64_t index, size_t limit, std::string& out);
+
+private:
+    std::unique_ptr<ZipFileSource> source_;
+    zip* archive_ = nullptr;
+};
