@@ -108,7 +108,7 @@ TEST(Id3v2, WalkStops) {
 
 TEST(Id3v2, TagSizeLargerThanTheFile) {
     Bytes tag = id3Tag({3, {}, {frame3("TIT2", str("\0T", 2)), frame3("TPE1", str("\0A", 2))}});
-    tag[6] = 0x7F;  // declared size about 256 MiB
+    tag[6] = 0xFF;  // about 256 MiB: the top bit of a size byte is ignored
     EXPECT_EQ(parse(tag), (Info{{"ID3 Version", "2.3"}, {"Title", "T"}, {"Artist", "A"}}));
     // A frame that runs past the end of the data is not taken.
     tag.pop_back();

@@ -98,11 +98,9 @@ void parseId3v2(ByteSource& src, Info& info) {
     const uint8_t major = h[3];
     info["ID3 Version"] = "2." + std::to_string(major);
 
-    // The tag size is synchsafe (ID3v2.4 structure §3.1); a stray top bit is
-    // ignored rather than rejected.
-    const uint8_t s[4] = {uint8_t(h[6] & 0x7F), uint8_t(h[7] & 0x7F), uint8_t(h[8] & 0x7F), uint8_t(h[9] & 0x7F)};
-    uint32_t tagSize = 0;
-    synchsafe32(s, tagSize);
+    // The tag size is synchsafe (ID3v2.4 structure §3.1); a stray top bit in
+    // one of its bytes is ignored rather than rejected.
+    const uint32_t tagSize = (h[6] & 0x7Fu) << 21 | (h[7] & 0x7Fu) << 14 | (h[8] & 0x7Fu) << 7 | (h[9] & 0x7Fu);
     const uint64_t tagEnd = std::min<uint64_t>(uint64_t{tagSize} + tagHeaderSize, src.size());
 
     uint64_t off;
@@ -117,7 +115,8 @@ void parseId3v2(ByteSource& src, Info& info) {
         } else {
             size = u32be(fh + 4);
         }
-        // A zero size is padding behind the last frame.
+        // A zero size is padding behind the last frame; a size with its top
+        // bit set is garbage.
         if (size == 0 || size >= 0x80000000u) return;
         const uint64_t bodyOff = off + frameHeaderSize;
         if (size > tagEnd - bodyOff) return;
