@@ -1,0 +1,65 @@
+#include "platform/text.h"
+
+#include <windows.h>
+
+#include "platform/widepath_win.h"
+
+namespace platform {
+
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Maps a well-formed UTF-8 run through LCMapStringEx; the simple mappings of
+// the invariant locale keep one UTF-16 unit per unit.
+void mapRun(std::string& out, std::string_view run, DWORD flags) {
+    const std::wstring w = toWide(run);
+    std::wstring mapped(w.size(), L'\0');
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, flags, w.data(), static_cast<int>(w.size()), mapped.data(),
+                                static_cast<int>(mapped.size()), nullptr, nullptr, 0);
+    if (n <= 0) {
+        out += run;
+        return;
+    }
+    mapped.resize(static_cast<size_t>(n));
+    out += fromWide(mapped);
+}
+
+// Ill-formed bytes pass through unchanged, as on POSIX; the well-formed runs
+// between them are mapped in one call each.
+std::string mapCase(std::string_view s, DWORD flags, char (*ascii)(char)) {
+    bool allAscii = true;
+    for (char c : s) allAscii &= static_cast<unsigned char>(c) < 0x80;
+    std::string out;
+    out.reserve(s.size());
+    if (allAscii) {
+        for (char c : s) out += ascii(c);
+        return out;
+    }
+    size_t runStart = 0, i = 0;
+    while (i < s.size()) {
+        char32_t cp;
+        const size_t n = decodeUtf8(s, i, cp);
+        if (n != 0) {
+            i += n;
+            continue;
+        }
+        if (i > runStart) mapRun(out, s.substr(runStart, i - runStart), flags);
+        out += s[i++];
+        runStart = i;
+    }
+    if (i > runStart) mapRun(out, s.substr(runStart, i - runStart), flags);
+    return out;
+}
+
+}  // namespace
+
+std::string toLower(std::string_view s) { return mapCase(s, LCMAP_LOWERCASE, asciiLower); }
+std::string toUpper(std::string_view s) { return mapCase(s, LCMAP_UPPERCASE, asciiUpper); }
+
+// Simple case folding, approximated per character as lower(upper(c)): it
+// joins ſ with s and ς with σ, as the file system's own comparison does.
+std::string pathKey(std::string_view path) { return toLower(toUpper(path)); }
+
+}  // namespace platform
