@@ -1,0 +1,48 @@
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "analysis/queue.h"
+#include "app/table.h"
+#include "app/window.h"
+#include "platform/text.h"
+
+namespace {
+
+// Paths on the command line (the shell's Send To passes them) are queued as
+// dropped names are.
+void queueCommandLine() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv) return;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        addPath(platform::utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
+    }
+    LocalFree(argv);
+    if (argc > 1) refreshList();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Before anything can load a DLL: never one planted beside the program.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    if (!createMainWindow(instance)) return 1;
+    DragAcceptFiles(hwndMain, TRUE);
+    ShowWindow(hwndMain, SW_SHOW);
+    UpdateWindow(hwndMain);
+    queueCommandLine();
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// Control identifiers; the buttons' commands carry them in WM_COMMAND.
+enum : int {
+    cmdAddFiles = 1001,
+    cmdAddFolder = 1002,
+    cmdAnalyze = 1003,
+    cmdClear = 1004,
+    cmdReportTXT = 1005,
+    cmdSaveCSV = 1006,
+    idList = 2001,
+    idDetail = 2002,
+    idStatus = 2003,
+};
+
+inline constexpr char mainClassName[] = "QuorvathMetadataClass";
+inline constexpr char mainTitle[] = "Quorvath Metadata Analyzer v1.0";
+
+extern HWND hwndMain;
+extern HWND hwndList;
+extern HWND hwndDetail;
+extern HWND hwndStatus;
+
+LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void buildUI(HWND hwnd);
+void resize(HWND hwnd);
+HWND createButton(HWND parent, const std::string& title, int id);
+
+// Makes the list-view class available, registers the window class (once per
+// process) and creates the main window with its controls, exactly as the
+// program does at start; null on failure. Tests use it to drive the real
+// window in-process.
+HWND createMainWindow(HINSTANCE instance);

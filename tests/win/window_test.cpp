@@ -1,0 +1,480 @@
+// The main window driven in-process: created through the program's own code,
+// fed the messages a user's actions produce, read back as a user sees it.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>  // DROPFILES
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/analyze.h"
+#include "analysis/queue.h"
+#include "app/table.h"
+#include "app/window.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "support/fixtures.h"
+#include "winapi/winapi.h"
+
+namespace {
+
+using fixtures::TempDir;
+
+std::string utf8(const std::wstring& s) { return platform::utf16ToUtf8(std::u16string(s.begin(), s.end())); }
+
+std::string absolute(const std::string& p) {
+    std::string out;
+    EXPECT_TRUE(platform::absolutePath(p, out));
+    return out;
+}
+
+std::string classOf(HWND h) {
+    wchar_t buf[256];
+    const int n = GetClassNameW(h, buf, 256);
+    return utf8(std::wstring(buf, n > 0 ? n : 0));
+}
+
+int rowCount() { return static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::string cell(int row, int column) {
+    std::wstring buf(4096, L'\0');
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = buf.data();
+    item.cchTextMax = static_cast<int>(buf.size());
+    const auto n = send(hwndList, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    buf.resize(static_cast<size_t>(n));
+    return utf8(buf);
+}
+
+std::vector<std::string> row(int r) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < 8; ++c) cells.push_back(cell(r, c));
+    return cells;
+}
+
+void setSelected(int r, bool selected) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = selected ? LVIS_SELECTED : 0;
+    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+}
+
+// The control's rectangle in its parent's client coordinates.
+RECT placeOf(HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// A drop handle as the shell builds it: DROPFILES, then wide names, each
+// NUL-terminated, and one more NUL. The handler releases it.
+HDROP dropOf(const std::vector<std::string>& paths) {
+    std::wstring names;
+    for (const std::string& p : paths) names += w(p) + L'\0';
+    names += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL mem = GlobalAlloc(GHND, bytes);
+    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    df->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(mem);
+    return static_cast<HDROP>(mem);
+}
+
+LRESULT command(int id, int code = BN_CLICKED) {
+    return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, code), 0);
+}
+
+// The style each child control was created with, by identifier. Controls
+// adjust their live style (a list view adds and drops its scroll bars, an edit
+// control trades its border for a client edge), so the request is what shows
+// that the program asked for the right one.
+std::map<int, DWORD> requestedStyles;
+
+LRESULT CALLBACK recordCreation(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(lp)->lpcs;
+        if (cs->style & WS_CHILD) requestedStyles[static_cast<int>(reinterpret_cast<INT_PTR>(cs->hMenu))] = cs->style;
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+const std::regex localTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files.clear();
+        metas.clear();
+        requestedStyles.clear();
+        HHOOK hook = SetWindowsHookExW(WH_CBT, recordCreation, nullptr, GetCurrentThreadId());
+        hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        UnhookWindowsHookEx(hook);
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_EQ(hwnd, hwndMain);
+    }
+    void TearDown() override {
+        if (hwnd) DestroyWindow(hwnd);
+        // Destruction posts the quit message; drain it so no test sees another's.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        files.clear();
+        metas.clear();
+    }
+
+    // Three small files of no recognised family in a temporary folder, one of
+    // them in a subfolder, analysed through the Analyze Metadata command.
+    void analyzeFixture() {
+        fixtures::writeFile(dir.path("b.txt"), std::string("hello"));
+        fixtures::writeFile(dir.path("A.bin"), fixtures::Bytes{0x00, 0x01, 0xFF});
+        fixtures::writeFile(dir.path("sub/c.txt"), std::string("xyz"));
+        addPath(dir.path());
+        ASSERT_EQ(files.size(), 3u);
+        command(cmdAnalyze);
+        ASSERT_EQ(metas.size(), 3u);
+    }
+
+    HWND hwnd = nullptr;
+    TempDir dir;
+};
+
+TEST(WindowText, ConvertsUtf8ToUtf16AndMarksNulsAndIllFormedBytes) {
+    const struct {
+        std::string In;
+        std::wstring Out;
+    } cases[] = {
+        {"", L""},
+        {"Add Files", L"Add Files"},
+        {"Ready \u2014 drop", L"Ready \u2014 drop"},
+        {"\xF0\x9F\x93\xB7", L"\xD83D\xDCF7"},  // outside the BMP: a surrogate pair
+        {std::string("eng\0desc\0text", 13), L"eng\uFFFDdesc\uFFFDtext"},
+        {std::string("\0", 1), L"\uFFFD"},
+        {"a\xFF" "b", L"a\uFFFDb"},
+        {"\xC3", L"\uFFFD"},  // truncated sequence at the end
+    };
+    for (const auto& c : cases) {
+        const std::wstring got = w(c.In);
+        EXPECT_EQ(got, c.Out) << c.In;
+        EXPECT_EQ(wcslen(got.c_str()), got.size()) << "no NUL may reach a window: " << c.In;
+    }
+}
+
+TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
+    EXPECT_EQ(classOf(hwnd), "QuorvathMetadataClass");
+    EXPECT_EQ(getText(hwnd), "Quorvath Metadata Analyzer v1.0");
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & 0x10CF0000u, 0x10CF0000u);
+    RECT outer;
+    GetWindowRect(hwnd, &outer);
+    EXPECT_EQ(outer.right - outer.left, 1180);
+    EXPECT_EQ(outer.bottom - outer.top, 720);
+
+    const struct {
+        int Id;
+        const char* Class;
+        const char* Text;
+        DWORD Style;
+        HWND Global;
+    } controls[] = {
+        {1001, "Button", "Add Files", 0x50800000, nullptr},
+        {1002, "Button", "Add Folder", 0x50800000, nullptr},
+        {1003, "Button", "Analyze Metadata", 0x50800000, nullptr},
+        {1004, "Button", "Clear", 0x50800000, nullptr},
+        {1005, "Button", "Generate TXT Report", 0x50800000, nullptr},
+        {1006, "Button", "Save CSV", 0x50800000, nullptr},
+        {2001, "SysListView32", "", 0x50A00001, hwndList},
+        {2002, "Edit", "", 0x50A00844, hwndDetail},
+        {2003, "Static", "Ready \u2014 add files/folders or drag and drop them here.", 0x50000000, hwndStatus},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.Id);
+        HWND h = findChild(hwnd, c.Id);
+        ASSERT_NE(h, nullptr);
+        if (c.Global) {
+            EXPECT_EQ(h, c.Global);
+        }
+        EXPECT_EQ(GetParent(h), hwnd);
+        EXPECT_EQ(platform::toLower(classOf(h)), platform::toLower(c.Class));
+        EXPECT_EQ(getText(h), c.Text);
+        EXPECT_EQ(requestedStyles[c.Id], c.Style);
+    }
+    // Six buttons, a table, a pane and a status line: nothing else.
+    int children = 0;
+    for (HWND h = GetWindow(hwnd, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) ++children;
+    EXPECT_EQ(children, 9);
+}
+
+TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
+    EXPECT_EQ(send(hwndList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00010021);
+    const struct {
+        const char* Title;
+        int Width;
+    } columns[] = {{"File Name", 190}, {"Path", 310},     {"Size", 90},      {"Modified", 145},
+                   {"Type", 90},       {"MIME", 145},     {"Metadata", 350}, {"Status", 100}};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        wchar_t buf[64] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        col.pszText = buf;
+        col.cchTextMax = 64;
+        ASSERT_TRUE(send(hwndList, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&col)));
+        EXPECT_EQ(utf8(buf), columns[i].Title);
+        EXPECT_EQ(col.cx, columns[i].Width);
+        EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
+    }
+    HWND header = reinterpret_cast<HWND>(send(hwndList, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(send(header, HDM_GETITEMCOUNT, 0, 0), 8);
+}
+
+TEST_F(MainWindow, LayoutFollowsTheClientAreaWithoutMinimums) {
+    const SIZE outerSizes[] = {{1180, 720}, {800, 500}, {160, 200}};
+    for (const SIZE& outer : outerSizes) {
+        SCOPED_TRACE(outer.cx);
+        SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        const int width = client.right, height = client.bottom;
+        if (outer.cx == 160) {
+            ASSERT_LT(height, 280) << "the small size must undercut the table's minimum";
+        }
+
+        // Buttons keep their places whatever the size.
+        const int lefts[] = {10, 150, 290, 450, 550, 720};
+        const int widths[] = {130, 130, 150, 90, 160, 90};
+        for (int i = 0; i < 6; ++i) {
+            const RECT r = placeOf(findChild(hwnd, 1001 + i));
+            EXPECT_EQ(r.left, lefts[i]);
+            EXPECT_EQ(r.top, 10);
+            EXPECT_EQ(r.right - r.left, widths[i]);
+            EXPECT_EQ(r.bottom - r.top, 38);
+        }
+        // Negative positions pass through; the window system shows a negative
+        // extent as zero.
+        const struct {
+            HWND H;
+            int X, Y, W, Hgt;
+        } followers[] = {
+            {hwndList, 10, 60, width - 20, height - 280},
+            {hwndDetail, 10, height - 210, width - 20, 170},
+            {hwndStatus, 10, height - 35, width - 20, 25},
+        };
+        for (const auto& f : followers) {
+            const RECT r = placeOf(f.H);
+            EXPECT_EQ(r.left, f.X);
+            EXPECT_EQ(r.top, f.Y);
+            EXPECT_EQ(r.right - r.left, std::max(0, f.W));
+            EXPECT_EQ(r.bottom - r.top, std::max(0, f.Hgt));
+        }
+    }
+}
+
+TEST_F(MainWindow, CommandsDispatchOnTheLowWordAndIgnoreUnknownIdentifiers) {
+    fixtures::writeFile(dir.path("a.txt"), std::string("a"));
+    addPath(dir.path("a.txt"));
+    refreshList();
+    setText(hwndDetail, "pane");
+
+    for (int id : {0, 1000, 1007, 2001, 2002, 2003}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(command(id, EN_CHANGE), 0);
+        EXPECT_EQ(files.size(), 1u);
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_EQ(getText(hwndStatus), "1 file(s) queued.");
+        EXPECT_EQ(getText(hwndDetail), "pane");
+    }
+
+    // The notification code in the high word is not examined.
+    EXPECT_EQ(command(cmdClear, 0xFFFF), 0);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(getText(hwndStatus), "Cleared. Add files/folders or drag and drop them here.");
+}
+
+TEST_F(MainWindow, AnalyzeFillsTheTableWithOneSortedRowPerRecord) {
+    analyzeFixture();
+    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3 file(s).");
+    ASSERT_EQ(rowCount(), 3);
+
+    const struct {
+        const char* Rel;
+        const char* Size;
+        const char* Type;
+    } expected[] = {{"A.bin", "3 B", "BIN file"}, {"b.txt", "5 B", "TXT file"}, {"sub/c.txt", "3 B", "TXT file"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = absolute(dir.path(expected[i].Rel));
+        const std::vector<std::string> cells = row(i);
+        EXPECT_EQ(cells[0], platform::lastElement(path));
+        EXPECT_EQ(cells[1], path);
+        EXPECT_EQ(cells[2], expected[i].Size);
+        EXPECT_TRUE(std::regex_match(cells[3], localTime)) << cells[3];
+        EXPECT_EQ(cells[4], expected[i].Type);
+        EXPECT_EQ(cells[5], metas[i].MIME);
+        EXPECT_EQ(cells[6], "Basic file metadata only");
+        EXPECT_EQ(cells[7], "OK");
+    }
+
+    // A second run rebuilds the table rather than adding to it.
+    command(cmdAnalyze, 0x1234);
+    EXPECT_EQ(rowCount(), 3);
+}
+
+TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
+    for (const char* name : {"c.TXT", "a.txt", "b.txt"}) fixtures::writeFile(dir.path(name), std::string("12345"));
+    EXPECT_EQ(send(hwnd, WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(dropOf({dir.path("c.TXT"), dir.path("a.txt"), dir.path("b.txt")})), 0),
+              0);
+    // In the order the shell reports them.
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], absolute(dir.path("c.TXT")));
+    EXPECT_EQ(files[2], absolute(dir.path("b.txt")));
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(getText(hwndStatus), "3 file(s) queued.");
+
+    std::filesystem::remove(fixtures::fsPath(dir.path("a.txt")));
+    refreshList();
+    ASSERT_EQ(rowCount(), 2);
+    EXPECT_EQ(getText(hwndStatus), "3 file(s) queued.") << "a file without a row still counts";
+    const std::vector<std::string> first = row(0), second = row(1);
+    EXPECT_EQ(first[0], "c.TXT");
+    EXPECT_EQ(first[4], ".TXT");
+    EXPECT_EQ(second[0], "b.txt");
+    EXPECT_EQ(second[1], absolute(dir.path("b.txt")));
+    EXPECT_EQ(second[2], "5 B");
+    EXPECT_TRUE(std::regex_match(second[3], localTime)) << second[3];
+    EXPECT_EQ(second[4], ".TXT");
+    EXPECT_EQ(second[6], "Not analyzed");
+    EXPECT_EQ(second[7], "Pending");
+}
+
+TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePane) {
+    analyzeFixture();
+    const Meta& b = metas[1];
+    const std::string expectedB = "File: b.txt\r\nPath: " + absolute(dir.path("b.txt")) +
+                                  "\r\nType: TXT file\r\nMIME: " + b.MIME + "\r\nSize: 5 B\r\nModified: " +
+                                  b.Modified + "\r\nStatus: OK\r\n\r\nMetadata:\r\nFile Signature: 68656c6c6f\r\n";
+    ASSERT_TRUE(std::regex_match(b.Modified, localTime));
+
+    setSelected(1, true);
+    EXPECT_EQ(getText(hwndDetail), expectedB);
+
+    // The row nearest the top wins, not the one selected last.
+    setSelected(2, true);
+    EXPECT_EQ(getText(hwndDetail), expectedB);
+    setSelected(0, true);
+    EXPECT_NE(getText(hwndDetail).find("File: A.bin\r\n"), std::string::npos);
+
+    // No row selected: the pane keeps its text. Rows are released bottom up,
+    // so the upper row stays selected until the last change.
+    const std::string before = getText(hwndDetail);
+    for (int r = 2; r >= 0; --r) setSelected(r, false);
+    EXPECT_EQ(getText(hwndDetail), before);
+}
+
+TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
+    analyzeFixture();
+    // b.txt vanishes and gets no queued row; d.txt is queued after the run.
+    std::filesystem::remove(fixtures::fsPath(dir.path("b.txt")));
+    fixtures::writeFile(dir.path("d.txt"), std::string("d"));
+    addPath(dir.path("d.txt"));
+    refreshList();
+    ASSERT_EQ(rowCount(), 3);
+    ASSERT_EQ(cell(1, 0), "c.txt");
+
+    setSelected(1, true);
+    EXPECT_NE(getText(hwndDetail).find("File: c.txt\r\n"), std::string::npos) << getText(hwndDetail);
+
+    // d.txt has no record in the last run: the pane stays as it was.
+    setSelected(1, false);
+    setSelected(2, true);
+    EXPECT_NE(getText(hwndDetail).find("File: c.txt\r\n"), std::string::npos);
+}
+
+TEST_F(MainWindow, OnlyItemChangeNotificationsRefreshThePaneAndAllReachTheDefault) {
+    analyzeFixture();
+    setSelected(0, true);
+    const std::string shown = getText(hwndDetail);
+    ASSERT_NE(shown.find("File: A.bin"), std::string::npos);
+    setText(hwndDetail, "");
+
+    NMHDR other{hwndList, static_cast<UINT_PTR>(idList), static_cast<UINT>(NM_CLICK)};
+    EXPECT_EQ(send(hwnd, WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&other)),
+              DefWindowProcW(hwnd, WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&other)));
+    EXPECT_EQ(getText(hwndDetail), "");
+
+    // An item change refreshes whichever control reports it.
+    NMLISTVIEW changed{};
+    changed.hdr = {hwndDetail, static_cast<UINT_PTR>(idDetail), static_cast<UINT>(LVN_ITEMCHANGED)};
+    EXPECT_EQ(send(hwnd, WM_NOTIFY, idDetail, reinterpret_cast<LPARAM>(&changed)),
+              DefWindowProcW(hwnd, WM_NOTIFY, idDetail, reinterpret_cast<LPARAM>(&changed)));
+    EXPECT_EQ(getText(hwndDetail), shown);
+}
+
+TEST_F(MainWindow, ClearEmptiesListsTableAndPane) {
+    analyzeFixture();
+    setSelected(0, true);
+    ASSERT_FALSE(getText(hwndDetail).empty());
+
+    EXPECT_EQ(command(cmdClear), 0);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(metas.empty());
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(getText(hwndDetail), "");
+    EXPECT_EQ(getText(hwndStatus), "Cleared. Add files/folders or drag and drop them here.");
+}
+
+TEST_F(MainWindow, PaneListsKeysInByteOrderAndMarksNulsInsteadOfBlanking) {
+    Meta m;
+    m.Name = "song.mp3";
+    m.Path = "C:\\Music\\song.mp3";
+    m.Status = "OK";
+    m.Info = {{"Title", "T"},
+              {"album", "lower"},
+              {"Album", "upper"},
+              {"Comment", std::string("eng\0note\0hi", 11)}};
+    showMeta(m);
+    EXPECT_EQ(getText(hwndDetail),
+              "File: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\n"
+              "Status: OK\r\n\r\nMetadata:\r\nAlbum: upper\r\nComment: eng\uFFFDnote\uFFFDhi\r\nTitle: T\r\n"
+              "album: lower\r\n");
+
+    m.Info.clear();
+    showMeta(m);
+    EXPECT_EQ(getText(hwndDetail),
+              "File: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\n"
+              "Status: OK\r\n\r\nMetadata:\r\n");
+
+    // A cell with a NUL shows too; a position past the end appends.
+    EXPECT_EQ(insertRow(7, {std::string("a\0b", 3), "p", "", "", "", "", "", "OK"}), 0);
+    EXPECT_EQ(cell(0, 0), "a\uFFFDb");
+    EXPECT_EQ(cell(0, 7), "OK");
+}
+
+TEST_F(MainWindow, AnExceptionInACommandStaysInsideTheWindowProcedure) {
+    onStatus = [](const std::string&) { throw std::runtime_error("status line gone"); };
+    EXPECT_EQ(command(cmdAnalyze), 0);
+}
+
+TEST_F(MainWindow, DestroyingTheWindowPostsQuitAndDetachesTheCore) {
+    DestroyWindow(hwnd);
+    hwnd = nullptr;
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_FALSE(onStatus);
+    EXPECT_FALSE(onMetasChanged);
+}
+
+}  // namespace
