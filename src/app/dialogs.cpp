@@ -1,0 +1,109 @@
+#include "app/dialogs.h"
+
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include "platform/widepath_win.h"
+
+namespace {
+
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() {
+        if (p_) p_->Release();
+    }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+    T** out() { return &p_; }
+    void** outVoid() { return reinterpret_cast<void**>(&p_); }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// The dialogs need COM on this thread; the program sets it up in main, a test
+// thread may not have.
+class ComScope {
+public:
+    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+private:
+    HRESULT hr_;
+};
+
+bool filePathOf(IShellItem* item, std::string& path) {
+    PWSTR name = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name) return false;
+    path = platform::fromWide(name);
+    CoTaskMemFree(name);
+    return true;
+}
+
+// Shows the dialog; false when it could not be shown, cancelled set when the
+// user dismissed it.
+bool show(IFileOpenDialog* dialog, HWND owner, bool& cancelled) {
+    const HRESULT hr = dialog->Show(owner);
+    cancelled = hr == HRESULT_FROM_WIN32(ERROR_CANCELLED);
+    return SUCCEEDED(hr) || cancelled;
+}
+
+}  // namespace
+
+bool pickFiles(HWND owner, std::vector<std::string>& paths) {
+    paths.clear();
+    const ComScope com;
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.outVoid())))
+        return false;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(L"Select files");
+    const COMDLG_FILTERSPEC all{L"All files (*.*)", L"*.*"};
+    dialog->SetFileTypes(1, &all);
+    bool cancelled = false;
+    if (!show(dialog.get(), owner, cancelled)) return false;
+    if (cancelled) return true;
+
+    ComPtr<IShellItemArray> items;
+    if (FAILED(dialog->GetResults(items.out()))) return false;
+    DWORD count = 0;
+    items->GetCount(&count);
+    for (DWORD i = 0; i < count; ++i) {
+        ComPtr<IShellItem> item;
+        std::string path;
+        if (SUCCEEDED(items->GetItemAt(i, item.out())) && filePathOf(item.get(), path))
+            paths.push_back(path);
+    }
+    return true;
+}
+
+bool pickFolder(HWND owner, std::string& path) {
+    path.clear();
+    const ComScope com;
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.outVoid())))
+        return false;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    dialog->SetTitle(L"Select a folder to scan recursively");
+    bool cancelled = false;
+    if (!show(dialog.get(), owner, cancelled)) return false;
+    if (cancelled) return true;
+
+    ComPtr<IShellItem> item;
+    return SUCCEEDED(dialog->GetResult(item.out())) && filePathOf(item.get(), path);
+}

@@ -1,0 +1,110 @@
+#include "app/intake.h"
+
+#include <shellapi.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/queue.h"
+#include "app/dialogs.h"
+#include "app/table.h"
+#include "app/window.h"
+#include "app/windows.h"
+#include "platform/text.h"
+#include "winapi/winapi.h"
+
+DialogHost dialogHost = DialogHost::Automatic;
+
+namespace {
+
+constexpr char fileScript[] =
+    "$ErrorActionPreference='Stop'; Add-Type -AssemblyName System.Windows.Forms; "
+    "[Console]::OutputEncoding=[Text.UTF8Encoding]::new($false); $d=New-Object Windows.Forms.OpenFileDialog; "
+    "$d.Title='Select files'; $d.Filter='All files (*.*)|*.*'; $d.Multiselect=$true; $d.CheckFileExists=$true; "
+    "if($d.ShowDialog() -eq 'OK'){ $d.FileNames }";
+
+constexpr char folderScript[] =
+    "Add-Type -AssemblyName System.Windows.Forms; [Console]::OutputEncoding=[Text.UTF8Encoding]::new($false); "
+    "$d=New-Object Windows.Forms.FolderBrowserDialog; $d.Description='Select a folder to scan recursively'; "
+    "if($d.ShowDialog() -eq 'OK'){ $d.SelectedPath }";
+
+bool underWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+enum class Pick { Files, Folder };
+
+// The chosen paths, one per line, as the script prints them; nothing when no
+// dialog could be run or the host failed.
+std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) {
+    const bool tryHost =
+        dialogHost == DialogHost::PowerShell || (dialogHost == DialogHost::Automatic && !underWine());
+    if (tryHost) {
+        std::string out;
+        switch (execPowerShell(script, out)) {
+        case ExecResult::Ok: return out;
+        case ExecResult::Failed: return std::nullopt;
+        case ExecResult::NotStarted:
+            if (dialogHost == DialogHost::PowerShell) return std::nullopt;
+            break;
+        }
+    }
+    if (pick == Pick::Folder) {
+        std::string path;
+        if (!pickFolder(owner, path)) return std::nullopt;
+        return path;
+    }
+    std::vector<std::string> paths;
+    if (!pickFiles(owner, paths)) return std::nullopt;
+    std::string text;
+    for (const std::string& p : paths) text += p + "\n";
+    return text;
+}
+
+std::string withoutCarriageReturns(std::string s) {
+    std::erase(s, '\r');
+    return s;
+}
+
+}  // namespace
+
+void addFiles(HWND hwnd) {
+    const std::optional<std::string> chosen = runDialog(hwnd, fileScript, Pick::Files);
+    if (!chosen) return;
+    const std::string text = withoutCarriageReturns(*chosen);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = platform::trimSpace(std::string_view(text).substr(start, end - start));
+        if (!piece.empty()) addPath(piece);
+        start = end + 1;
+    }
+    refreshList();
+    setText(hwndStatus, "Added " + std::to_string(files.size()) + " file(s). Click Analyze Metadata.");
+}
+
+void addFolder(HWND hwnd) {
+    const std::optional<std::string> chosen = runDialog(hwnd, folderScript, Pick::Folder);
+    if (!chosen) return;
+    const std::string path = platform::trimSpace(withoutCarriageReturns(*chosen));
+    if (path.empty()) return;
+    addPath(path);
+    refreshList();
+    setText(hwndStatus, "Added folder recursively: " + path);
+}
+
+void handleDrop(HDROP hdrop) {
+    const UINT count = DragQueryFileW(hdrop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT len = DragQueryFileW(hdrop, i, nullptr, 0);
+        std::u16string name(static_cast<size_t>(len) + 1, u'\0');
+        DragQueryFileW(hdrop, i, reinterpret_cast<wchar_t*>(name.data()), len + 1);
+        name.resize(name.find(u'\0'));
+        addPath(platform::utf16ToUtf8(name));
+    }
+    DragFinish(hdrop);
+    refreshList();
+}
