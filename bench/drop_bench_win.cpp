@@ -1,0 +1,67 @@
+// Drops a folder of generated files onto the real window and prints the time
+// from the drop message to the rebuilt table, once fresh and once again with
+// every path already queued.
+//   bench_drop [FILES] [FOLDER]   (default 20000 files, 200 per subfolder)
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>  // DROPFILES
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "analysis/queue.h"
+#include "app/window.h"
+#include "platform/widepath_win.h"
+
+namespace {
+
+HDROP dropOf(const std::wstring& path) {
+    const std::wstring names = path + L'\0' + L'\0';
+    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    df->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(mem);
+    return static_cast<HDROP>(mem);
+}
+
+double timedDrop(HWND hwnd, const std::wstring& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(folder)), 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long count = argc > 1 ? std::atol(argv[1]) : 20000;
+    const std::filesystem::path root = argc > 2 ? std::filesystem::path(argv[2])
+                                                : std::filesystem::temp_directory_path() /
+                                                      ("quorvath-bench-drop-" + std::to_string(count));
+    if (!std::filesystem::exists(root / "done")) {
+        for (long i = 0; i < count; ++i) {
+            const auto dir = root / ("folder" + std::to_string(i / 200));
+            if (i % 200 == 0) std::filesystem::create_directories(dir);
+            std::ofstream(dir / ("IMG_" + std::to_string(i) + ".JPG")) << "x";
+        }
+        std::ofstream(root / "done");
+    }
+
+    const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+    if (!hwnd) return 1;
+    const double fresh = timedDrop(hwnd, root.wstring());
+    const size_t queued = files.size();
+    const auto rows = SendMessageW(hwndList, LVM_GETITEMCOUNT, 0, 0);
+    const double again = timedDrop(hwnd, root.wstring());
+    std::printf("drop of %ld files: %zu queued, %ld rows in %.3f s; the same drop again: %.3f s\n", count, queued,
+                static_cast<long>(rows), fresh, again);
+    DestroyWindow(hwnd);
+    return 0;
+}
