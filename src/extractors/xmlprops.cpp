@@ -9,8 +9,7 @@ namespace {
 // occur in a namespace name, since XML forbids it in any text.
 constexpr char namespaceSeparator = '\x01';
 
-// Depth of the root element and of its direct children.
-constexpr size_t rootDepth = 1;
+// Depth of the root element's direct children (the root is at depth 1).
 constexpr size_t childDepth = 2;
 
 struct Decoder {

@@ -24,17 +24,20 @@ const std::string& scratchPath() {
 
 }  // namespace
 
+const std::string& writeScratchFile(const uint8_t* data, size_t size) {
+    const std::string& path = scratchPath();
+    platform::OutputFile out;
+    if (!out.create(path) || !out.write(data, size) || !out.close()) std::abort();
+    return path;
+}
+
 void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&)) {
     Info fromMemory;
     {
         MemoryReader reader(data, size);
         parse(reader, fromMemory);
     }
-    const std::string& path = scratchPath();
-    {
-        platform::OutputFile out;
-        if (!out.create(path) || !out.write(data, size) || !out.close()) std::abort();
-    }
+    const std::string& path = writeScratchFile(data, size);
     Info fromFile;
     {
         platform::InputFile in;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "extractors/info.h"
 #include "extractors/reader.h"
@@ -9,3 +10,7 @@
 // a file holding them, read lazily in pages. Aborts when the two Info maps
 // differ, which would mean that lazy reading changed a result.
 void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&));
+
+// A file of this process holding exactly the given bytes, rewritten on every
+// call, for the extractors that open a path themselves.
+const std::string& writeScratchFile(const uint8_t* data, size_t size);

@@ -1,6 +1,8 @@
-// Writes every registered seed to OUTDIR/TARGET/NAME.
+// Writes every registered seed to OUTDIR/TARGET/NAME, and once more to
+// OUTDIR/analyze/TARGET_NAME for the target that runs the whole analysis.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "seeds.h"
@@ -24,7 +26,12 @@ int main(int argc, char** argv) {
     for (const auto& [target, make] : registry()) {
         const std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
         std::filesystem::create_directories(dir);
-        for (const auto& [name, bytes] : make()) fixtures::writeFile((dir / name).string(), bytes);
+        const std::filesystem::path whole = std::filesystem::path(argv[1]) / "analyze";
+        std::filesystem::create_directories(whole);
+        for (const auto& [name, bytes] : make()) {
+            fixtures::writeFile((dir / name).string(), bytes);
+            fixtures::writeFile((whole / (std::string(target) + "_" + name)).string(), bytes);
+        }
     }
     return 0;
 }
