@@ -1,0 +1,361 @@
+"""Hostile files through quorvath-cli: loops, bombs, absurd lengths and counts,
+and files cut at every header boundary. Each file must finish with bounded
+memory, and a run over all of them must go on to the end with one record each.
+
+    hostile_test.py CLI [--keep DIR]
+
+Prints the slowest file and the largest peak memory, so a run doubles as the
+measurement; the limits below only catch hangs and runaway allocation.
+"""
+import csv
+import io
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+CLI = sys.argv.pop(1) if len(sys.argv) > 1 and sys.argv[1] != "--generate" else "build/native-asan/quorvath-cli"
+KEEP = None
+if "--keep" in sys.argv:
+    i = sys.argv.index("--keep")
+    KEEP = sys.argv[i + 1]
+    del sys.argv[i:i + 2]
+
+# Catch hangs and unbounded growth, not slowness: sanitizer builds are slow.
+PER_FILE_SECONDS = 60
+PEAK_RSS_LIMIT = 512 << 20
+
+GIB = 1 << 30
+MIB = 1 << 20
+
+
+# --- JPEG / EXIF -----------------------------------------------------------
+
+def tiff(entries_per_ifd, big=False):
+    """A TIFF block of directories laid out one after another. Each directory
+    is (entries, next): entries are (tag, type, count, 4 value bytes), next is
+    an offset or None for the following directory (0 after the last)."""
+    e = ">" if big else "<"
+    out = (b"MM" if big else b"II") + struct.pack(e + "HI", 42, 8)
+    offsets, pos = [], 8
+    for entries, _ in entries_per_ifd:
+        offsets.append(pos)
+        pos += 2 + 12 * len(entries) + 4
+    for i, (entries, nxt) in enumerate(entries_per_ifd):
+        out += struct.pack(e + "H", len(entries))
+        for tag, typ, count, value in entries:
+            out += struct.pack(e + "HHI", tag, typ, count) + value
+        if nxt is None:
+            nxt = offsets[i + 1] if i + 1 < len(offsets) else 0
+        out += struct.pack(e + "I", nxt)
+    return out
+
+
+def u32le(v):
+    return struct.pack("<I", v)
+
+
+def jpeg_with_exif(block):
+    app1 = b"Exif\0\0" + block
+    assert len(app1) + 2 <= 0xFFFF
+    return (b"\xff\xd8\xff\xe1" + struct.pack(">H", len(app1) + 2) + app1 +
+            b"\xff\xc0\x00\x11\x08\x00\x10\x00\x20\x03" + b"\x01\x11\x00" * 3 +
+            b"\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00" + b"\x00" * 64 + b"\xff\xd9")
+
+
+def camera_jpeg():
+    ascii_ = lambda s: s.encode() + b"\0"
+    return jpeg_with_exif(tiff([
+        ([(0x010F, 2, 4, b"Cam\0"), (0x0112, 3, 1, b"\x06\x00\x00\x00"), (0x8769, 4, 1, u32le(8 + 2 + 36 + 4)),
+          (0x8825, 4, 1, u32le(8 + 2 + 36 + 4 + 2 + 12 + 4))], 0),
+        ([(0x9003, 2, 4, b"2023")], 0),
+        ([(0x0001, 2, 2, b"N\0\0\0")], 0),
+    ]))
+
+
+def jpeg_files():
+    ifd_entry = lambda tag, typ, count, value: (tag, typ, count, value)
+    yield "exif_ifd_loop.jpg", jpeg_with_exif(tiff([([ifd_entry(0x010F, 2, 4, b"Cam\0")], 8)]))
+    # Directories that point at each other through both the next link and the
+    # Exif and GPS pointers.
+    yield "exif_pointer_loop.jpg", jpeg_with_exif(tiff([
+        ([ifd_entry(0x8769, 4, 1, u32le(8)), ifd_entry(0x8825, 4, 1, u32le(8))], 8)]))
+    chain = [([ifd_entry(0x0112, 3, 1, b"\x01\x00\x00\x00")], None) for _ in range(3500)]
+    yield "exif_deep_chain.jpg", jpeg_with_exif(tiff(chain))
+    for count in (0xFFFFFFFF, 0x7FFFFFFF):
+        yield f"exif_count_{count:x}.jpg", jpeg_with_exif(tiff([(
+            [ifd_entry(0x010F, 2, count, u32le(8)), ifd_entry(0x829A, 5, count, u32le(8)),
+             ifd_entry(0x0002, 5, count, u32le(8))], 0)]))
+        yield f"exif_offset_{count:x}.jpg", jpeg_with_exif(tiff([(
+            [ifd_entry(0x010F, 2, 8, u32le(count)), ifd_entry(0x8769, 4, 1, u32le(count))], count)]))
+    # The directory's entry count says 65535 while the block holds one entry.
+    block = bytearray(tiff([([ifd_entry(0x010F, 2, 4, b"Cam\0")], 0)]))
+    block[8:10] = b"\xff\xff"
+    yield "exif_entry_count_ffff.jpg", jpeg_with_exif(bytes(block))
+    yield "jpeg_segment_ffff.jpg", b"\xff\xd8\xff\xe1\xff\xff" + b"Exif\0\0" + b"\0" * 100
+    yield "jpeg_fill_bytes.jpg", b"\xff\xd8" + b"\xff" * (2 * MIB)
+    yield "jpeg_many_segments.jpg", b"\xff\xd8" + b"\xff\xfe\x00\x02" * (3 * MIB // 4)
+
+
+# --- PNG -------------------------------------------------------------------
+
+def chunk(kind, data, length=None):
+    n = len(data) if length is None else length
+    return struct.pack(">I", n) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+PNG_SIG = b"\x89PNG\r\n\x1a\n"
+IHDR = chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
+
+
+def zeros_deflated(n, wbits=15):
+    c = zlib.compressobj(9, zlib.DEFLATED, wbits)
+    block = bytes(MIB)
+    parts = [c.compress(block) for _ in range(n // MIB)]
+    parts.append(c.flush())
+    return b"".join(parts)
+
+
+def png_files():
+    for n in (0xFFFFFFFF, 0x7FFFFFFF, 0xFFFFFFF0):
+        yield f"png_length_{n:x}.png", PNG_SIG + IHDR + chunk(b"tEXt", b"Title\0x", length=n) + b"\0" * 64
+    yield "png_itxt_bomb.png", PNG_SIG + IHDR + chunk(b"iTXt", b"Title\0\x01\0\0\0" + zeros_deflated(GIB)) + \
+        chunk(b"IEND", b"")
+    yield "png_many_text_chunks.png", PNG_SIG + IHDR + chunk(b"tEXt", b"Title\0x") * 200000 + chunk(b"IEND", b"")
+
+
+# --- PDF -------------------------------------------------------------------
+
+def pdf_files():
+    yield "pdf_unclosed_value.pdf", b"%PDF-1.7\n/Title (" + b"x" * (5 * MIB)
+    yield "pdf_open_parentheses.pdf", b"%PDF-1.7\n" + b"/Title (" * (MIB // 8) + b"(" * (3 * MIB)
+    yield "pdf_many_names.pdf", b"%PDF-1.7\n" + b"/Type /Page /Count 99999999999999999999 " * (100000)
+    yield "pdf_slashes.pdf", b"%PDF" + b"/" * (4 * MIB)
+
+
+# --- MP3 -------------------------------------------------------------------
+
+def id3(frames, size=None, version=3, flags=0):
+    body = b"".join(frames)
+    n = len(body) if size is None else size
+    ss = bytes([(n >> 21) & 0x7F, (n >> 14) & 0x7F, (n >> 7) & 0x7F, n & 0x7F])
+    return b"ID3" + bytes([version, 0, flags]) + ss + body
+
+
+def frame(fid, data, size=None):
+    return fid + struct.pack(">I", len(data) if size is None else size) + b"\0\0" + data
+
+
+def mp3_files():
+    for n in (0xFFFFFFFF, 0x7FFFFFFF):
+        yield f"id3_frame_size_{n:x}.mp3", id3([frame(b"TIT2", b"\0T", size=n)]) + b"\0" * 1024
+    yield "id3_tag_size_max.mp3", id3([frame(b"TIT2", b"\0T")], size=0x0FFFFFFF) + b"\0" * 1024
+    yield "id3_extended_header_huge.mp3", id3([struct.pack(">I", 0xFFFFFFFF) + b"\0" * 6, frame(b"TIT2", b"\0T")],
+                                               flags=0x40)
+    yield "id3_many_frames.mp3", id3([frame(b"TXXX", b"\0a")] * 150000)
+    yield "id3_only_trailer_tag.mp3", b"TAG" + b"\xff" * 125
+
+
+# --- RIFF / WAV ------------------------------------------------------------
+
+def riff(form, chunks, size=None):
+    body = form + b"".join(chunks)
+    return b"RIFF" + u32le(len(body) if size is None else size) + body
+
+
+def rchunk(cid, data, size=None):
+    return cid + u32le(len(data) if size is None else size) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def riff_files():
+    fmt = rchunk(b"fmt ", struct.pack("<HHIIHH", 1, 2, 44100, 176400, 4, 16))
+    for n in (0xFFFFFFFF, 0x7FFFFFFF):
+        yield f"riff_size_{n:x}.wav", riff(b"WAVE", [fmt], size=n)
+        yield f"riff_chunk_{n:x}.wav", riff(b"WAVE", [rchunk(b"data", b"\0" * 16, size=n), fmt])
+        yield f"riff_list_{n:x}.wav", riff(b"WAVE", [rchunk(b"LIST", b"INFO" + rchunk(b"INAM", b"x", size=n)),
+                                                     rchunk(b"LIST", b"INFO", size=n)])
+    yield "riff_many_chunks.wav", riff(b"WAVE", [rchunk(b"junk", b"")] * 600000)
+    yield "riff_many_info_entries.wav", riff(b"WAVE", [rchunk(b"LIST", b"INFO" + rchunk(b"INAM", b"x") * 300000)])
+
+
+# --- ZIP / Office ----------------------------------------------------------
+
+def zip_archive(entries, central=None, eocd_count=None, zip64_count=None):
+    """entries: (name, stored bytes, method, crc, uncompressed size).
+    central: positions of entries listed by the central directory."""
+    out, offsets = b"", []
+    for name, data, method, crc, usize in entries:
+        offsets.append(len(out))
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x21, crc, len(data), usize,
+                           len(name), 0) + name + data
+    cd_start, cd = len(out), b""
+    for i in (central if central is not None else range(len(entries))):
+        name, data, method, crc, usize = entries[i]
+        cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0x21, crc, len(data), usize,
+                          len(name), 0, 0, 0, 0, 0, offsets[i]) + name
+    out += cd
+    count = len(central if central is not None else entries)
+    if zip64_count is not None:
+        eocd64_at = len(out)
+        out += struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, zip64_count, zip64_count, len(cd), cd_start)
+        out += struct.pack("<IIQI", 0x07064B50, 0, eocd64_at, 1)
+        out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    else:
+        n = count if eocd_count is None else eocd_count
+        out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, n, n, len(cd), cd_start, 0)
+    return out
+
+
+CORE = (b'<?xml version="1.0" encoding="UTF-8"?><cp:coreProperties '
+        b'xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" '
+        b'xmlns:dc="http://purl.org/dc/elements/1.1/">%s</cp:coreProperties>')
+
+
+def stored(name, data):
+    return (name, data, 0, zlib.crc32(data), len(data))
+
+
+def deflated_zeros(name, prefix, n, suffix):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = b" " * MIB
+    parts = [c.compress(prefix)] + [c.compress(block) for _ in range(n // MIB)]
+    parts += [c.compress(suffix), c.flush()]
+    return (name, b"".join(parts), 8, 0, 0xFFFFFFFF)
+
+
+def office_files():
+    core = b"docProps/core.xml"
+    yield "zip_bomb_part.docx", zip_archive([
+        deflated_zeros(core, CORE.split(b"%s")[0] + b"<dc:title>", 3 * GIB, b"</dc:title>" + CORE.split(b"%s")[1]),
+        stored(b"docProps/app.xml", b"<Properties><Pages>3</Pages></Properties>")])
+    part = stored(core, CORE % b"<dc:title>t</dc:title>")
+    yield "zip_repeated_name.docx", zip_archive([part], central=[0] * 60000)
+    yield "zip_claims_65535_entries.docx", zip_archive([part], eocd_count=0xFFFF)
+    yield "zip64_claims_billions.docx", zip_archive([part], zip64_count=1 << 40)
+    yield "zip_size_ffffffff.docx", zip_archive([(core, b"x" * 64, 0, 0, 0xFFFFFFFF)])
+    yield "zip_compressed_size_lies.docx", zip_archive([(core, b"x", 8, 0, 0x7FFFFFFF)])
+    laughs = b'<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa">' + b"".join(
+        b'<!ENTITY %c "%s">' % (ord("b") + i, (b"&%c;" % (ord("a") + i)) * 10) for i in range(9)) + \
+        b']><r><title>&j;</title></r>'
+    yield "xml_entity_expansion.docx", zip_archive([stored(core, laughs)])
+    yield "xml_external_entity.docx", zip_archive([stored(
+        core, b'<?xml version="1.0"?><!DOCTYPE r [<!ENTITY e SYSTEM "file:///etc/passwd">]><r><title>&e;</title></r>')])
+    nested = b"<r>" + b"<a>" * 500000 + b"</a>" * 500000 + b"<title>t</title></r>"
+    yield "xml_deep_nesting.docx", zip_archive([stored(core, nested)])
+
+
+FAMILIES = [jpeg_files, png_files, pdf_files, mp3_files, riff_files, office_files]
+
+
+def truncations():
+    """Valid files of each family cut after every byte of their headers."""
+    base = {
+        "jpeg": camera_jpeg(),
+        "png": PNG_SIG + IHDR + chunk(b"tEXt", b"Title\0T") + chunk(b"iTXt", b"Author\0\0\0\0\0A") +
+        chunk(b"IEND", b""),
+        "pdf": b"%PDF-1.4\n/Title (T) /Author (A) /Type /Page /Count 2",
+        "mp3": id3([frame(b"TIT2", b"\0T"), frame(b"TPE1", b"\0A")]) + b"\xff\xfb" * 64 + b"TAG" + b"t" * 125,
+        "wav": riff(b"WAVE", [rchunk(b"fmt ", struct.pack("<HHIIHH", 1, 2, 44100, 176400, 4, 16)),
+                              rchunk(b"LIST", b"INFO" + rchunk(b"INAM", b"T\0") + rchunk(b"IART", b"A")),
+                              rchunk(b"data", b"\0" * 8)]),
+        "docx": zip_archive([stored(b"docProps/core.xml", CORE % b"<dc:title>T</dc:title>")]),
+    }
+    for family, data in base.items():
+        for n in range(len(data)):
+            yield f"{family}_cut_{n:04d}.{family}", data[:n]
+
+
+def records(csv_bytes):
+    rows = list(csv.reader(io.StringIO(csv_bytes.decode("utf-8", "replace"), newline="")))
+    return rows[1:]
+
+
+def generate(folder):
+    """Writes the files; returns the names of the hostile and the cut ones."""
+    hostile, cut = os.path.join(folder, "hostile"), os.path.join(folder, "cut")
+    os.makedirs(hostile, exist_ok=True)
+    os.makedirs(cut, exist_ok=True)
+    for family in FAMILIES:
+        for name, data in family():
+            with open(os.path.join(hostile, name), "wb") as f:
+                f.write(data)
+    for name, data in truncations():
+        with open(os.path.join(cut, name), "wb") as f:
+            f.write(data)
+
+
+class HostileFiles(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = None
+        if KEEP:
+            os.makedirs(KEEP, exist_ok=True)
+            cls.dir = KEEP
+        else:
+            cls.tmp = tempfile.TemporaryDirectory()
+            cls.dir = cls.tmp.name
+        # Written by another process: a child's peak memory counts the memory
+        # of the process it was forked from, which must stay small.
+        subprocess.run([sys.executable, __file__, "--generate", cls.dir], check=True)
+        cls.hostile = os.path.join(cls.dir, "hostile")
+        cls.cut = os.path.join(cls.dir, "cut")
+        cls.names = sorted(os.listdir(cls.hostile))
+        cls.cut_names = sorted(os.listdir(cls.cut))
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.tmp:
+            cls.tmp.cleanup()
+
+    def run_one(self, path):
+        start = time.monotonic()
+        proc = subprocess.Popen([CLI, "--csv", "-", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = start + PER_FILE_SECONDS
+        out = b""
+        # Read while waiting so a full pipe never stalls the child.
+        while True:
+            chunk_ = proc.stdout.read(65536)
+            if not chunk_:
+                break
+            out += chunk_
+            if time.monotonic() > deadline:
+                proc.kill()
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        err = proc.stderr.read()
+        proc.stdout.close()
+        proc.stderr.close()
+        seconds = time.monotonic() - start
+        self.assertLess(seconds, PER_FILE_SECONDS, f"{path}: still running after {PER_FILE_SECONDS} s")
+        self.assertEqual(proc.returncode, 0, f"{path}: {err.decode(errors='replace')[-2000:]}")
+        return out, seconds, usage.ru_maxrss * 1024
+
+    def test_each_hostile_file_finishes_within_bounds(self):
+        worst_time, worst_rss = (0, ""), (0, "")
+        for name in self.names:
+            with self.subTest(name):
+                out, seconds, rss = self.run_one(os.path.join(self.hostile, name))
+                self.assertEqual(len(records(out)), 1, f"{name}: one record")
+                self.assertLess(rss, PEAK_RSS_LIMIT, f"{name}: peak memory {rss >> 20} MiB")
+                worst_time = max(worst_time, (seconds, name))
+                worst_rss = max(worst_rss, (rss, name))
+        print(f"\n{len(self.names)} hostile files: slowest {worst_time[1]} {worst_time[0]:.2f} s, "
+              f"largest peak memory {worst_rss[1]} {worst_rss[0] / MIB:.1f} MiB", file=sys.stderr)
+
+    def test_one_run_over_everything_goes_on_to_the_end(self):
+        out, seconds, rss = self.run_one(self.dir)
+        expected = len(self.names) + len(self.cut_names)
+        self.assertEqual(len(records(out)), expected)
+        print(f"\none run over {expected} files ({len(self.cut_names)} cut short): {seconds:.2f} s, "
+              f"peak memory {rss / MIB:.1f} MiB", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["--generate"]:
+        generate(sys.argv[2])
+    else:
+        unittest.main()
