@@ -12,25 +12,45 @@ void ByteSource::shrinkTo(uint64_t end) {
     if (end < size_) size_ = end;
 }
 
-const ByteSource::Page* ByteSource::page(uint64_t index) {
-    ++clock_;
-    Page* victim = &pages_[0];
-    for (Page& p : pages_) {
-        if (p.Index == index) {
-            p.LastUse = clock_;
-            return &p;
+const ByteSource::Span* ByteSource::find(uint64_t off) {
+    for (Span& s : spans_) {
+        if (s.Length > 0 && off >= s.Start && off - s.Start < s.Length) {
+            s.LastUse = ++clock_;
+            return &s;
         }
-        if (p.LastUse < victim->LastUse) victim = &p;
     }
-    const uint64_t start = index * pageSize;
+    return nullptr;
+}
+
+void ByteSource::fetched(uint64_t end, size_t window) {
+    started_ = true;
+    lastEnd_ = end;
+    lastWindow_ = window;
+}
+
+const ByteSource::Span* ByteSource::fetch(uint64_t off, size_t need) {
+    uint64_t start = off;
+    size_t window = jumpWindow;
+    if (!started_) {
+        start = off - off % pageSize;
+        window = pageSize;
+    } else if (off >= lastEnd_ && off - lastEnd_ <= nearGap) {
+        window = lastWindow_ >= pageSize / nearGrowth ? pageSize : std::max(jumpWindow, lastWindow_ * nearGrowth);
+    }
     if (start >= size_) return nullptr;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(pageSize, size_ - start));
+    window = std::max<size_t>(window, static_cast<size_t>(off - start) + need);
+    window = static_cast<size_t>(std::min<uint64_t>({window, pageSize, size_ - start}));
+
+    Span* victim = &spans_[0];
+    for (Span& s : spans_)
+        if (s.LastUse < victim->LastUse) victim = &s;
     if (!victim->Bytes) victim->Bytes = std::make_unique<uint8_t[]>(pageSize);
-    const size_t got = reader_.readAt(start, victim->Bytes.get(), want);
-    if (got < want) shrinkTo(start + got);
-    victim->Index = index;
+    const size_t got = reader_.readAt(start, victim->Bytes.get(), window);
+    if (got < window) shrinkTo(start + got);
+    victim->Start = start;
     victim->Length = got;
-    victim->LastUse = clock_;
+    victim->LastUse = ++clock_;
+    fetched(start + got, window);
     return victim;
 }
 
@@ -41,24 +61,28 @@ bool ByteSource::read(uint64_t off, uint8_t* out, size_t len) {
         std::memcpy(out, d + off, len);
         return true;
     }
-    if (len >= pageSize) {
-        // Large blocks bypass the page cache: they are read once, in one piece.
-        const size_t got = reader_.readAt(off, out, len);
-        if (got < len) {
-            shrinkTo(off + got);
-            return false;
-        }
-        return true;
-    }
+    // A block of a page or more is read as asked, without reading ahead, and
+    // without fetching again what a span already holds at its start.
+    const bool block = len >= pageSize;
     size_t done = 0;
     while (done < len) {
         const uint64_t pos = off + done;
-        const Page* p = page(pos / pageSize);
-        if (!p) return false;
-        const size_t inPage = static_cast<size_t>(pos % pageSize);
-        if (inPage >= p->Length) return false;
-        const size_t n = std::min(len - done, p->Length - inPage);
-        std::memcpy(out + done, p->Bytes.get() + inPage, n);
+        const Span* s = find(pos);
+        if (!s && block) {
+            const size_t want = len - done;
+            const size_t got = reader_.readAt(pos, out + done, want);
+            fetched(pos + got, 0);
+            if (got < want) {
+                shrinkTo(pos + got);
+                return false;
+            }
+            return true;
+        }
+        if (!s) s = fetch(pos, len - done);
+        if (!s || pos - s->Start >= s->Length) return false;
+        const size_t inSpan = static_cast<size_t>(pos - s->Start);
+        const size_t n = std::min(len - done, s->Length - inSpan);
+        std::memcpy(out + done, s->Bytes.get() + inSpan, n);
         done += n;
     }
     return true;

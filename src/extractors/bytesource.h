@@ -8,7 +8,7 @@
 
 #include "extractors/reader.h"
 
-// The first `limit` bytes of a file, read lazily in pages where a parser looks.
+// The first `limit` bytes of a file, read lazily where a parser looks.
 // Its results are exactly those of the bounded prefix read into memory: size()
 // is the smaller of the file size and the limit, every request is checked
 // against it without wrap-around, and a read that comes up short (a read error,
@@ -40,20 +40,35 @@ public:
     bool readFromFile(uint64_t off, uint8_t* out, size_t len);
 
 private:
+    // How far a miss reads ahead. The head of the file comes as one page, and
+    // a parser that scans on from a page gets the next page. A parser that
+    // jumped over data it skips (image data, samples, a cover picture) mostly
+    // reads a chunk header there and jumps again, so the source reads little
+    // more than asked; each further miss close behind reads ahead much more.
     static constexpr size_t pageSize = 16 * 1024;
-    static constexpr size_t pageCount = 4;
-    struct Page {
-        uint64_t Index = UINT64_MAX;
+    static constexpr size_t jumpWindow = 8;
+    static constexpr size_t nearGrowth = 64;
+    static constexpr uint64_t nearGap = 1024;
+    static constexpr size_t spanCount = 4;
+    struct Span {
+        uint64_t Start = 0;
         size_t Length = 0;
         uint64_t LastUse = 0;
         std::unique_ptr<uint8_t[]> Bytes;
     };
 
-    const Page* page(uint64_t index);
+    const Span* find(uint64_t off);
+    // Reads a span that holds off and, where the data has them, need bytes from it.
+    const Span* fetch(uint64_t off, size_t need);
+    // Records a read, so that the next miss knows whether it follows on from it.
+    void fetched(uint64_t end, size_t window);
     void shrinkTo(uint64_t end);
 
     Reader& reader_;
     uint64_t size_;
     uint64_t clock_ = 0;
-    std::array<Page, pageCount> pages_;
+    bool started_ = false;
+    uint64_t lastEnd_ = 0;
+    size_t lastWindow_ = 0;
+    std::array<Span, spanCount> spans_;
 };
