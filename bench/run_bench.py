@@ -15,9 +15,10 @@ child started from this script begins with the script's own pages, and Linux
 keeps that high-water mark across exec, so wait4's ru_maxrss would report
 Python's size, not the program's.
 
---by-family also runs both programs over the files of each family alone, to
-show where the bytes and the time go; its per-file times leave out each
-program's start-up (the median wall time over an empty folder).
+--by-family also runs both programs over the files of each family alone, warm
+and (unless --no-cold) cold, to show where the bytes and the time go; its
+per-file times leave out each program's start-up (measured over an empty
+folder).
 """
 import argparse
 import csv
@@ -95,6 +96,25 @@ def row(name, m, floor=None):
         name, m["wall"], ratio("wall"), m["cpu"], ratio("cpu"), m["rchar"] / MIB)
 
 
+def cold(argv):
+    drop_caches()
+    return measure(argv)
+
+
+def cold_by_family(families, floor_argv, cli_argv, empty, runs):
+    """Each family alone from a dropped cache; the cold start-up is left out."""
+    start_floor = median_of([cold(floor_argv([empty])) for _ in range(runs)])["wall"]
+    start_cli = median_of([cold(cli_argv([empty])) for _ in range(runs)])["wall"]
+    print()
+    print("cold start-up: floor %.1f ms, cli %.1f ms" % (start_floor * 1e3, start_cli * 1e3))
+    print("cold, per file, start-up left out:")
+    print("%-6s %6s %10s %10s %7s" % ("family", "files", "floor ms", "cli ms", "wall"))
+    for fam, paths in sorted(families.items()):
+        f = median_of([cold(floor_argv(paths)) for _ in range(runs)])["wall"] - start_floor
+        c = median_of([cold(cli_argv(paths)) for _ in range(runs)])["wall"] - start_cli
+        print("%-6s %6d %10.3f %10.3f %6.2fx" % (fam, len(paths), f * 1e3 / len(paths), c * 1e3 / len(paths), c / f))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("corpus")
@@ -147,25 +167,31 @@ def main():
         wc["rchar"] / MIB, wc["rchar"] / total_budget, (wc["rchar"] - startup) / total_budget))
     print("warm, per file: floor %.1f us, cli %.1f us" % (wf["wall"] * 1e6 / files, wc["wall"] * 1e6 / files))
 
+    families = {}
+    for path in budget:
+        families.setdefault(os.path.splitext(path)[1].lstrip("."), []).append(path)
+
     if args.by_family:
         # Start-up alone, to leave it out of the per-file figures of small sets.
-        start_floor = median_of([measure(floor_argv([empty])) for _ in range(5)])["wall"]
-        start_cli = median_of([measure(cli_argv([empty])) for _ in range(5)])["wall"]
+        start_floor = median_of([measure(floor_argv([empty])) for _ in range(args.runs)])
+        start_cli = median_of([measure(cli_argv([empty])) for _ in range(args.runs)])
         print()
-        print("start-up: floor %.2f ms, cli %.2f ms" % (start_floor * 1e3, start_cli * 1e3))
-        print("%-6s %6s %10s %10s %8s %12s %12s %8s" % (
-            "family", "files", "budget MiB", "read MiB", "ratio", "floor us/f", "cli us/f", "ratio"))
-        families = {}
-        for path in budget:
-            families.setdefault(os.path.splitext(path)[1].lstrip("."), []).append(path)
+        print("start-up: floor %.2f ms wall, %.2f ms cpu; cli %.2f ms wall, %.2f ms cpu" % (
+            start_floor["wall"] * 1e3, start_floor["cpu"] * 1e3, start_cli["wall"] * 1e3, start_cli["cpu"] * 1e3))
+        print("per file, start-up left out:")
+        print("%-6s %6s %10s %10s %8s %9s %9s %7s %9s %9s %7s" % (
+            "family", "files", "budget MiB", "read MiB", "ratio",
+            "floor us", "cli us", "wall", "floor us", "cli us", "cpu"))
         for fam, paths in sorted(families.items()):
             f = median_of([measure(floor_argv(paths)) for _ in range(args.runs)])
             c = median_of([measure(cli_argv(paths)) for _ in range(args.runs)])
             b = sum(budget[p] for p in paths)
-            fw, cw = f["wall"] - start_floor, c["wall"] - start_cli
-            print("%-6s %6d %10.2f %10.2f %7.2fx %12.1f %12.1f %7.2fx" % (
-                fam, len(paths), b / MIB, (c["rchar"] - startup) / MIB, (c["rchar"] - startup) / b,
-                fw * 1e6 / len(paths), cw * 1e6 / len(paths), cw / fw))
+            n = len(paths)
+            fw, cw = f["wall"] - start_floor["wall"], c["wall"] - start_cli["wall"]
+            fc, cc = f["cpu"] - start_floor["cpu"], c["cpu"] - start_cli["cpu"]
+            print("%-6s %6d %10.2f %10.2f %7.2fx %9.1f %9.1f %6.2fx %9.1f %9.1f %6.2fx" % (
+                fam, n, b / MIB, (c["rchar"] - startup) / MIB, (c["rchar"] - startup) / b,
+                fw * 1e6 / n, cw * 1e6 / n, cw / fw, fc * 1e6 / n, cc * 1e6 / n, cc / fc))
 
     # Cold runs come last: dropping the page cache slows whatever runs next.
     if not args.no_cold:
@@ -185,6 +211,8 @@ def main():
             print("%-12s %9s %7s %9s %7s %10s" % ("", "wall s", "", "cpu s", "", "read MiB"))
             print(row("floor cold", cf))
             print(row("cli cold", cc, cf))
+            if args.by_family:
+                cold_by_family(families, floor_argv, cli_argv, empty, args.cold_runs)
 
     for p in (txt, csvfile):
         if os.path.exists(p):
