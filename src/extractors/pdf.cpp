@@ -2,6 +2,7 @@
 // raw bytes of the file's first 4 MiB. No object structure is parsed: no
 // cross-reference table, no streams, no string decoding or escapes.
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,47 +25,63 @@ constexpr std::string_view pageType = "/Type /Page";
 // feed, carriage return and space. Vertical tab is not PDF white space.
 bool isPdfSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-// The leftmost "/Name", white space, "(", value, ")" in data. The value runs
-// to the first ")" after the "(": escapes and nesting are not honoured.
-bool findLiteralEntry(std::string_view data, std::string_view name, std::string& value) {
-    const std::string slashName = "/" + std::string(name);
-    size_t from = 0;
-    while (true) {
-        const size_t at = data.find(slashName, from);
-        if (at == std::string_view::npos) return false;
-        size_t p = at + slashName.size();
-        while (p < data.size() && isPdfSpace(data[p])) ++p;
-        if (p < data.size() && data[p] == '(') {
-            const size_t close = data.find(')', p + 1);
-            // No ")" behind this "(" means none behind any later one either.
-            if (close == std::string_view::npos) return false;
-            value.assign(data.substr(p + 1, close - p - 1));
-            return true;
-        }
-        // A reference or a hexadecimal string: look further on.
-        from = at + 1;
+// The entry's "/Name" at slash: the name, white space, "(" and the value up
+// to the first ")" behind it; escapes and nesting are not honoured. Returns
+// false when this occurrence does not match. noClose is set when there is no
+// ")" behind the "(": then no later occurrence of any name can match either.
+bool literalEntryAt(std::string_view data, size_t slash, std::string_view name, std::string& value,
+                    bool& noClose) {
+    if (data.size() - slash - 1 < name.size() || data.compare(slash + 1, name.size(), name) != 0) return false;
+    size_t p = slash + 1 + name.size();
+    while (p < data.size() && isPdfSpace(data[p])) ++p;
+    if (p >= data.size() || data[p] != '(') return false;  // a reference or a hexadecimal string
+    const size_t close = data.find(')', p + 1);
+    if (close == std::string_view::npos) {
+        noClose = true;
+        return false;
     }
+    value.assign(data.substr(p + 1, close - p - 1));
+    return true;
 }
 
-// Each "/Type /Page" counts once; page-tree nodes ("/Type /Pages") count too.
-uint64_t countPageTypes(std::string_view data) {
-    uint64_t count = 0;
-    for (size_t at = data.find(pageType); at != std::string_view::npos; at = data.find(pageType, at + pageType.size()))
-        ++count;
-    return count;
+// Reads the bounded prefix in one piece into memory that is not zero-filled
+// first: the whole prefix is searched, and it is mostly megabytes.
+std::string_view readPrefix(ByteSource& src, std::unique_ptr<char[]>& buf) {
+    size_t len = static_cast<size_t>(src.size());
+    buf.reset(new char[len]);
+    auto* out = reinterpret_cast<uint8_t*>(buf.get());
+    if (src.read(0, out, len)) return {buf.get(), len};
+    // A short read shrank the data: take what is there now.
+    len = static_cast<size_t>(src.size());
+    if (src.read(0, out, len)) return {buf.get(), len};
+    return {};
 }
 
 }  // namespace
 
 void parsePDF(Reader& r, Info& info) {
     ByteSource src(r, pdfLimit);
-    // Every search covers the whole prefix, so it is read in one piece.
-    const std::vector<uint8_t> bytes = src.prefix(0, static_cast<size_t>(src.size()));
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::unique_ptr<char[]> buf;
+    const std::string_view data = readPrefix(src, buf);
 
-    for (std::string_view name : infoEntries) {
-        std::string value;
-        if (findLiteralEntry(data, name, value)) info[std::string(name)] = std::move(value);
+    // One pass over every "/" serves the eight entries, each taking its
+    // leftmost match, and the page estimate.
+    std::array<std::string, infoEntries.size()> values;
+    std::array<bool, infoEntries.size()> found{};
+    size_t entriesLeft = infoEntries.size();
+    bool noClose = false;
+    uint64_t pages = 0;
+    for (size_t at = data.find('/'); at != std::string_view::npos; at = data.find('/', at + 1)) {
+        // Each "/Type /Page" counts once; page-tree nodes ("/Type /Pages") count too.
+        if (data.compare(at, pageType.size(), pageType) == 0) ++pages;
+        if (entriesLeft == 0 || noClose) continue;
+        for (size_t i = 0; i < infoEntries.size(); ++i) {
+            if (found[i] || !literalEntryAt(data, at, infoEntries[i], values[i], noClose)) continue;
+            found[i] = true;
+            --entriesLeft;
+        }
     }
-    info["Pages (approx)"] = std::to_string(countPageTypes(data));
+    for (size_t i = 0; i < infoEntries.size(); ++i)
+        if (found[i]) info[std::string(infoEntries[i])] = std::move(values[i]);
+    info["Pages (approx)"] = std::to_string(pages);
 }
