@@ -44,11 +44,17 @@ bool literalEntryAt(std::string_view data, size_t slash, std::string_view name, 
     return true;
 }
 
-// Reads the bounded prefix in one piece into memory that is not zero-filled
-// first: the whole prefix is searched, and it is mostly megabytes.
-std::string_view readPrefix(ByteSource& src, std::unique_ptr<char[]>& buf) {
+// Reads the bounded prefix in one piece. The buffer is kept from file to
+// file: fresh memory for every PDF would cost a page fault per 4 KiB, more
+// than the copy itself, and it need not be zero-filled as it is overwritten.
+std::string_view readPrefix(ByteSource& src) {
+    thread_local std::unique_ptr<char[]> buf;
+    thread_local size_t capacity = 0;
     size_t len = static_cast<size_t>(src.size());
-    buf.reset(new char[len]);
+    if (len > capacity) {
+        buf.reset(new char[len]);
+        capacity = len;
+    }
     auto* out = reinterpret_cast<uint8_t*>(buf.get());
     if (src.read(0, out, len)) return {buf.get(), len};
     // A short read shrank the data: take what is there now.
@@ -61,8 +67,7 @@ std::string_view readPrefix(ByteSource& src, std::unique_ptr<char[]>& buf) {
 
 void parsePDF(Reader& r, Info& info) {
     ByteSource src(r, pdfLimit);
-    std::unique_ptr<char[]> buf;
-    const std::string_view data = readPrefix(src, buf);
+    const std::string_view data = readPrefix(src);
 
     // One pass over every "/" serves the eight entries, each taking its
     // leftmost match, and the page estimate.
