@@ -21,6 +21,30 @@ namespace {
 // pair a row with the wrong record once a queued file got no row.
 std::vector<std::string> rowPaths;
 
+// True while the table is being rebuilt. The list view reports item changes
+// from inside the rebuild's own messages; no row is selected then, and
+// finding that out costs a scan of all rows each time, a cost that grows with
+// the square of the table.
+bool rebuilding = false;
+
+// For the length of a rebuild: no drawing (a list view that may draw repaints
+// after every insertion and cell update, under Wine some 25 ms a row) and no
+// detail refresh. The table is drawn once at the end.
+class Rebuild {
+public:
+    Rebuild() {
+        rebuilding = true;
+        send(hwndList, WM_SETREDRAW, FALSE, 0);
+    }
+    ~Rebuild() {
+        rebuilding = false;
+        send(hwndList, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(hwndList, nullptr, TRUE);
+    }
+    Rebuild(const Rebuild&) = delete;
+    Rebuild& operator=(const Rebuild&) = delete;
+};
+
 void deleteRows() {
     send(hwndList, LVM_DELETEALLITEMS, 0, 0);
     rowPaths.clear();
@@ -75,6 +99,7 @@ int insertRow(int i, const std::vector<std::string>& vals) {
 }
 
 void refreshList() {
+    const Rebuild rebuild;
     deleteRows();
     for (const std::string& p : files) {
         platform::FileAttr attr;
@@ -90,6 +115,7 @@ void refreshList() {
 }
 
 void refreshMetaList() {
+    const Rebuild rebuild;
     deleteRows();
     for (const Meta& m : metas)
         addRow(m.Path, {m.Name, m.Path, m.Size, m.Modified, m.Type, m.MIME, summaryMeta(m.Info), m.Status});
@@ -117,6 +143,7 @@ void showMeta(Meta m) {
 }
 
 void refreshDetail() {
+    if (rebuilding) return;
     const int row = getSelected();
     if (row < 0) return;
     LVITEMW item{};
