@@ -1,7 +1,10 @@
 // Drops a folder of generated files onto the real window and prints the time
 // from the drop message to the rebuilt table, once fresh and once again with
-// every path already queued.
-//   bench_drop [FILES] [FOLDER]   (default 20000 files, 200 per subfolder)
+// every path already queued. With --table it queues the folder without the
+// window and times the table rebuild alone (refreshList), once into an empty
+// table and once over the full one.
+//   bench_drop [FILES] [FOLDER]           (default 20000 files, 200 per subfolder)
+//   bench_drop --table [FILES] [FOLDER]   (default 50000 files)
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -16,6 +19,7 @@
 #include <string>
 
 #include "analysis/queue.h"
+#include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
 
@@ -38,30 +42,60 @@ double timedDrop(HWND hwnd, const std::wstring& folder) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+template <typename F>
+double timed(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long rowCount() { return static_cast<long>(SendMessageW(hwndList, LVM_GETITEMCOUNT, 0, 0)); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long count = argc > 1 ? std::atol(argv[1]) : 20000;
+    const bool tableOnly = argc > 1 && std::strcmp(argv[1], "--table") == 0;
+    if (tableOnly) {
+        --argc;
+        ++argv;
+    }
+    const long count = argc > 1 ? std::atol(argv[1]) : tableOnly ? 50000 : 20000;
     const std::filesystem::path root = argc > 2 ? std::filesystem::path(argv[2])
                                                 : std::filesystem::temp_directory_path() /
-                                                      ("quorvath-bench-drop-" + std::to_string(count));
+                                                      ("quorvath-bench-tree-" + std::to_string(count));
+    // The marker sits beside the tree, so that it is not queued with it.
+    const std::filesystem::path tree = root / "tree";
     if (!std::filesystem::exists(root / "done")) {
         for (long i = 0; i < count; ++i) {
-            const auto dir = root / ("folder" + std::to_string(i / 200));
+            const auto dir = tree / ("folder" + std::to_string(i / 200));
             if (i % 200 == 0) std::filesystem::create_directories(dir);
             std::ofstream(dir / ("IMG_" + std::to_string(i) + ".JPG")) << "x";
         }
         std::ofstream(root / "done");
     }
 
+    if (tableOnly) {
+        const double queueing = timed([&] { addPath(platform::fromWide(tree.wstring())); });
+        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        if (!hwnd) return 1;
+        const double fresh = timed(refreshList);
+        const long rows = rowCount();
+        const double again = timed(refreshList);
+        std::printf("%zu files queued in %.3f s; table rebuilt with %ld rows in %.3f s; again over the full table: "
+                    "%.3f s\n",
+                    files.size(), queueing, rows, fresh, again);
+        DestroyWindow(hwnd);
+        return 0;
+    }
+
     const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
     if (!hwnd) return 1;
-    const double fresh = timedDrop(hwnd, root.wstring());
+    const double fresh = timedDrop(hwnd, tree.wstring());
     const size_t queued = files.size();
-    const auto rows = SendMessageW(hwndList, LVM_GETITEMCOUNT, 0, 0);
-    const double again = timedDrop(hwnd, root.wstring());
+    const long rows = rowCount();
+    const double again = timedDrop(hwnd, tree.wstring());
     std::printf("drop of %ld files: %zu queued, %ld rows in %.3f s; the same drop again: %.3f s\n", count, queued,
-                static_cast<long>(rows), fresh, again);
+                rows, fresh, again);
     DestroyWindow(hwnd);
     return 0;
 }
