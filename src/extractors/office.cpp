@@ -1,4 +1,4 @@
-// Office Open XML document properties (ECMA-376 Part 2, Open Packaging
+// Office Open XML document properties (ECMA-376, Open Packaging
 // Conventions): the core properties part and the extended (application)
 // properties part of a ZIP package.
 #include "extractors/office.h"

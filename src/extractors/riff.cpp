@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint64_t riffLimit = 4ull << 20;
 
-// RIFF, Multimedia Programming Interface and Data Specifications 1.0, "RIFF Form":
+// The RIFF form as Microsoft and IBM defined it for multimedia files in 1991:
 // "RIFF", form size, form type, then chunks of identifier, little-endian body
 // size and body, padded to an even length.
 constexpr uint64_t riffHeaderSize = 12;
