@@ -7,8 +7,6 @@
 //   bench_drop --table [FILES] [FOLDER]   (default 50000 files)
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
-#include <shlobj.h>  // DROPFILES
 
 #include <chrono>
 #include <cstdio>
@@ -22,23 +20,13 @@
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
+#include "win/support/drop.h"
 
 namespace {
 
-HDROP dropOf(const std::wstring& path) {
-    const std::wstring names = path + L'\0' + L'\0';
-    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
-    df->pFiles = sizeof(DROPFILES);
-    df->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
-    GlobalUnlock(mem);
-    return static_cast<HDROP>(mem);
-}
-
 double timedDrop(HWND hwnd, const std::wstring& folder) {
     const auto start = std::chrono::steady_clock::now();
-    SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(folder)), 0);
+    SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(fixtures::dropOf({folder})), 0);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -2,12 +2,9 @@
 // host put on PATH, the two commands that use it, and dropped names.
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
-#include <shlobj.h>  // DROPFILES
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,8 +17,10 @@
 #include "platform/text.h"
 #include "platform/widepath_win.h"
 #include "support/fixtures.h"
+#include "win/support/drop.h"
 #include "winapi/winapi.h"
 
+using fixtures::dropOf;
 using fixtures::TempDir;
 using fixtures::writeFile;
 using platform::fromWide;
@@ -82,22 +81,6 @@ std::vector<std::string> rowPaths() {
     std::vector<std::string> paths;
     for (int r = 0; r < rowCount(); ++r) paths.push_back(cell(r, 1));
     return paths;
-}
-
-// A drop handle as the shell builds it: DROPFILES, then wide names, each
-// NUL-terminated, and one more NUL. The handler releases it.
-HDROP dropOf(const std::vector<std::string>& paths) {
-    std::wstring names;
-    for (const std::string& p : paths) names += toWide(p) + L'\0';
-    names += L'\0';
-    const size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-    HGLOBAL mem = GlobalAlloc(GHND, bytes);
-    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
-    df->pFiles = sizeof(DROPFILES);
-    df->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
-    GlobalUnlock(mem);
-    return static_cast<HDROP>(mem);
 }
 
 // A temporary folder with the stand-in host copied into bin\powershell.exe and

@@ -2,13 +2,10 @@
 // fed the messages a user's actions produce, read back as a user sees it.
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
-#include <shlobj.h>  // DROPFILES
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -23,10 +20,12 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "support/fixtures.h"
+#include "win/support/drop.h"
 #include "winapi/winapi.h"
 
 namespace {
 
+using fixtures::dropOf;
 using fixtures::TempDir;
 
 std::string utf8(const std::wstring& s) { return platform::utf16ToUtf8(std::u16string(s.begin(), s.end())); }
@@ -75,22 +74,6 @@ RECT placeOf(HWND child) {
     GetWindowRect(child, &r);
     MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
     return r;
-}
-
-// A drop handle as the shell builds it: DROPFILES, then wide names, each
-// NUL-terminated, and one more NUL. The handler releases it.
-HDROP dropOf(const std::vector<std::string>& paths) {
-    std::wstring names;
-    for (const std::string& p : paths) names += w(p) + L'\0';
-    names += L'\0';
-    const size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-    HGLOBAL mem = GlobalAlloc(GHND, bytes);
-    auto* df = static_cast<DROPFILES*>(GlobalLock(mem));
-    df->pFiles = sizeof(DROPFILES);
-    df->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
-    GlobalUnlock(mem);
-    return static_cast<HDROP>(mem);
 }
 
 LRESULT command(int id, int code = BN_CLICKED) {
