@@ -49,6 +49,19 @@ bool filePathOf(IShellItem* item, std::string& path) {
     return true;
 }
 
+// The system's open dialog with this title and these options added to its
+// defaults; false when it cannot be created.
+bool createDialog(ComPtr<IFileOpenDialog>& dialog, FILEOPENDIALOGOPTIONS extra, const wchar_t* title) {
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.outVoid())))
+        return false;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | extra);
+    dialog->SetTitle(title);
+    return true;
+}
+
 // Shows the dialog; false when it could not be shown, cancelled set when the
 // user dismissed it.
 bool show(IFileOpenDialog* dialog, HWND owner, bool& cancelled) {
@@ -63,13 +76,8 @@ bool pickFiles(HWND owner, std::vector<std::string>& paths) {
     paths.clear();
     const ComScope com;
     ComPtr<IFileOpenDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                dialog.outVoid())))
+    if (!createDialog(dialog, FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM, L"Select files"))
         return false;
-    FILEOPENDIALOGOPTIONS options = 0;
-    dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM);
-    dialog->SetTitle(L"Select files");
     const COMDLG_FILTERSPEC all{L"All files (*.*)", L"*.*"};
     dialog->SetFileTypes(1, &all);
     bool cancelled = false;
@@ -93,13 +101,9 @@ bool pickFolder(HWND owner, std::string& path) {
     path.clear();
     const ComScope com;
     ComPtr<IFileOpenDialog> dialog;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                dialog.outVoid())))
+    if (!createDialog(dialog, FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST,
+                      L"Select a folder to scan recursively"))
         return false;
-    FILEOPENDIALOGOPTIONS options = 0;
-    dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-    dialog->SetTitle(L"Select a folder to scan recursively");
     bool cancelled = false;
     if (!show(dialog.get(), owner, cancelled)) return false;
     if (cancelled) return true;
