@@ -121,6 +121,24 @@ RawZipEntry entryOf(const std::string& name, Bytes data, uint16_t method, const 
     return {name, std::move(data), method, crcOf(text), static_cast<uint32_t>(text.size())};
 }
 
+constexpr uint16_t zipVersion = 20;  // 2.0: deflate
+constexpr uint16_t dosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
+
+// The fields a local header and its central directory entry share: from the
+// version needed to extract through the extra field's length.
+void putHeaderFields(Bytes& out, const RawZipEntry& e) {
+    putU16le(out, zipVersion);  // needed to extract
+    putU16le(out, 0);  // flags
+    putU16le(out, e.Method);
+    putU16le(out, 0);  // time
+    putU16le(out, dosDate);
+    putU32le(out, e.Crc);
+    putU32le(out, static_cast<uint32_t>(e.Data.size()));
+    putU32le(out, e.UncompressedSize);
+    putU16le(out, static_cast<uint16_t>(e.Name.size()));
+    putU16le(out, 0);  // extra field
+}
+
 }  // namespace
 
 Bytes deflateOf(const std::string& text) {
@@ -170,23 +188,12 @@ Bytes rawZipOf(const std::vector<RawZipEntry>& entries, const std::vector<size_t
         for (size_t i = 0; i < entries.size(); ++i) order.push_back(i);
     if (order.size() > 0xFFFF) throw std::runtime_error("needs ZIP64");
 
-    constexpr uint16_t version = 20;  // 2.0: deflate
-    constexpr uint16_t dosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
     Bytes out;
     std::vector<uint32_t> offsets;
     for (const RawZipEntry& e : entries) {
         offsets.push_back(static_cast<uint32_t>(out.size()));
         putU32le(out, 0x04034b50);  // local file header
-        putU16le(out, version);
-        putU16le(out, 0);  // flags
-        putU16le(out, e.Method);
-        putU16le(out, 0);  // time
-        putU16le(out, dosDate);
-        putU32le(out, e.Crc);
-        putU32le(out, static_cast<uint32_t>(e.Data.size()));
-        putU32le(out, e.UncompressedSize);
-        putU16le(out, static_cast<uint16_t>(e.Name.size()));
-        putU16le(out, 0);  // extra field
+        putHeaderFields(out, e);
         append(out, e.Name);
         append(out, e.Data);
     }
@@ -194,17 +201,8 @@ Bytes rawZipOf(const std::vector<RawZipEntry>& entries, const std::vector<size_t
     for (size_t i : order) {
         const RawZipEntry& e = entries.at(i);
         putU32le(out, 0x02014b50);  // central directory file header
-        putU16le(out, version);     // made by
-        putU16le(out, version);     // needed
-        putU16le(out, 0);
-        putU16le(out, e.Method);
-        putU16le(out, 0);
-        putU16le(out, dosDate);
-        putU32le(out, e.Crc);
-        putU32le(out, static_cast<uint32_t>(e.Data.size()));
-        putU32le(out, e.UncompressedSize);
-        putU16le(out, static_cast<uint16_t>(e.Name.size()));
-        putU16le(out, 0);  // extra field
+        putU16le(out, zipVersion);  // made by
+        putHeaderFields(out, e);
         putU16le(out, 0);  // comment
         putU16le(out, 0);  // disk
         putU16le(out, 0);  // internal attributes
