@@ -25,9 +25,6 @@ using namespace fixtures;
 namespace {
 
 constexpr uint64_t MiB = 1u << 20;
-// The byte source reads a file's head as one page, so that walking its first
-// structures costs one call; that page counts as stepped on.
-constexpr uint64_t openingPage = 16 * 1024;
 
 struct Range {
     uint64_t Off, Len;
@@ -172,13 +169,16 @@ TEST(BytesFetched, AtMostOneFifthAboveWhatTheParserStepsOn) {
         platform::InputFile in;
         ASSERT_TRUE(in.open(path));
         ASSERT_EQ(in.size(), c.Size) << c.Name;
+        // As the analysis reads it: the opening page first, then the parser.
         FileReader reader(in);
+        ASSERT_GT(reader.readHead(), 0) << c.Name;
         Info info;
         c.Parse(reader, info);
         for (const auto& [key, value] : c.Expected) EXPECT_EQ(info[key], value) << c.Name << ": " << key;
 
+        // The opening page counts as stepped on: the format is picked there.
         std::vector<Range> stepped = c.SteppedOn;
-        stepped.push_back({0, std::min(openingPage, c.Size)});
+        stepped.push_back({0, std::min<uint64_t>(openingPage, c.Size)});
         const uint64_t budget = unionSize(stepped);
         const uint64_t fetched = reader.bytesFetched();
         EXPECT_LE(fetched * 5, budget * 6) << c.Name << ": fetched " << fetched << " of a budget of " << budget;

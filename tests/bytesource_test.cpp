@@ -97,6 +97,32 @@ TEST(ByteSource, AShortReadIsTheEndOfTheData) {
     EXPECT_EQ(src.size(), 50000u);
 }
 
+TEST(ByteSource, FileReaderServesItsOpeningPageFromMemory) {
+    fixtures::TempDir d;
+    const auto data = counting(40000);
+    fixtures::writeFile(d.path("f.bin"), data);
+    platform::InputFile f;
+    ASSERT_TRUE(f.open(d.path("f.bin")));
+    FileReader r(f);
+    ASSERT_EQ(r.readHead(), static_cast<int64_t>(openingPage));
+    EXPECT_EQ(r.bytesFetched(), openingPage);
+
+    std::vector<uint8_t> got(1000);
+    ASSERT_EQ(r.readAt(100, got.data(), 50), 50u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 50, data.begin() + 100));
+    EXPECT_EQ(r.bytesFetched(), openingPage);  // nothing more from the file
+
+    // Across the page's end: the page's part from memory, the rest from the file.
+    const uint64_t off = openingPage - 384;
+    ASSERT_EQ(r.readAt(off, got.data(), 1000), 1000u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + off));
+    EXPECT_EQ(r.bytesFetched(), openingPage + 616);
+
+    // At the end of the file the read comes up short, as without the page.
+    ASSERT_EQ(r.readAt(39900, got.data(), 1000), 100u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, data.begin() + 39900));
+}
+
 TEST(ByteSource, FileReaderOverARealFile) {
     fixtures::TempDir d;
     const auto data = counting(70000);

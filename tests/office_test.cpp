@@ -9,11 +9,17 @@ using namespace fixtures;
 
 namespace {
 
+// Every case is read both ways: from the path, and over a reader the caller
+// already holds (as the analysis does); the two must agree.
 Info parseOfficeBytes(const Bytes& archive) {
     TempDir dir;
     writeFile(dir.path("doc.docx"), archive);
     Info info;
     parseOffice(dir.path("doc.docx"), info);
+    Info overReader;
+    MemoryReader reader(archive);
+    parseOffice(reader, overReader);
+    EXPECT_EQ(overReader, info);
     return info;
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/analyze.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/format.h"
@@ -53,8 +54,16 @@ Meta analyzeFile(const std::string& p) {
     m.Name = platform::lastElement(p);
     m.Status = "OK";
 
+    // The open file tells its size and time; only a file that does not open
+    // (a folder, pipe or device, or one held by another program) is asked by
+    // name, so that its record still shows them.
+    platform::InputFile file;
+    const bool opened = file.open(p);
     platform::FileAttr attr;
-    if (!platform::fileAttr(p, true, attr)) {
+    if (opened) {
+        attr.Size = file.size();
+        attr.Modified = file.modified();
+    } else if (!platform::fileAttr(p, true, attr)) {
         m.Status = "Error";
         return m;
     }
@@ -64,30 +73,26 @@ Meta analyzeFile(const std::string& p) {
     const std::string ext = platform::extensionOf(p);
     m.Type = typeName(ext);
     m.MIME = mimeLookup(platform::toLower(ext));
-
-    // Only ordinary files are opened: a folder, pipe or device is an Error.
-    platform::InputFile file;
-    if (!file.open(p)) {
+    if (!opened) {
         m.Status = "Error";
         return m;
     }
-    unsigned char head[16];
-    const int64_t got = file.readAt(0, head, sizeof head);
-    if (got < 0) {
+    FileReader reader(file);
+    if (reader.readHead() < 0) {
         // A failing read is not an empty file: report it, as a failed open is.
         m.Status = "Error";
         return m;
     }
-    const size_t n = static_cast<size_t>(got);
+    const unsigned char* head = reader.head();
+    const size_t n = std::min(reader.headLength(), signatureLength);
 
-    FileReader reader(file);
     switch (recognise(head, n, ext)) {
     case Family::JPEG: parseJPEG(reader, m.Info); break;
     case Family::PNG: parsePNG(reader, m.Info); break;
     case Family::PDF: parsePDF(reader, m.Info); break;
     case Family::MP3: parseMP3(reader, m.Info); break;
     case Family::RIFF: parseWAV(reader, m.Info); break;
-    case Family::ZIP: parseOffice(p, m.Info); break;
+    case Family::ZIP: parseOffice(reader, m.Info); break;
     case Family::Other: m.Info["File Signature"] = hexSignature(head, n); break;
     }
     return m;

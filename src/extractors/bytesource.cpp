@@ -44,7 +44,7 @@ const ByteSource::Span* ByteSource::fetch(uint64_t off, size_t need) {
     Span* victim = &spans_[0];
     for (Span& s : spans_)
         if (s.LastUse < victim->LastUse) victim = &s;
-    if (!victim->Bytes) victim->Bytes = std::make_unique<uint8_t[]>(pageSize);
+    if (!victim->Bytes) victim->Bytes = std::make_unique_for_overwrite<uint8_t[]>(pageSize);
     const size_t got = reader_.readAt(start, victim->Bytes.get(), window);
     if (got < window) shrinkTo(start + got);
     victim->Start = start;

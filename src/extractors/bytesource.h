@@ -45,7 +45,7 @@ private:
     // jumped over data it skips (image data, samples, a cover picture) mostly
     // reads a chunk header there and jumps again, so the source reads little
     // more than asked; each further miss close behind reads ahead much more.
-    static constexpr size_t pageSize = 16 * 1024;
+    static constexpr size_t pageSize = openingPage;
     static constexpr size_t jumpWindow = 8;
     static constexpr size_t nearGrowth = 64;
     static constexpr uint64_t nearGap = 1024;

@@ -42,19 +42,8 @@ constexpr std::array<PropField, 11> propFields{{
     {"Characters", &OfficeProps::Characters, "Characters"},
 }};
 
-}  // namespace
-
-OfficeProps decodeOfficeProps(std::string_view xml) {
-    OfficeProps props;
-    std::array<XmlField, propFields.size()> fields;
-    for (size_t i = 0; i < propFields.size(); ++i) fields[i] = {propFields[i].Element, &(props.*propFields[i].Field)};
-    decodeXmlFields(xml, fields);
-    return props;
-}
-
-void parseOffice(const std::string& path, Info& info) {
-    ZipReader zip;
-    if (!zip.open(path)) return;
+// Reads the property parts of an open package into info.
+void readProperties(ZipReader& zip, Info& info) {
     int partsSeen = 0;
     const uint64_t count = zip.entryCount();
     for (uint64_t i = 0; i < count && partsSeen < maxPartsRead; ++i) {
@@ -67,4 +56,24 @@ void parseOffice(const std::string& path, Info& info) {
         for (const PropField& f : propFields)
             if (!(props.*f.Field).empty()) info[f.Key] = props.*f.Field;
     }
+}
+
+}  // namespace
+
+OfficeProps decodeOfficeProps(std::string_view xml) {
+    OfficeProps props;
+    std::array<XmlField, propFields.size()> fields;
+    for (size_t i = 0; i < propFields.size(); ++i) fields[i] = {propFields[i].Element, &(props.*propFields[i].Field)};
+    decodeXmlFields(xml, fields);
+    return props;
+}
+
+void parseOffice(const std::string& path, Info& info) {
+    ZipReader zip;
+    if (zip.open(path)) readProperties(zip, info);
+}
+
+void parseOffice(Reader& r, Info& info) {
+    ZipReader zip;
+    if (zip.open(r)) readProperties(zip, info);
 }

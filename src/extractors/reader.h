@@ -5,6 +5,11 @@
 
 namespace platform { class InputFile; }
 
+// The first read of a file takes this many bytes: the analysis looks at the
+// first 16 to pick a format, and every parser then starts at the beginning.
+inline constexpr size_t openingPage = 16 * 1024;
+inline constexpr size_t signatureLength = 16;
+
 // A whole file, read at random offsets. The analysis hands the opened file to
 // an extractor as a Reader; tests and fuzz targets hand it a byte vector.
 class Reader {
@@ -41,7 +46,16 @@ public:
     uint64_t size() const override { return size_; }
     size_t readAt(uint64_t off, uint8_t* out, size_t len) override;
 
+    // Reads the opening page once; later reads inside it come from memory, so
+    // the analysis and the parser share one read of the file's start.
+    // Returns the bytes read (fewer for a small file), or -1 on a read error.
+    int64_t readHead();
+    const uint8_t* head() const { return head_; }
+    size_t headLength() const { return headLength_; }
+
 private:
     platform::InputFile& file_;
     uint64_t size_;
+    uint8_t head_[openingPage];
+    size_t headLength_ = 0;
 };

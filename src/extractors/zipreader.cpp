@@ -4,12 +4,16 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include "extractors/reader.h"
 #include "platform/file.h"
 
 // libzip reads the archive through this source instead of opening a file name
-// of its own: the platform layer takes UTF-8 paths on every system.
+// of its own: the platform layer takes UTF-8 paths on every system, and the
+// analysis hands over the file it has already opened.
 struct ZipFileSource {
-    platform::InputFile file;
+    platform::InputFile file;  // used only when the reader opened the path itself
+    std::unique_ptr<FileReader> ownReader;
+    Reader* reader = nullptr;
     uint64_t pos = 0;
     zip_error_t error;
 
@@ -21,7 +25,7 @@ namespace {
 
 zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto& s = *static_cast<ZipFileSource*>(userdata);
-    const uint64_t size = s.file.size();
+    const uint64_t size = s.reader->size();
     switch (cmd) {
     case ZIP_SOURCE_OPEN:
         s.pos = 0;
@@ -29,13 +33,10 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
     case ZIP_SOURCE_READ: {
         if (s.pos >= size) return 0;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(len, size - s.pos));
-        const int64_t got = s.file.readAt(s.pos, data, want);
-        if (got < 0) {
-            zip_error_set(&s.error, ZIP_ER_READ, 0);
-            return -1;
-        }
-        s.pos += static_cast<uint64_t>(got);
-        return got;
+        // A short read is the end of the data, as everywhere else.
+        const size_t got = s.reader->readAt(s.pos, static_cast<uint8_t*>(data), want);
+        s.pos += got;
+        return static_cast<zip_int64_t>(got);
     }
     case ZIP_SOURCE_CLOSE:
         return 0;
@@ -124,6 +125,18 @@ bool ZipReader::open(const std::string& path) {
     if (archive_ != nullptr) return false;
     source_ = std::make_unique<ZipFileSource>();
     if (!source_->file.open(path)) return false;
+    source_->ownReader = std::make_unique<FileReader>(source_->file);
+    return openSource(*source_->ownReader);
+}
+
+bool ZipReader::open(Reader& reader) {
+    if (archive_ != nullptr) return false;
+    source_ = std::make_unique<ZipFileSource>();
+    return openSource(reader);
+}
+
+bool ZipReader::openSource(Reader& reader) {
+    source_->reader = &reader;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_function_create(fileSourceCallback, source_.get(), &error);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct zip;
+class Reader;
 struct ZipFileSource;
 
 // A ZIP archive opened read-only through the platform's file layer, so that a
@@ -21,6 +22,8 @@ public:
     // False when the file cannot be opened or its central directory is missing
     // or damaged.
     bool open(const std::string& path);
+    // The same over a file already open; the reader must outlive this.
+    bool open(Reader& reader);
     uint64_t entryCount() const;
     // The name as the central directory stores it, byte for byte.
     std::string_view entryName(uint64_t index) const;
@@ -31,6 +34,8 @@ public:
     bool readEntry(uint64_t index, size_t limit, std::string& out);
 
 private:
+    bool openSource(Reader& reader);
+
     std::unique_ptr<ZipFileSource> source_;
     zip* archive_ = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fileattr.h"
+
 namespace platform {
 
 // A file opened for reading that lets other programs read, write and delete it
@@ -19,8 +21,9 @@ public:
     void close();
     bool isOpen() const;
 
-    // Size of the file when it was opened.
+    // Size and last modification of the file when it was opened.
     uint64_t size() const { return size_; }
+    UnixTime modified() const { return modified_; }
     // Reads up to len bytes at offset off. Returns the count read (short at the
     // end of the file), or -1 on a read error.
     int64_t readAt(uint64_t off, void* buf, size_t len);
@@ -32,6 +35,7 @@ private:
     int fd_ = -1;
 #endif
     uint64_t size_ = 0;
+    UnixTime modified_ = 0;
 };
 
 // A file created (or emptied) for writing, readable and writable by other

@@ -23,6 +23,7 @@ bool InputFile::open(const std::string& path) {
     }
     fd_ = fd;
     size_ = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    modified_ = static_cast<UnixTime>(st.st_mtime);
     return true;
 }
 
@@ -30,6 +31,7 @@ void InputFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    modified_ = 0;
 }
 
 bool InputFile::isOpen() const { return fd_ >= 0; }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/filetime_win.h"
 #include "platform/text.h"
 #include "platform/widepath_win.h"
 
@@ -30,14 +31,15 @@ bool InputFile::open(const std::string& path) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     // A device or pipe (CON, NUL, \\.\pipe\x) could block or never end.
-    LARGE_INTEGER size{};
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) {
         CloseHandle(h);
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     handle_ = h;
-    size_ = size.QuadPart > 0 ? static_cast<uint64_t>(size.QuadPart) : 0;
+    size_ = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    modified_ = unixTimeOf(info.ftLastWriteTime);
     return true;
 }
 
@@ -45,6 +47,7 @@ void InputFile::close() {
     if (handle_) CloseHandle(asHandle(handle_));
     handle_ = nullptr;
     size_ = 0;
+    modified_ = 0;
 }
 
 bool InputFile::isOpen() const { return handle_ != nullptr; }
