@@ -18,6 +18,7 @@
 #include "platform/widepath_win.h"
 #include "support/fixtures.h"
 #include "win/support/drop.h"
+#include "win/support/window.h"
 #include "winapi/winapi.h"
 
 using fixtures::dropOf;
@@ -139,20 +140,13 @@ class IntakeWindow : public StandIn {
 protected:
     void SetUp() override {
         StandIn::SetUp();
-        files.clear();
-        metas.clear();
         dialogHost = DialogHost::PowerShell;
-        hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        hwnd = fixtures::openMainWindow();
         ASSERT_NE(hwnd, nullptr);
     }
     void TearDown() override {
         dialogHost = DialogHost::Automatic;
-        if (hwnd) DestroyWindow(hwnd);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        files.clear();
-        metas.clear();
+        fixtures::closeMainWindow(hwnd);
         StandIn::TearDown();
     }
     void command(int id) { send(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }

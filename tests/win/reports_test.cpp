@@ -19,6 +19,7 @@
 #include "platform/path.h"
 #include "reports/reportfile.h"
 #include "support/fixtures.h"
+#include "win/support/window.h"
 #include "winapi/winapi.h"
 
 namespace {
@@ -43,22 +44,15 @@ protected:
     void SetUp() override {
         const char* p = std::getenv("USERPROFILE");
         savedProfile = p ? p : "";
-        files.clear();
-        metas.clear();
         opened.clear();
         openPath = recordOpen;
-        hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        hwnd = fixtures::openMainWindow();
         ASSERT_NE(hwnd, nullptr);
         fs::create_directories(fixtures::fsPath(profile.path("Desktop")));
         setProfile(profile.path());
     }
     void TearDown() override {
-        if (hwnd) DestroyWindow(hwnd);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        files.clear();
-        metas.clear();
+        fixtures::closeMainWindow(hwnd);
         openPath = shellOpenPath;
         reportWriter = savedWriter;
         setProfile(savedProfile);

@@ -21,6 +21,7 @@
 #include "platform/text.h"
 #include "support/fixtures.h"
 #include "win/support/drop.h"
+#include "win/support/window.h"
 #include "winapi/winapi.h"
 
 namespace {
@@ -99,24 +100,14 @@ const std::regex localTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        files.clear();
-        metas.clear();
         requestedStyles.clear();
         HHOOK hook = SetWindowsHookExW(WH_CBT, recordCreation, nullptr, GetCurrentThreadId());
-        hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        hwnd = fixtures::openMainWindow();
         UnhookWindowsHookEx(hook);
         ASSERT_NE(hwnd, nullptr);
         ASSERT_EQ(hwnd, hwndMain);
     }
-    void TearDown() override {
-        if (hwnd) DestroyWindow(hwnd);
-        // Destruction posts the quit message; drain it so no test sees another's.
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-        files.clear();
-        metas.clear();
-    }
+    void TearDown() override { fixtures::closeMainWindow(hwnd); }
 
     // Three small files of no recognised family in a temporary folder, one of
     // them in a subfolder, analysed through the Analyze Metadata command.

@@ -1,0 +1,12 @@
+#pragma once
+#include <windows.h>
+
+namespace fixtures {
+
+// The main window as the program creates it, over an empty queue and no results.
+HWND openMainWindow();
+// Destroys the window (if any) and drains the quit message its destruction
+// posts, so that no test sees another's; then empties the queue and the results.
+void closeMainWindow(HWND hwnd);
+
+}  // namespace fixtures
