@@ -21,7 +21,9 @@
 #include "win/support/window.h"
 #include "winapi/winapi.h"
 
+using fixtures::cell;
 using fixtures::dropOf;
+using fixtures::rowCount;
 using fixtures::TempDir;
 using fixtures::writeFile;
 using platform::fromWide;
@@ -63,18 +65,6 @@ std::string standInBuilt() {
     const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::string me = fromWide(std::wstring_view(self, n));
     return me.substr(0, me.find_last_of('\\')) + "\\fake_powershell.exe";
-}
-
-int rowCount() { return static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0)); }
-
-std::string cell(int row, int column) {
-    std::wstring buf(4096, L'\0');
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buf.data();
-    item.cchTextMax = static_cast<int>(buf.size());
-    buf.resize(static_cast<size_t>(send(hwndList, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))));
-    return fromWide(buf);
 }
 
 // The Path column of every row, top to bottom.

@@ -26,7 +26,9 @@
 
 namespace {
 
+using fixtures::cell;
 using fixtures::dropOf;
+using fixtures::rowCount;
 using fixtures::TempDir;
 
 std::string utf8(const std::wstring& s) { return platform::utf16ToUtf8(std::u16string(s.begin(), s.end())); }
@@ -41,19 +43,6 @@ std::string classOf(HWND h) {
     wchar_t buf[256];
     const int n = GetClassNameW(h, buf, 256);
     return utf8(std::wstring(buf, n > 0 ? n : 0));
-}
-
-int rowCount() { return static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0)); }
-
-std::string cell(int row, int column) {
-    std::wstring buf(4096, L'\0');
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buf.data();
-    item.cchTextMax = static_cast<int>(buf.size());
-    const auto n = send(hwndList, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    buf.resize(static_cast<size_t>(n));
-    return utf8(buf);
 }
 
 std::vector<std::string> row(int r) {
