@@ -42,7 +42,9 @@ void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, In
     {
         platform::InputFile in;
         if (!in.open(path)) std::abort();
+        // As the analysis reads a file: its opening page first, then the parser.
         FileReader reader(in);
+        if (reader.readHead() < 0) std::abort();
         parse(reader, fromFile);
     }
     if (fromMemory != fromFile) {
