@@ -4,7 +4,14 @@
 
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
+#include "extractors/extractors.h"
 #include "support/fixtures.h"
+#include "support/id3_fixtures.h"
+#include "support/jpeg_fixtures.h"
+#include "support/office_fixtures.h"
+#include "support/pdf_fixtures.h"
+#include "support/png_fixtures.h"
+#include "support/riff_fixtures.h"
 
 using fixtures::Bytes;
 using fixtures::TempDir;
@@ -55,6 +62,42 @@ TEST(AnalyzeFile, SignatureOfUnrecognisedHeads) {
         const Meta m = analyzeBytes(d, c.Name, c.Content);
         EXPECT_EQ(m.Status, "OK") << c.Name;
         EXPECT_EQ(m.Info, (Info{{"File Signature", c.Signature}})) << c.Name;
+    }
+}
+
+// The analysis reads a file once from its start for the format check and
+// hands that page on to the parser: every family must come out as its parser
+// reads the same bytes from memory, also where the metadata lies past the page.
+TEST(AnalyzeFile, EachFamilyReadsAsFromMemory) {
+    using namespace fixtures;
+    TempDir d;
+    Id3v1 trailer;
+    trailer.Title = "Trailer title";
+    Bytes mp3WithTrailer = taggedMp3(3);
+    append(mp3WithTrailer, Bytes(40000, 0));
+    append(mp3WithTrailer, id3v1(trailer));
+    const struct {
+        const char* Name;
+        Bytes Content;
+        void (*Parse)(Reader&, Info&);
+    } cases[] = {
+        {"photo.jpg", buildCameraJpeg(true), parseJPEG},
+        {"text.png", buildTextPng(), parsePNG},
+        {"late.png", pngOf(1, 1, {pngChunk("IDAT", Bytes(20000, 0)), tEXtChunk("Title", "late"), iendChunk()}),
+         parsePNG},
+        {"doc.pdf", infoDictPdf(), parsePDF},
+        {"song.mp3", mp3WithTrailer, parseMP3},
+        {"take.wav", pcmWav(), parseWAV},
+        {"doc.docx", buildDocx(), static_cast<void (*)(Reader&, Info&)>(parseOffice)},
+    };
+    for (const auto& c : cases) {
+        Info expected;
+        MemoryReader memory(c.Content);
+        c.Parse(memory, expected);
+        ASSERT_FALSE(expected.empty()) << c.Name;
+        const Meta m = analyzeBytes(d, c.Name, c.Content);
+        EXPECT_EQ(m.Status, "OK") << c.Name;
+        EXPECT_EQ(m.Info, expected) << c.Name;
     }
 }
 
