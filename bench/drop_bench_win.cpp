@@ -1,7 +1,7 @@
 // Drops a folder of generated files onto the real window and prints the time
 // from the drop message to the rebuilt table, once fresh and once again with
 // every path already queued. With --table it queues the folder without the
-// window and times the table rebuild alone (refreshList), once into an empty
+// window and times the table rebuild alone (showQueueInTable), once into an empty
 // table and once over the full one.
 //   bench_drop [FILES] [FOLDER]           (default 20000 files, 200 per subfolder)
 //   bench_drop --table [FILES] [FOLDER]   (default 50000 files)
@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
         const double queueing = timed([&] { addPath(platform::fromWide(tree.wstring())); });
         const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
         if (!hwnd) return 1;
-        const double fresh = timed(refreshList);
+        const double fresh = timed(showQueueInTable);
         const long rows = rowCount();
-        const double again = timed(refreshList);
+        const double again = timed(showQueueInTable);
         std::printf("%zu files queued in %.3f s; table rebuilt with %ld rows in %.3f s; again over the full table: "
                     "%.3f s\n",
                     files.size(), queueing, rows, fresh, again);

@@ -35,7 +35,7 @@ void parseBytes(benchmark::State& state, void (*parse)(Reader&, Info&), const By
 void BM_parseJPEG(benchmark::State& state) { parseBytes(state, parseJPEG, buildCameraJpeg(true)); }
 void BM_parsePNG(benchmark::State& state) { parseBytes(state, parsePNG, buildTextPng()); }
 void BM_parseMP3(benchmark::State& state) { parseBytes(state, parseMP3, taggedMp3(4)); }
-void BM_parseWAV(benchmark::State& state) { parseBytes(state, parseWAV, pcmWav()); }
+void BM_parseRIFF(benchmark::State& state) { parseBytes(state, parseRIFF, pcmWav()); }
 
 // The information dictionary at the front, then stream-like noise up to the
 // given size: every search scans the whole prefix (up to the 4 MiB bound), and
@@ -113,7 +113,7 @@ void BM_queueDuplicate(benchmark::State& state) {
 BENCHMARK(BM_parseJPEG);
 BENCHMARK(BM_parsePNG);
 BENCHMARK(BM_parseMP3);
-BENCHMARK(BM_parseWAV);
+BENCHMARK(BM_parseRIFF);
 BENCHMARK(BM_parsePDF)->Arg(64 << 10)->Arg(4 << 20);
 BENCHMARK(BM_parseOffice);
 BENCHMARK(BM_fmtBytes);

@@ -87,7 +87,7 @@ TEST(AnalyzeFile, EachFamilyReadsAsFromMemory) {
          parsePNG},
         {"doc.pdf", infoDictPdf(), parsePDF},
         {"song.mp3", mp3WithTrailer, parseMP3},
-        {"take.wav", pcmWav(), parseWAV},
+        {"take.wav", pcmWav(), parseRIFF},
         {"doc.docx", buildDocx(), static_cast<void (*)(Reader&, Info&)>(parseOffice)},
     };
     for (const auto& c : cases) {

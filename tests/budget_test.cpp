@@ -135,7 +135,7 @@ Case taggedMp3File() {
 // Format and INFO list before 40 MiB of samples, another INFO list behind
 // them (past the 4 MiB bound, so never looked at).
 Case recorderWav() {
-    Case c{"take.wav", parseWAV};
+    Case c{"take.wav", parseRIFF};
     Bytes head = riffFile("WAVE", {riffChunk("fmt ", fmtBody(1, 2, 48000, 24)),
                                    infoList({{"INAM", "Take 4"}, {"ISFT", "Field recorder 1.2"}})});
     append(head, "data");

@@ -35,7 +35,7 @@ TEST(ChangingFile, TruncatedOrExtendedWhileReadEndsQuietly) {
         {"png", padded(buildTextPng()), parsePNG},
         {"pdf", padded(infoDictPdf()), parsePDF},
         {"mp3", padded(taggedMp3(4)), parseMP3},
-        {"wav", padded(pcmWav()), parseWAV},
+        {"wav", padded(pcmWav()), parseRIFF},
     };
     TempDir dir;
     for (const auto& f : families) {

@@ -15,7 +15,7 @@ namespace {
 Info parse(const Bytes& b) {
     MemoryReader r(b);
     Info info;
-    parseWAV(r, info);
+    parseRIFF(r, info);
     return info;
 }
 
@@ -167,7 +167,7 @@ TEST(WavBytesRead, FortyMiBFileReadsOnlyItsHeaders) {
     ASSERT_GT(in.size(), dataEnd);
     FileReader reader(in);
     Info info;
-    parseWAV(reader, info);
+    parseRIFF(reader, info);
     Info expected = pcmFormat;
     expected["Title"] = "Front";
     EXPECT_EQ(info, expected);

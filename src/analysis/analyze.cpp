@@ -91,7 +91,7 @@ Meta analyzeFile(const std::string& p) {
     case Family::PNG: parsePNG(reader, m.Info); break;
     case Family::PDF: parsePDF(reader, m.Info); break;
     case Family::MP3: parseMP3(reader, m.Info); break;
-    case Family::RIFF: parseWAV(reader, m.Info); break;
+    case Family::RIFF: parseRIFF(reader, m.Info); break;
     case Family::ZIP: parseOffice(reader, m.Info); break;
     case Family::Other: m.Info["File Signature"] = hexSignature(head, n); break;
     }

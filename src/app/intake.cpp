@@ -10,7 +10,7 @@
 #include "app/dialogs.h"
 #include "app/table.h"
 #include "app/window.h"
-#include "app/windows.h"
+#include "app/powershell.h"
 #include "platform/text.h"
 #include "winapi/winapi.h"
 
@@ -82,7 +82,7 @@ void addFiles(HWND hwnd) {
         if (!piece.empty()) addPath(piece);
         start = end + 1;
     }
-    refreshList();
+    showQueueInTable();
     setText(hwndStatus, "Added " + std::to_string(files.size()) + " file(s). Click Analyze Metadata.");
 }
 
@@ -92,7 +92,7 @@ void addFolder(HWND hwnd) {
     const std::string path = platform::trimSpace(withoutCarriageReturns(*chosen));
     if (path.empty()) return;
     addPath(path);
-    refreshList();
+    showQueueInTable();
     setText(hwndStatus, "Added folder recursively: " + path);
 }
 
@@ -106,5 +106,5 @@ void handleDrop(HDROP hdrop) {
         addPath(platform::utf16ToUtf8(name));
     }
     DragFinish(hdrop);
-    refreshList();
+    showQueueInTable();
 }

@@ -22,7 +22,7 @@ void queueCommandLine() {
         addPath(platform::utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
     }
     LocalFree(argv);
-    if (argc > 1) refreshList();
+    if (argc > 1) showQueueInTable();
 }
 
 }  // namespace

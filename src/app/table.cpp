@@ -98,7 +98,7 @@ int insertRow(int i, const std::vector<std::string>& vals) {
     return row;
 }
 
-void refreshList() {
+void showQueueInTable() {
     const Rebuild rebuild;
     deleteRows();
     for (const std::string& p : files) {
@@ -114,7 +114,7 @@ void refreshList() {
     setText(hwndStatus, std::to_string(files.size()) + " file(s) queued.");
 }
 
-void refreshMetaList() {
+void showRecordsInTable() {
     const Rebuild rebuild;
     deleteRows();
     for (const Meta& m : metas)

@@ -6,8 +6,8 @@
 
 // The result table shows either the queue or the last run's records; each row
 // remembers the path it shows so that the detail pane finds that file's record.
-void refreshList();
-void refreshMetaList();
+void showQueueInTable();
+void showRecordsInTable();
 // Inserts a row at position i (or at the end) with the cells in column order;
 // returns the position the row got, or -1.
 int insertRow(int i, const std::vector<std::string>& vals);

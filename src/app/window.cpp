@@ -119,7 +119,7 @@ void buildUI(HWND hwnd) {
     hwndStatus = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.",
                         statusStyle, 0, 0, 0, 0, 0, idStatus);
 
-    onMetasChanged = refreshMetaList;
+    onMetasChanged = showRecordsInTable;
     onStatus = [](const std::string& s) { setText(hwndStatus, s); };
 }
 

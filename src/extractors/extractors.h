@@ -11,7 +11,7 @@ void parseJPEG(Reader& r, Info& info);
 void parsePNG(Reader& r, Info& info);
 void parsePDF(Reader& r, Info& info);
 void parseMP3(Reader& r, Info& info);
-void parseWAV(Reader& r, Info& info);
+void parseRIFF(Reader& r, Info& info);
 // Reads the file as a ZIP archive: the one at path, or one already open.
 void parseOffice(const std::string& path, Info& info);
 void parseOffice(Reader& r, Info& info);

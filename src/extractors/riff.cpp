@@ -94,7 +94,7 @@ void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info)
 
 }  // namespace
 
-void parseWAV(Reader& r, Info& info) {
+void parseRIFF(Reader& r, Info& info) {
     ByteSource src(r, riffLimit);
     if (src.size() < riffHeaderSize) return;
     ChunkHeader c;

@@ -12,7 +12,7 @@
 #include "analysis/queue.h"
 #include "app/intake.h"
 #include "app/window.h"
-#include "app/windows.h"
+#include "app/powershell.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/widepath_win.h"

@@ -247,7 +247,7 @@ TEST_F(MainWindow, LayoutFollowsTheClientAreaWithoutMinimums) {
 TEST_F(MainWindow, CommandsDispatchOnTheLowWordAndIgnoreUnknownIdentifiers) {
     fixtures::writeFile(dir.path("a.txt"), std::string("a"));
     addPath(dir.path("a.txt"));
-    refreshList();
+    showQueueInTable();
     setText(hwndDetail, "pane");
 
     for (int id : {0, 1000, 1007, 2001, 2002, 2003}) {
@@ -307,7 +307,7 @@ TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
     EXPECT_EQ(getText(hwndStatus), "3 file(s) queued.");
 
     std::filesystem::remove(fixtures::fsPath(dir.path("a.txt")));
-    refreshList();
+    showQueueInTable();
     ASSERT_EQ(rowCount(), 2);
     EXPECT_EQ(getText(hwndStatus), "3 file(s) queued.") << "a file without a row still counts";
     const std::vector<std::string> first = row(0), second = row(1);
@@ -352,7 +352,7 @@ TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
     std::filesystem::remove(fixtures::fsPath(dir.path("b.txt")));
     fixtures::writeFile(dir.path("d.txt"), std::string("d"));
     addPath(dir.path("d.txt"));
-    refreshList();
+    showQueueInTable();
     ASSERT_EQ(rowCount(), 3);
     ASSERT_EQ(cell(1, 0), "c.txt");
 

@@ -1,4 +1,4 @@
-#include "app/windows.h"
+#include "app/powershell.h"
 
 #include <windows.h>
 
