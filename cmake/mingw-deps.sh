@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds static libzip and expat for the MinGW-w64 build, once, from
-# Debian's source packages (so Debian's own patches apply), into
-# build/mingw-deps. zlib comes from Debian's libz-mingw-w64-dev.
+# Debian's source packages (so Debian's own patches apply), into PREFIX
+# (build/mingw-deps by default). zlib comes from Debian's libz-mingw-w64-dev.
+# The Windows preset's configure step runs it when the libraries are missing.
 # Quiet on success; on failure prints the tail of the build log.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-prefix="$root/build/mingw-deps"
+prefix="${1:-$root/build/mingw-deps}"
 src="$root/build/mingw-src"
 host=x86_64-w64-mingw32
 sysroot=/usr/$host
@@ -37,6 +38,10 @@ if ! have_deb_src; then
     sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
       "${as_root[@]}" tee /etc/apt/sources.list.d/quorvath-deb-src.list >/dev/null
   fi
+fi
+# An entry added without a refresh of the index (by an interrupted run, or by
+# hand) still leaves apt without the source lists.
+if [[ -z $(apt-cache showsrc libzip 2>/dev/null) ]]; then
   "${as_root[@]}" apt-get update -qq >>"$log" 2>&1
 fi
 
