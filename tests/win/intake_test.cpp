@@ -13,7 +13,6 @@
 #include "app/intake.h"
 #include "app/window.h"
 #include "app/powershell.h"
-#include "platform/path.h"
 #include "platform/text.h"
 #include "platform/widepath_win.h"
 #include "support/fixtures.h"
@@ -38,12 +37,6 @@ const std::string folderScript =
     R"(Add-Type -AssemblyName System.Windows.Forms; [Console]::OutputEncoding=[Text.UTF8Encoding]::new($false); $d=New-Object Windows.Forms.FolderBrowserDialog; $d.Description='Select a folder to scan recursively'; if($d.ShowDialog() -eq 'OK'){ $d.SelectedPath })";
 
 const std::string unicodeName = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt";  // Ünïcødé 日本.txt
-
-std::string absolute(const std::string& p) {
-    std::string out;
-    EXPECT_TRUE(platform::absolutePath(p, out)) << p;
-    return out;
-}
 
 std::wstring env(const wchar_t* name) {
     std::wstring buf(32768, L'\0');
@@ -185,7 +178,9 @@ TEST_F(ExecPowerShell, OutputIsTrimmedAtBothEndsAndTheExitStatusDecides) {
         prints(c.Printed, c.Exit);
         std::string out;
         EXPECT_EQ(execPowerShell("x", out), c.Result) << c.Printed;
-        if (c.Result == ExecResult::Ok) EXPECT_EQ(out, c.Out);
+        if (c.Result == ExecResult::Ok) {
+            EXPECT_EQ(out, c.Out);
+        }
     }
 }
 
@@ -224,10 +219,11 @@ TEST_F(ExecPowerShell, HostComesFromAbsolutePathEntriesAndNeverFromTheCurrentFol
         ASSERT_TRUE(SetCurrentDirectoryW(toWide(c.Folder).c_str()));
         std::string out;
         EXPECT_EQ(execPowerShell("x", out), c.Result) << c.Name;
-        if (c.Result == ExecResult::Ok)
+        if (c.Result == ExecResult::Ok) {
             EXPECT_EQ(recorded().front(), host) << c.Name;
-        else
+        } else {
             EXPECT_FALSE(exists(log())) << c.Name << ": a host ran";
+        }
     }
 }
 
