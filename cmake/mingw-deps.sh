@@ -69,8 +69,8 @@ cross=(
   -G Ninja
   -DCMAKE_SYSTEM_NAME=Windows
   -DCMAKE_SYSTEM_PROCESSOR=x86_64
-  -DCMAKE_C_COMPILER=$host-gcc-posix
-  -DCMAKE_RC_COMPILER=$host-windres
+  "-DCMAKE_C_COMPILER=$host-gcc-posix"
+  "-DCMAKE_RC_COMPILER=$host-windres"
   -DCMAKE_FIND_ROOT_PATH="$sysroot;$prefix"
   -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
   -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
@@ -85,9 +85,11 @@ build() {  # build NAME SOURCE-DIR cmake-options...
   local name=$1 dir=$2
   shift 2
   rm -rf "$src/build-$name"
-  cmake -S "$dir" -B "$src/build-$name" "${cross[@]}" "$@" >>"$log" 2>&1
-  cmake --build "$src/build-$name" -j2 >>"$log" 2>&1
-  cmake --install "$src/build-$name" >>"$log" 2>&1
+  {
+    cmake -S "$dir" -B "$src/build-$name" "${cross[@]}" "$@"
+    cmake --build "$src/build-$name" -j2
+    cmake --install "$src/build-$name"
+  } >>"$log" 2>&1
 }
 
 build libzip "$(source_dir libzip)" \
