@@ -3,17 +3,13 @@
 #include "extractors/extractors.h"
 #include "platform/file.h"
 #include "support/jpeg_fixtures.h"
+#include "support/parse.h"
 
 using namespace fixtures;
 
 namespace {
 
-Info parseJpegBytes(const Bytes& b) {
-    Info info;
-    MemoryReader r(b);
-    parseJPEG(r, info);
-    return info;
-}
+Info parseJpegBytes(const Bytes& b) { return parseBytes(parseJPEG, b); }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes b;

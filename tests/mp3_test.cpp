@@ -8,17 +8,13 @@
 #include "extractors/extractors.h"
 #include "platform/file.h"
 #include "support/id3_fixtures.h"
+#include "support/parse.h"
 
 using namespace fixtures;
 
 namespace {
 
-Info parse(const Bytes& b) {
-    MemoryReader r(b);
-    Info info;
-    parseMP3(r, info);
-    return info;
-}
+Info parse(const Bytes& b) { return parseBytes(parseMP3, b); }
 
 std::string str(const char* s, size_t n) { return std::string(s, n); }
 

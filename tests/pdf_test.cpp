@@ -4,17 +4,13 @@
 
 #include "extractors/extractors.h"
 #include "support/pdf_fixtures.h"
+#include "support/parse.h"
 
 using namespace fixtures;
 
 namespace {
 
-Info parse(const Bytes& b) {
-    MemoryReader r(b);
-    Info info;
-    parsePDF(r, info);
-    return info;
-}
+Info parse(const Bytes& b) { return parseBytes(parsePDF, b); }
 
 Bytes raw(const std::string& s) { return bytesOf(s); }
 

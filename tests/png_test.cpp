@@ -3,17 +3,13 @@
 #include "extractors/extractors.h"
 #include "platform/file.h"
 #include "support/png_fixtures.h"
+#include "support/parse.h"
 
 using namespace fixtures;
 
 namespace {
 
-Info parsePngBytes(const Bytes& b) {
-    Info info;
-    MemoryReader r(b);
-    parsePNG(r, info);
-    return info;
-}
+Info parsePngBytes(const Bytes& b) { return parseBytes(parsePNG, b); }
 
 // The same bytes read lazily from a real file; also reports what was fetched.
 Info parsePngFile(const Bytes& b, uint64_t* fetched = nullptr) {

@@ -7,17 +7,13 @@
 #include "extractors/extractors.h"
 #include "platform/file.h"
 #include "support/riff_fixtures.h"
+#include "support/parse.h"
 
 using namespace fixtures;
 
 namespace {
 
-Info parse(const Bytes& b) {
-    MemoryReader r(b);
-    Info info;
-    parseRIFF(r, info);
-    return info;
-}
+Info parse(const Bytes& b) { return parseBytes(parseRIFF, b); }
 
 Bytes list(const std::string& type, const std::vector<Bytes>& subChunks) {
     Bytes body = bytesOf(type);

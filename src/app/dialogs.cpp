@@ -1,51 +1,23 @@
 #include "app/dialogs.h"
 
-#include <objbase.h>
 #include <shobjidl.h>
 
 #include "platform/widepath_win.h"
+#include "platform/winhandle_win.h"
 
 namespace {
 
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    T** out() { return &p_; }
-    void** outVoid() { return reinterpret_cast<void**>(&p_); }
-    explicit operator bool() const { return p_ != nullptr; }
-
-private:
-    T* p_ = nullptr;
-};
+using platform::ComPtr;
+using platform::ComScope;
+using platform::CoTaskString;
 
 // The dialogs need COM on this thread; the program sets it up in main, a test
-// thread may not have.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
+// thread may not have: each picker holds a ComScope.
 
 bool filePathOf(IShellItem* item, std::string& path) {
-    PWSTR name = nullptr;
-    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name) return false;
-    path = platform::fromWide(name);
-    CoTaskMemFree(name);
+    CoTaskString name;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, name.out())) || !name) return false;
+    path = platform::fromWide(name.get());
     return true;
 }
 

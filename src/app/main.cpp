@@ -7,7 +7,7 @@
 #include "analysis/queue.h"
 #include "app/table.h"
 #include "app/window.h"
-#include "platform/text.h"
+#include "platform/widepath_win.h"
 
 namespace {
 
@@ -17,10 +17,7 @@ void queueCommandLine() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv) return;
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv[i];
-        addPath(platform::utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
-    }
+    for (int i = 1; i < argc; ++i) addPath(platform::fromWide(argv[i]));
     LocalFree(argv);
     if (argc > 1) showQueueInTable();
 }

@@ -5,47 +5,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/text.h"
 #include "platform/widepath_win.h"
+#include "platform/winhandle_win.h"
 
 namespace {
 
+using platform::Handle;
+
 constexpr wchar_t hostName[] = L"powershell.exe";
-
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { close(); }
-    void close() {
-        if (h_) CloseHandle(h_);
-        h_ = nullptr;
-    }
-    HANDLE get() const { return h_; }
-    HANDLE* out() {
-        close();
-        return &h_;
-    }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    HANDLE h_ = nullptr;
-};
-
-std::wstring environment(const wchar_t* name) {
-    std::wstring value(256, L'\0');
-    for (;;) {
-        const DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-        if (n == 0) return {};
-        if (n < value.size()) {
-            value.resize(n);
-            return value;
-        }
-        value.resize(n);
-    }
-}
 
 bool isAbsoluteFolder(const std::wstring& dir) {
     const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
@@ -68,7 +37,7 @@ std::wstring inFolder(std::wstring dir) {
 // skipped: they name whatever folder is current, which is the very hole the
 // search must not have.
 std::wstring findOnPath() {
-    const std::wstring path = environment(L"PATH");
+    const std::wstring path = platform::toWide(platform::getEnv("PATH").value_or(""));
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(L';', start);

@@ -4,6 +4,7 @@
 
 #include "platform/filetime_win.h"
 #include "platform/widepath_win.h"
+#include "platform/winhandle_win.h"
 
 namespace platform {
 
@@ -16,16 +17,15 @@ bool isLinkTag(DWORD attributes, DWORD tag) {
 }
 
 DWORD reparseTagOf(const std::wstring& wp) {
-    const HANDLE h = CreateFileW(wp.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const Handle h(CreateFileW(wp.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                               nullptr));
     // When the tag cannot be read, take it for a link: not entering a folder
     // is the safe side (a link may lead back up the tree).
     DWORD tag = IO_REPARSE_TAG_SYMLINK;
-    if (h == INVALID_HANDLE_VALUE) return tag;
+    if (!h) return tag;
     FILE_ATTRIBUTE_TAG_INFO info{};
-    if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info)) tag = info.ReparseTag;
-    CloseHandle(h);
+    if (GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &info, sizeof info)) tag = info.ReparseTag;
     return tag;
 }
 
@@ -41,22 +41,16 @@ void fill(FileAttr& out, DWORD attributes, DWORD sizeHigh, DWORD sizeLow, const 
 // query; its folder listing still tells.
 bool attributesFromListing(const std::wstring& wp, WIN32_FIND_DATAW& fd) {
     if (wp.find_first_of(L"*?") != std::wstring::npos) return false;
-    const HANDLE h = FindFirstFileExW(wp.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    FindClose(h);
-    return true;
+    const FindHandle h(FindFirstFileExW(wp.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+    return static_cast<bool>(h);
 }
 
 // The target of a link, through a handle that follows it.
 bool followedAttr(const std::wstring& wp, FileAttr& out) {
-    const HANDLE h = CreateFileW(wp.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    const Handle h(CreateFileW(wp.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    if (!ok) return false;
+    if (!h || !GetFileInformationByHandle(h.get(), &info)) return false;
     fill(out, info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
     return true;
 }

@@ -4,19 +4,17 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "platform/text.h"
+#include "platform/widepath_win.h"
+#include "platform/winhandle_win.h"
 
 namespace platform {
 
 std::optional<std::string> shellDesktopFolder() {
-    PWSTR path = nullptr;
-    std::optional<std::string> out;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_DEFAULT, nullptr, &path)) && path) {
-        const std::wstring w(path);
-        out = utf16ToUtf8(std::u16string(w.begin(), w.end()));
-    }
-    CoTaskMemFree(path);
-    return out;
+    // The string is the caller's to free even when the call fails.
+    CoTaskString path;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_DEFAULT, nullptr, path.out())) || !path)
+        return std::nullopt;
+    return fromWide(path.get());
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/widepath_win.h"
+#include "platform/winhandle_win.h"
 
 namespace platform {
 
@@ -13,26 +14,23 @@ namespace {
 // The "Content Type" string of an extension's key; false when there is none
 // or it cannot be read.
 bool contentType(HKEY classes, const wchar_t* ext, std::wstring& out) {
-    HKEY key;
-    if (RegOpenKeyExW(classes, ext, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegKey key;
+    if (RegOpenKeyExW(classes, ext, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return false;
     DWORD type = 0, bytes = 0;
-    bool ok = RegQueryValueExW(key, L"Content Type", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
-              type == REG_SZ;
-    if (ok) {
-        // The stored string need not end with a NUL; leave room for one.
-        std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-        DWORD got = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        ok = RegQueryValueExW(key, L"Content Type", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &got) ==
-                 ERROR_SUCCESS &&
-             type == REG_SZ;
-        if (ok) {
-            value.resize(got / sizeof(wchar_t));
-            while (!value.empty() && value.back() == L'\0') value.pop_back();
-            out = std::move(value);
-        }
-    }
-    RegCloseKey(key);
-    return ok;
+    if (RegQueryValueExW(key.get(), L"Content Type", nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    // The stored string need not end with a NUL; leave room for one.
+    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+    DWORD got = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key.get(), L"Content Type", nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &got) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    value.resize(got / sizeof(wchar_t));
+    while (!value.empty() && value.back() == L'\0') value.pop_back();
+    out = std::move(value);
+    return true;
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include "winapi/winapi.h"
 
-#include "platform/text.h"
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t expected");
+#include "platform/widepath_win.h"
 
 std::wstring w(std::string_view s) {
-    const std::u16string u = platform::utf8ToUtf16(s);
-    std::wstring out(u.begin(), u.end());
+    std::wstring out = platform::toWide(s);
     for (wchar_t& c : out)
         if (c == L'\0') c = 0xFFFD;
     return out;
@@ -20,7 +17,7 @@ std::string getText(HWND h) {
     std::wstring buf(static_cast<size_t>(n) + 1, L'\0');
     const int got = GetWindowTextW(h, buf.data(), n + 1);
     buf.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return platform::utf16ToUtf8(std::u16string(buf.begin(), buf.end()));
+    return platform::fromWide(buf);
 }
 
 HWND create(HWND parent, std::string_view cls, std::string_view title, DWORD style, DWORD ex, int x,

@@ -19,6 +19,7 @@
 #include "app/window.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/widepath_win.h"
 #include "support/fixtures.h"
 #include "win/support/drop.h"
 #include "win/support/window.h"
@@ -31,7 +32,7 @@ using fixtures::dropOf;
 using fixtures::rowCount;
 using fixtures::TempDir;
 
-std::string utf8(const std::wstring& s) { return platform::utf16ToUtf8(std::u16string(s.begin(), s.end())); }
+std::string utf8(const std::wstring& s) { return platform::fromWide(s); }
 
 std::string absolute(const std::string& p) {
     std::string out;
