@@ -8,10 +8,22 @@ list(FILTER app_src EXCLUDE REGEX "/main\\.cpp$")
 
 # An object library: whatever links it directly gets every object, the
 # manifest resource included, so the tests run with common controls 6 too.
-add_library(quorvath_app OBJECT ${winapi_src} ${app_src} ${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.rc)
+set(quorvath_rc ${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.rc)
+# The version resource and the manifest take the version set in project();
+# the resource compiler finds both in the generated folder.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version_rc.h.in generated/quorvath_version_rc.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.manifest.in generated/quorvath.manifest @ONLY)
+add_library(quorvath_app OBJECT ${winapi_src} ${app_src} ${quorvath_rc})
 target_link_libraries(quorvath_app PUBLIC quorvath_core comctl32 shell32 ole32 uuid)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.manifest)
+set_source_files_properties(${quorvath_rc} PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quorvath.manifest;${CMAKE_BINARY_DIR}/generated/quorvath_version_rc.h")
+
+# The command-line front end carries the same manifest (long paths) and a
+# version resource of its own name.
+if(TARGET quorvath-cli)
+  target_sources(quorvath-cli PRIVATE ${quorvath_rc})
+  target_compile_definitions(quorvath-cli PRIVATE $<$<COMPILE_LANGUAGE:RC>:QUORVATH_RC_CLI>)
+endif()
 
 add_executable(quorvath WIN32 ${CMAKE_CURRENT_LIST_DIR}/../src/app/main.cpp)
 target_link_libraries(quorvath PRIVATE quorvath_app)
