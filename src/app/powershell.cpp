@@ -47,7 +47,7 @@ std::wstring findOnPath() {
             if (path[i] != L'"') dir += path[i];
         start = end + 1;
         if (!isAbsoluteFolder(dir)) continue;
-        const std::wstring candidate = platform::fullPathName(inFolder(dir));
+        std::wstring candidate = platform::fullPathName(inFolder(dir));
         if (!candidate.empty() && isFile(candidate)) return candidate;
     }
     return {};
