@@ -40,7 +40,8 @@ bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
 
 }  // namespace
 
-void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry) {
+void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted) {
     // Each frame is a folder's sorted entries and the position of the next one.
     struct Frame {
         std::string Path;
@@ -49,7 +50,10 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
     };
     std::vector<Frame> stack;
     stack.push_back({folder, {}, 0});
-    if (!listFolder(folder, stack.back().Entries)) return;
+    if (!listFolder(folder, stack.back().Entries)) {
+        if (onUnlisted) onUnlisted(folder);
+        return;
+    }
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.Next == top.Entries.size()) {
@@ -60,7 +64,10 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
         const std::string path = joinPath(top.Path, e.Name);
         if (e.Enter) {
             Frame child{path, {}, 0};
-            if (listFolder(path, child.Entries)) stack.push_back(std::move(child));
+            if (listFolder(path, child.Entries))
+                stack.push_back(std::move(child));
+            else if (onUnlisted)
+                onUnlisted(path);
         } else {
             onEntry(path);
         }
