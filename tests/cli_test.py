@@ -29,7 +29,7 @@ def json_lines(data):
     """Every line parsed on its own, as a JSON Lines reader does."""
     text = data.decode("utf-8")
     assert text.endswith("\n") or text == "", text
-    return [json.loads(line) for line in text.splitlines()]
+    return [json.loads(line) for line in text.split("\n")[:-1]]
 
 
 def lossless(v):
@@ -371,6 +371,17 @@ class JsonTest(TempCase):
                                     "status", "metadata", "raw"})
         # No raw control byte on any line, so a terminal shows it safely.
         self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", out.stdout))
+
+    def test_jq_reads_every_line(self):
+        import shutil
+        if not shutil.which("jq"):
+            self.skipTest("jq is not installed")
+        self.write("p.png", png_with_text((b"Raw", b"a\0b\xff\x1b"), (b"T\xc3\xa9", "\u2028\U0001F600".encode())))
+        self.write(b"n\xff\x1b.bin", b"")
+        out, recs = self.records(self.dir)
+        jq = subprocess.run(["jq", "-c", "."], input=out.stdout, capture_output=True, timeout=60)
+        self.assertEqual(jq.returncode, 0, jq.stderr)
+        self.assertEqual([json.loads(line) for line in jq.stdout.decode().split("\n") if line], recs)
 
     def test_sizes_and_times_against_the_file_system(self):
         times = {"old.txt": -86400 * 365 * 10 - 17, "epoch.txt": 0, "now.txt": None, "late.txt": 4102444800 + 59}
