@@ -12,7 +12,7 @@ const char usageText[] =
     "\n"
     "  --txt FILE|-         write the text report to FILE (- is standard output)\n"
     "  --csv FILE|-         write the CSV report to FILE\n"
-    "  --json FILE|-        write JSON Lines to FILE: one object per file, as each is done\n"
+    "  --json FILE|-        write JSON Lines to FILE: one object per file, flushed per line\n"
     "  --files-from FILE|-  also analyse the paths listed in FILE (- is standard input),\n"
     "                       one per line (LF or CR LF), after those on the command line\n"
     "  --null               paths in the list are separated by NUL bytes, not lines\n"
