@@ -23,7 +23,8 @@ bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
     WIN32_FIND_DATAW fd{};
     const HANDLE h = FindFirstFileExW(widePath(joinPath(folder, "*")).c_str(), FindExInfoBasic, &fd,
                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    // An empty drive root has not even ".": nothing found is an empty listing.
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
         const std::wstring_view name = fd.cFileName;
         if (name == L"." || name == L"..") continue;
