@@ -1,18 +1,50 @@
-"""quorvath-cli end to end: reports, exit statuses, and a real CSV reader."""
+"""quorvath-cli end to end: reports, options, exit statuses, path lists, JSON
+Lines, terminal output, read back by real consumers (csv, json)."""
+import base64
 import csv
+import datetime
 import io
+import json
 import os
+import pty
+import re
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
+import tty
 import unittest
+import zlib
 
-CLI = sys.argv.pop(1) if len(sys.argv) > 1 else "build/native/quorvath-cli"
+CLI = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/native/quorvath-cli")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def run(*args, timeout=60):
-    return subprocess.run([CLI, *args], capture_output=True, timeout=timeout)
+def run(*args, timeout=60, **kw):
+    return subprocess.run([CLI, *args], capture_output=True, timeout=timeout, **kw)
+
+
+def json_lines(data):
+    """Every line parsed on its own, as a JSON Lines reader does."""
+    text = data.decode("utf-8")
+    assert text.endswith("\n") or text == "", text
+    return [json.loads(line) for line in text.split("\n")[:-1]]
+
+
+def lossless(v):
+    """The bytes a lossless JSON field holds."""
+    if isinstance(v, dict):
+        return base64.b64decode(v["base64"], validate=True)
+    return v.encode("utf-8")
+
+
+def png_with_text(*pairs):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    body = b"".join(chunk(b"tEXt", k + b"\0" + v) for k, v in pairs)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) + body +
+            chunk(b"IEND", b""))
 
 
 class CliTest(unittest.TestCase):
@@ -86,7 +118,7 @@ class CliTest(unittest.TestCase):
     def test_full_device_is_a_failure_not_a_success(self):
         self.write("in/a.txt")
         full = self.full_device()
-        for opt in ("--csv", "--txt"):
+        for opt in ("--csv", "--txt", "--json"):
             out = run(opt, full, os.path.join(self.dir, "in"))
             self.assertEqual(out.returncode, 1)
             self.assertIn(b"cannot write " + full.encode(), out.stderr)
@@ -118,6 +150,270 @@ class CliTest(unittest.TestCase):
         for name in ("fifo", "sock", "zero"):
             self.assertEqual(rows[name][7], "Error", name)
         self.assertEqual(rows["a.txt"][7], "OK")
+
+
+class TempCase(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        for root, dirs, _ in os.walk(self.dir):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+        self.tmp.cleanup()
+
+    def write(self, name, data=b"x"):
+        path = os.path.join(os.fsencode(self.dir), os.fsencode(name))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return os.fsdecode(path)
+
+    def records(self, *args, **kw):
+        out = run("--json", "-", *args, **kw)
+        return out, json_lines(out.stdout)
+
+
+class ArgumentsTest(TempCase):
+    def test_white_space_is_part_of_a_name(self):
+        names = ["report", "report ", " report", "\u00a0report", "report\u00a0", "report\t"]
+        for n in names:
+            self.write(n, n.encode())
+        for n in names:
+            out, recs = self.records(os.path.join(self.dir, n))
+            self.assertEqual(out.returncode, 0, (n, out.stderr))
+            self.assertEqual([r["name"] for r in recs], [n])
+            self.assertEqual(recs[0]["size"], len(n.encode()))
+        # A name that exists only with a trailing space is not found without it.
+        self.write("only ", b"")
+        out, recs = self.records(os.path.join(self.dir, "only"))
+        self.assertEqual(out.returncode, 3)
+        self.assertEqual(recs[0]["status"], "Error")
+
+    def test_two_options_naming_one_target(self):
+        self.write("a.txt")
+        target = os.path.join(self.dir, "r")
+        cases = [["--txt", target, "--csv", target],
+                 ["--txt", target, "--json", os.path.join(self.dir, ".", "x", "..", "r")],
+                 ["--csv", "-", "--json", "-"],
+                 ["--txt", "-", "--csv", "-"],
+                 ["--txt", target, "--txt", target + "2"]]
+        for args in cases:
+            out = run(*args, os.path.join(self.dir, "a.txt"))
+            self.assertEqual(out.returncode, 2, args)
+            self.assertEqual(out.stdout, b"")
+            self.assertEqual(out.stderr.count(b"\n"), 2, out.stderr)
+            self.assertFalse(os.path.exists(target), args)
+
+    def test_help_and_version(self):
+        for opt in ("-h", "--help"):
+            out = run(opt)
+            self.assertEqual(out.returncode, 0)
+            self.assertEqual(out.stderr, b"")
+            self.assertTrue(out.stdout.startswith(b"usage: quorvath-cli "))
+            for option in (b"--txt", b"--csv", b"--json", b"--files-from", b"--null", b"--help", b"--version"):
+                self.assertIn(option, out.stdout)
+        # The README shows the help as the program prints it.
+        with open(os.path.join(ROOT, "README.md"), "rb") as f:
+            self.assertIn(run("--help").stdout, f.read())
+        with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+            version = re.search(r"project\(quorvath VERSION ([0-9.]+)", f.read()).group(1)
+        out = run("--version")
+        self.assertEqual((out.returncode, out.stdout), (0, f"quorvath-cli (Quorvath Metadata Analyzer) {version}\n".encode()))
+        # "/?" is a path here: only Windows takes it as a request for help.
+        out = run("/?")
+        self.assertEqual(out.returncode, 3)
+
+    def test_exit_statuses(self):
+        good = self.write("a.txt")
+        missing = os.path.join(self.dir, "typo.txt")
+        self.assertEqual(run(good).returncode, 0)
+        self.assertEqual(run("--txt", os.path.join(self.dir, "no", "r.txt"), good).returncode, 1)
+        for args in ([], ["--nope", good], ["--json"], ["--txt", "", good], ["--null", good]):
+            out = run(*args)
+            self.assertEqual(out.returncode, 2, args)
+            self.assertEqual(out.stdout, b"")
+        out, recs = self.records(good, missing, missing)
+        self.assertEqual(out.returncode, 3)
+        self.assertEqual(out.stderr, ("quorvath-cli: %s: no such file or folder\n" % missing).encode())
+        self.assertEqual([(r["name"], r["status"]) for r in recs], [("a.txt", "OK"), ("typo.txt", "Error")])
+        # A report that cannot be written outranks a missing path.
+        self.assertEqual(run("--csv", os.path.join(self.dir, "no", "r"), missing).returncode, 1)
+
+    def test_folder_that_cannot_be_listed(self):
+        self.write("tree/a.txt")
+        self.write("tree/locked/hidden.txt")
+        self.write("tree/z.txt")
+        locked = os.path.join(self.dir, "tree", "locked")
+        os.chmod(locked, 0)
+        preexec = None
+        if os.geteuid() == 0:
+            # Root lists any folder: the program runs as an ordinary user instead.
+            os.chmod(self.dir, 0o755)
+            def preexec():
+                os.setgid(65534)
+                os.setuid(65534)
+        out, recs = self.records(os.path.join(self.dir, "tree"), preexec_fn=preexec)
+        self.assertEqual(out.returncode, 3, out.stderr)
+        self.assertEqual(out.stderr, ("quorvath-cli: %s: cannot list folder: Permission denied\n" % locked).encode())
+        self.assertEqual([r["name"] for r in recs], ["a.txt", "z.txt"])
+        # A named folder that cannot be listed says so too.
+        out = run(locked, preexec_fn=preexec)
+        self.assertEqual(out.returncode, 3)
+        self.assertIn(b"cannot list folder", out.stderr)
+
+
+class TerminalTest(TempCase):
+    NAME = b"e\x1b]0;title\x07\x1b[2Jx\x7f\xc2\x9b\x9b\xe6\x97\xa5\tz"
+    SHOWN = b"e\\x1b]0;title\\x07\\x1b[2Jx\\x7f\\xc2\\x9b\\x9b\xe6\x97\xa5\tz"
+
+    def on_pty(self, *args):
+        """Runs the program with standard output and error on a terminal."""
+        master, slave = pty.openpty()
+        tty.setraw(slave)  # no LF to CR LF: the bytes as the program wrote them
+        proc = subprocess.Popen([CLI, *args], stdout=slave, stderr=slave, stdin=subprocess.DEVNULL)
+        os.close(slave)
+        data = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the other end closed
+                break
+            if not chunk:
+                break
+            data += chunk
+        os.close(master)
+        return proc.wait(timeout=60), data
+
+    def test_controls_escaped_on_a_terminal_exact_on_a_pipe(self):
+        path = self.write(self.NAME, b"1")
+        rc, shown = self.on_pty(os.fsdecode(path))
+        self.assertEqual(rc, 0)
+        self.assertIn(b"FILE: " + self.SHOWN + b"\n", shown)
+        self.assertNotIn(b"\x1b", shown)
+        self.assertNotIn(b"\x07", shown)
+        out = run(os.fsdecode(path))
+        self.assertIn(b"FILE: " + self.NAME + b"\n", out.stdout)
+        # Standard error on a terminal is escaped the same way.
+        rc, shown = self.on_pty(os.fsdecode(path) + "-missing")
+        self.assertEqual(rc, 3)
+        self.assertIn(b"quorvath-cli: " + os.path.join(os.fsencode(self.dir), self.SHOWN) + b"-missing: no such",
+                      shown)
+        # JSON needs no escaping of its own: its strings carry no raw control.
+        rc, shown = self.on_pty("--json", "-", os.fsdecode(path))
+        self.assertEqual(rc, 0)
+        self.assertEqual(json_lines(shown)[0]["size"], 1)
+
+
+class FilesFromTest(TempCase):
+    def test_separators_union_and_duplicates(self):
+        names = ["a.txt", "b c.txt", " lead.txt", "trail.txt ", "\u00a0nb.txt", "d.txt"]
+        paths = [self.write(n) for n in names]
+        listed = paths[1:5]
+        cases = {
+            "lf": ("\n".join(listed) + "\n").encode(),
+            "crlf": ("\r\n".join(listed)).encode(),  # no ending on the last line
+            "blank lines": ("\n\n" + "\n\n".join(listed) + "\n\n").encode(),
+        }
+        for label, data in cases.items():
+            lst = os.path.join(self.dir, "list")
+            with open(lst, "wb") as f:
+                f.write(data)
+            out, recs = self.records("--files-from", lst, paths[0], paths[1])
+            self.assertEqual(out.returncode, 0, (label, out.stderr))
+            self.assertEqual(sorted(r["name"] for r in recs), sorted(names[:5]), label)
+        nul = "\0".join(listed).encode() + b"\0"
+        out, recs = self.records("--files-from", "-", "--null", paths[5], input=nul)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(sorted(r["name"] for r in recs), sorted(names[1:]))
+        # With --null a line feed is part of a name.
+        weird = self.write("two\nlines")
+        out, recs = self.records("--null", "--files-from=-", input=weird.encode() + b"\0")
+        self.assertEqual([r["name"] for r in recs], ["two\nlines"])
+
+    def test_list_from_standard_input_and_missing_entries(self):
+        a = self.write("a.txt")
+        missing = os.path.join(self.dir, "gone")
+        out, recs = self.records("--files-from", "-", input=(a + "\n" + missing + "\n").encode())
+        self.assertEqual(out.returncode, 3)
+        self.assertEqual(out.stderr, ("quorvath-cli: %s: no such file or folder\n" % missing).encode())
+        self.assertEqual([r["status"] for r in recs], ["OK", "Error"])
+        out, recs = self.records("--files-from", "-", input=b"")
+        self.assertEqual((out.returncode, recs), (0, []))
+        out = run("--files-from", os.path.join(self.dir, "no-list"))
+        self.assertEqual(out.returncode, 2)
+        self.assertIn(b"cannot read", out.stderr)
+
+
+class JsonTest(TempCase):
+    def test_fields_and_raw_bytes_read_back(self):
+        odd = b"a\0b\xff\xfe\x1b"
+        png = self.write("p.png", png_with_text((b"Title", "caf\u00e9\0\u65e5\U0001F600".encode()),
+                                                (b"Raw", odd), (b"Bad\xff", b"v")))
+        bad_name = self.write(b"n\xff.bin", b"\0\1")
+        out, recs = self.records(self.dir)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(len(recs), 2)
+        by = {lossless(r["name"]): r for r in recs}
+        rec = by[b"p.png"]
+        self.assertEqual(rec["path"], png)
+        self.assertEqual((rec["type"], rec["mime"], rec["status"]), ("PNG image", "image/png", "OK"))
+        raw = {lossless(e["key"]): lossless(e["value"]) for e in rec["raw"]}
+        self.assertEqual(raw[b"PNG Title"], "caf\u00e9\0\u65e5\U0001F600".encode())
+        self.assertEqual(raw[b"PNG Raw"], odd)
+        self.assertEqual(raw[b"PNG Bad\xff"], b"v")
+        self.assertIsInstance(rec["raw"][0]["value"], (str, dict))
+        self.assertEqual(rec["metadata"]["PNG Title"], "caf\u00e9\0\u65e5\U0001F600")
+        self.assertEqual(rec["metadata"]["PNG Raw"], "a\0b\ufffd\ufffd\x1b")
+        self.assertEqual(lossless(by[b"n\xff.bin"]["path"]), os.fsencode(bad_name))
+        self.assertEqual(set(rec), {"path", "name", "size", "sizeText", "modified", "modifiedText", "type", "mime",
+                                    "status", "metadata", "raw"})
+        # No raw control byte on any line, so a terminal shows it safely.
+        self.assertIsNone(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", out.stdout))
+
+    def test_jq_reads_every_line(self):
+        import shutil
+        if not shutil.which("jq"):
+            self.skipTest("jq is not installed")
+        self.write("p.png", png_with_text((b"Raw", b"a\0b\xff\x1b"), (b"T\xc3\xa9", "\u2028\U0001F600".encode())))
+        self.write(b"n\xff\x1b.bin", b"")
+        out, recs = self.records(self.dir)
+        jq = subprocess.run(["jq", "-c", "."], input=out.stdout, capture_output=True, timeout=60)
+        self.assertEqual(jq.returncode, 0, jq.stderr)
+        self.assertEqual([json.loads(line) for line in jq.stdout.decode().split("\n") if line], recs)
+
+    def test_sizes_and_times_against_the_file_system(self):
+        times = {"old.txt": -86400 * 365 * 10 - 17, "epoch.txt": 0, "now.txt": None, "late.txt": 4102444800 + 59}
+        for name, t in times.items():
+            p = self.write(name, b"x" * (len(name) * 1000))
+            if t is not None:
+                os.utime(p, (t, t))
+        for tz, suffix in (("UTC0", "+00:00"), ("QQQ+03:30", "-03:30"), ("QQQ-05:45", "+05:45")):
+            env = dict(os.environ, TZ=tz)
+            out, recs = self.records(self.dir, env=env)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            for r in recs:
+                st = os.stat(r["path"])
+                self.assertEqual(r["size"], st.st_size)
+                self.assertTrue(r["modified"].endswith(suffix), (tz, r["modified"]))
+                when = datetime.datetime.fromisoformat(r["modified"])
+                self.assertEqual(when.timestamp(), int(st.st_mtime), (tz, r))
+                self.assertEqual(r["modified"][:19].replace("T", " "), r["modifiedText"])
+        out, recs = self.records(os.path.join(self.dir, "missing"))
+        self.assertEqual((recs[0]["size"], recs[0]["modified"], recs[0]["sizeText"]), (None, None, ""))
+
+    def test_json_file_next_to_other_reports(self):
+        self.write("in/a.txt", b"abc")
+        target = os.path.join(self.dir, "out.jsonl")
+        out = run("--json", target, "--csv", "-", os.path.join(self.dir, "in"))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertTrue(out.stdout.startswith(b"File Name,"))
+        with open(target, "rb") as f:
+            self.assertEqual(json_lines(f.read())[0]["size"], 3)
+        out = run("--json", os.path.join(self.dir, "no", "x"), os.path.join(self.dir, "in"))
+        self.assertEqual(out.returncode, 1)
+        self.assertIn(b"cannot create", out.stderr)
 
 
 if __name__ == "__main__":

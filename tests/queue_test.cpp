@@ -36,10 +36,13 @@ TEST_F(QueueTest, DuplicatesAndMissingPathsAndWhiteSpace) {
     TempDir d;
     writeFile(d.path("a.jpg"), "x");
     addPath(d.path("a.jpg"));
-    addPath("  " + d.path("a.jpg") + "\t");
+    addPath(d.path("a.jpg"));
     addPath(d.path("gone.txt"));  // cannot be examined: queued all the same
-    addPath(" \xC2\xA0 ");         // nothing left after trimming
-    EXPECT_EQ(queued(), (std::vector<std::string>{d.path("a.jpg"), d.path("gone.txt")}));
+    addPath("");
+    // White space is part of a name, never trimmed away.
+    addPath(d.path("a.jpg") + "\xC2\xA0");
+    EXPECT_EQ(queued(), (std::vector<std::string>{d.path("a.jpg"), d.path("gone.txt"),
+                                                  d.path("a.jpg") + "\xC2\xA0"}));
 }
 
 TEST_F(QueueTest, RelativePathsAreMadeAbsoluteAndCleaned) {

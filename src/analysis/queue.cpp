@@ -28,8 +28,7 @@ void addOne(const std::string& p) {
     files.append(absolute);
 }
 
-void addPath(const std::string& input) {
-    const std::string p = platform::trimSpace(input);
+void addPath(const std::string& p, const std::function<void(const std::string&)>& onUnlisted) {
     if (p.empty()) return;
     platform::FileAttr attr;
     if (!platform::fileAttr(p, true, attr) || !attr.IsFolder) {
@@ -42,5 +41,5 @@ void addPath(const std::string& input) {
         addOne(p);
         return;
     }
-    platform::walkTree(p, [](const std::string& entry) { addOne(entry); });
+    platform::walkTree(p, [](const std::string& entry) { addOne(entry); }, onUnlisted);
 }

@@ -7,8 +7,11 @@ namespace platform {
 // Walks the tree below folder, depth first, names in ascending byte order per
 // folder. Every entry that is not a folder (links included, never followed) is
 // passed to onEntry with the folder path and the name joined by the platform's
-// separator. Entries and folders that cannot be read are skipped silently.
+// separator. Entries that cannot be read are skipped; a folder that cannot be
+// listed (the top one included) is passed to onUnlisted, when given, right
+// after the failure, so lastErrorText() still says why.
 // The walk keeps its own stack: a deep tree cannot overflow the call stack.
-void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry);
+void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted = {});
 
 }  // namespace platform

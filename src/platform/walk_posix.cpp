@@ -31,7 +31,8 @@ bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
 
 }  // namespace
 
-void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry) {
+void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted) {
     // Each frame is a folder's sorted names and the position of the next one.
     struct Frame {
         std::string Path;
@@ -40,7 +41,10 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
     };
     std::vector<Frame> stack;
     stack.push_back({folder, {}, 0});
-    if (!listFolder(folder, stack.back().Names)) return;
+    if (!listFolder(folder, stack.back().Names)) {
+        if (onUnlisted) onUnlisted(folder);
+        return;
+    }
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.Next == top.Names.size()) {
@@ -57,7 +61,10 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
         }
         if (isFolder) {
             Frame child{path, {}, 0};
-            if (listFolder(path, child.Names)) stack.push_back(std::move(child));
+            if (listFolder(path, child.Names))
+                stack.push_back(std::move(child));
+            else if (onUnlisted)
+                onUnlisted(path);
         } else {
             onEntry(path);
         }

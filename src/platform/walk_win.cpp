@@ -23,7 +23,8 @@ bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
     WIN32_FIND_DATAW fd{};
     const HANDLE h = FindFirstFileExW(widePath(joinPath(folder, "*")).c_str(), FindExInfoBasic, &fd,
                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    // An empty drive root has not even ".": nothing found is an empty listing.
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     do {
         const std::wstring_view name = fd.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -40,7 +41,8 @@ bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
 
 }  // namespace
 
-void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry) {
+void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted) {
     // Each frame is a folder's sorted entries and the position of the next one.
     struct Frame {
         std::string Path;
@@ -49,7 +51,10 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
     };
     std::vector<Frame> stack;
     stack.push_back({folder, {}, 0});
-    if (!listFolder(folder, stack.back().Entries)) return;
+    if (!listFolder(folder, stack.back().Entries)) {
+        if (onUnlisted) onUnlisted(folder);
+        return;
+    }
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.Next == top.Entries.size()) {
@@ -60,7 +65,10 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
         const std::string path = joinPath(top.Path, e.Name);
         if (e.Enter) {
             Frame child{path, {}, 0};
-            if (listFolder(path, child.Entries)) stack.push_back(std::move(child));
+            if (listFolder(path, child.Entries))
+                stack.push_back(std::move(child));
+            else if (onUnlisted)
+                onUnlisted(path);
         } else {
             onEntry(path);
         }

@@ -1,0 +1,132 @@
+#include "cli/options.h"
+
+#include <iterator>
+#include <utility>
+
+#include "platform/path.h"
+#include "platform/text.h"
+
+const char usageText[] =
+    "usage: quorvath-cli [OPTION]... [--] PATH...\n"
+    "Analyses the files named (folders recursively) and writes reports of their metadata.\n"
+    "\n"
+    "  --txt FILE|-         write the text report to FILE (- is standard output)\n"
+    "  --csv FILE|-         write the CSV report to FILE\n"
+    "  --json FILE|-        write JSON Lines to FILE: one object per file, flushed per line\n"
+    "  --files-from FILE|-  also analyse the paths listed in FILE (- is standard input),\n"
+    "                       one per line (LF or CR LF), after those on the command line\n"
+    "  --null               paths in the list are separated by NUL bytes, not lines\n"
+    "  --                   every later argument is a path\n"
+    "  -h, --help           show this help and exit (on Windows also /?)\n"
+    "  --version            show the name and version and exit\n"
+    "\n"
+    "With no report option the text report goes to standard output. Two options\n"
+    "may not name the same target. Paths are taken exactly as given; on Windows a\n"
+    "path with * or ? that names no file is matched against its folder's names.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  a report could not be written\n"
+    "  2  usage error (also a list that cannot be read)\n"
+    "  3  done, but a named path does not exist, a folder could not be listed\n"
+    "     or a pattern matched nothing (each is reported on standard error)\n";
+
+const char usageHint[] = "usage: quorvath-cli [OPTION]... [--] PATH...  (quorvath-cli --help for more)\n";
+
+namespace {
+
+// Two names of the same file: equal absolute forms under the platform's path
+// comparison. "-" equals only "-".
+bool sameTarget(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return a == b;
+    std::string x, y;
+    if (!platform::absolutePath(a, x) || !platform::absolutePath(b, y)) return a == b;
+    return platform::pathKey(x) == platform::pathKey(y);
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options& out, std::string& error) {
+    struct Valued {
+        const char* Name;
+        std::string* Value;
+    };
+    const Valued valued[] = {
+        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}, {"--files-from", &out.FilesFrom}};
+    bool optionsDone = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsDone || a == "-" || a.empty() || (a[0] != '-' && !(slashHelp && a == "/?"))) {
+            out.Paths.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsDone = true;
+            continue;
+        }
+        if (a == "-h" || a == "--help" || a == "/?") {
+            out.Help = true;
+            continue;
+        }
+        if (a == "--version") {
+            out.Version = true;
+            continue;
+        }
+        if (a == "--null") {
+            out.Null = true;
+            continue;
+        }
+        // --name VALUE or --name=VALUE
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const Valued* option = nullptr;
+        for (const Valued& v : valued)
+            if (name == v.Name) option = &v;
+        if (!option) {
+            error = "unknown option " + a;
+            return false;
+        }
+        std::string value;
+        if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else {
+            if (i + 1 >= args.size()) {
+                error = "missing file after " + a;
+                return false;
+            }
+            value = args[++i];
+        }
+        if (value.empty()) {
+            error = "empty file name after " + name;
+            return false;
+        }
+        if (!option->Value->empty()) {
+            error = name + " given twice";
+            return false;
+        }
+        *option->Value = value;
+    }
+    if (out.Help || out.Version) return true;
+
+    const std::pair<const char*, const std::string*> targets[] = {
+        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}};
+    for (size_t i = 0; i < std::size(targets); ++i)
+        for (size_t j = i + 1; j < std::size(targets); ++j)
+            if (!targets[i].second->empty() && !targets[j].second->empty() &&
+                sameTarget(*targets[i].second, *targets[j].second)) {
+                error = std::string(targets[i].first) + " and " + targets[j].first + " name the same target " +
+                        *targets[j].second;
+                return false;
+            }
+    if (out.Null && out.FilesFrom.empty()) {
+        error = "--null needs --files-from";
+        return false;
+    }
+    if (out.Paths.empty() && out.FilesFrom.empty()) {
+        error = "no path given";
+        return false;
+    }
+    // assign(1, '-'): MinGW's GCC 12 warns falsely (-Wrestrict) on assigning "-".
+    if (out.Txt.empty() && out.Csv.empty() && out.Json.empty()) out.Txt.assign(1, '-');
+    return true;
+}

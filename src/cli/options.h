@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct Options {
+    std::vector<std::string> Paths;  // as given, in order
+    // Report targets: a file name, "-" for standard output, empty when not asked.
+    std::string Txt, Csv, Json;
+    std::string FilesFrom;  // a list of paths, "-" for standard input; empty when none
+    bool Null = false;      // the list is separated by NUL bytes, not lines
+    bool Help = false;
+    bool Version = false;
+};
+
+// Reads args (without the program name). slashHelp makes "/?" ask for help,
+// as Windows tools do. False with error set on a usage error.
+bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options& out, std::string& error);
+
+// The full usage, every option: what --help prints.
+extern const char usageText[];
+// The one line shown after a usage error.
+extern const char usageHint[];

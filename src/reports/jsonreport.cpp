@@ -1,0 +1,203 @@
+#include "reports/jsonreport.h"
+
+#include <cstdio>
+
+#include "platform/localtime.h"
+#include "platform/text.h"
+
+namespace {
+
+bool validUtf8(const std::string& s) {
+    char32_t cp;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = platform::decodeUtf8(s, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+void appendHex4(std::string& out, unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", v & 0xFFFF);
+    out += buf;
+}
+
+// A JSON string of s; ill-formed bytes become U+FFFD.
+void appendString(std::string& out, const std::string& s) {
+    out += '"';
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp;
+        size_t n = platform::decodeUtf8(s, i, cp);
+        if (n == 0) {
+            cp = 0xFFFD;
+            n = 1;
+        }
+        switch (cp) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            // Controls, DEL, C1 and the two separators JavaScript takes as line ends.
+            if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029)
+                appendHex4(out, cp);
+            else if (cp == 0xFFFD && n == 1)
+                out += "\xEF\xBF\xBD";
+            else
+                out.append(s, i, n);
+        }
+        i += n;
+    }
+    out += '"';
+}
+
+void appendBase64(std::string& out, const std::string& s) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t i = 0;
+    for (; i + 2 < s.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(s[i]) << 16 | static_cast<unsigned char>(s[i + 1]) << 8 |
+                           static_cast<unsigned char>(s[i + 2]);
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += digits[v & 63];
+    }
+    if (i < s.size()) {
+        const bool two = i + 1 < s.size();
+        const unsigned v = static_cast<unsigned char>(s[i]) << 16 | (two ? static_cast<unsigned char>(s[i + 1]) << 8 : 0);
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += two ? digits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+// The bytes exactly: a string where they are valid UTF-8, else base64.
+void appendLossless(std::string& out, const std::string& s) {
+    if (validUtf8(s)) {
+        appendString(out, s);
+        return;
+    }
+    out += "{\"base64\":\"";
+    appendBase64(out, s);
+    out += "\"}";
+}
+
+void appendField(std::string& out, const char* name) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian), and back.
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+platform::LocalTime civilFromUnix(platform::UnixTime t) {
+    int64_t days = t / 86400, secs = t % 86400;
+    if (secs < 0) secs += 86400, --days;
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    platform::LocalTime lt;
+    lt.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    lt.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    lt.Year = static_cast<int>(yoe + era * 400 + (lt.Month <= 2));
+    lt.Hour = static_cast<int>(secs / 3600);
+    lt.Minute = static_cast<int>(secs / 60 % 60);
+    lt.Second = static_cast<int>(secs % 60);
+    return lt;
+}
+
+}  // namespace
+
+std::string isoDateTime(platform::UnixTime t) {
+    platform::LocalTime lt;
+    const bool local = platform::toLocalTime(t, lt);
+    if (!local) lt = civilFromUnix(t);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", lt.Year, lt.Month, lt.Day, lt.Hour, lt.Minute,
+                  lt.Second);
+    std::string out = buf;
+    if (!local) return out + "Z";
+    // The offset is what the local clock reads minus the time itself.
+    const int64_t offset =
+        daysFromCivil(lt.Year, lt.Month, lt.Day) * 86400 + lt.Hour * 3600 + lt.Minute * 60 + lt.Second - t;
+    const int64_t a = offset < 0 ? -offset : offset;
+    if (a % 60 != 0)  // a historical local mean time keeps its seconds
+        std::snprintf(buf, sizeof buf, "%c%02d:%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(a / 3600),
+                      static_cast<int>(a / 60 % 60), static_cast<int>(a % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(a / 3600),
+                      static_cast<int>(a / 60 % 60));
+    return out + buf;
+}
+
+std::string jsonRecord(const Meta& m) {
+    std::string out = "{";
+    appendField(out, "path");
+    appendLossless(out, m.Path);
+    appendField(out, "name");
+    appendLossless(out, m.Name);
+    appendField(out, "size");
+    out += m.SizeBytes ? std::to_string(*m.SizeBytes) : "null";
+    appendField(out, "sizeText");
+    appendString(out, m.Size);
+    appendField(out, "modified");
+    if (m.ModifiedAt)
+        appendString(out, isoDateTime(*m.ModifiedAt));
+    else
+        out += "null";
+    appendField(out, "modifiedText");
+    appendString(out, m.Modified);
+    appendField(out, "type");
+    appendLossless(out, m.Type);
+    appendField(out, "mime");
+    appendString(out, m.MIME);
+    appendField(out, "status");
+    appendString(out, m.Status);
+    // The values as text. Until a decoded reading exists this is the raw text.
+    appendField(out, "metadata");
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : m.Info) {
+        if (!first) out += ',';
+        first = false;
+        appendString(out, key);
+        out += ':';
+        appendString(out, value);
+    }
+    out += '}';
+    appendField(out, "raw");
+    out += '[';
+    first = true;
+    for (const auto& [key, value] : m.Info) {
+        if (!first) out += ',';
+        first = false;
+        out += "{\"key\":";
+        appendLossless(out, key);
+        out += ",\"value\":";
+        appendLossless(out, value);
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+bool writeJsonRecord(const Meta& m, Sink& out) {
+    std::string line = jsonRecord(m);
+    line += '\n';
+    return out.write(line) && out.flush();
+}
