@@ -1,4 +1,4 @@
-// quorvath-cli [--txt FILE|-] [--csv FILE|-] PATH...
+// quorvath-cli [--decoded] [--txt FILE|-] [--csv FILE|-] PATH...
 // Queues the paths as the window's intake does, runs the analysis and writes
 // the reports in the window's formats.
 #include <cstdio>
@@ -14,21 +14,21 @@
 namespace {
 
 int usage(const char* msg) {
-    std::fprintf(stderr, "quorvath-cli: %s\nusage: quorvath-cli [--txt FILE|-] [--csv FILE|-] PATH...\n", msg);
+    std::fprintf(stderr, "quorvath-cli: %s\nusage: quorvath-cli [--decoded] [--txt FILE|-] [--csv FILE|-] PATH...\n", msg);
     return 2;
 }
 
 // Writes one report to target ("-" is standard output). On failure a
 // message goes to standard error.
-bool writeReport(const std::string& target, ReportKind kind) {
+bool writeReport(const std::string& target, ReportKind kind, Reading reading) {
     if (target == "-") {
         StdoutSink out;
-        if (reportWriter(kind, metas, out)) return true;
+        if (writeReportFor(kind, metas, out, reading)) return true;
         std::fprintf(stderr, "quorvath-cli: cannot write to standard output\n");
         return false;
     }
     std::string reason;
-    switch (writeReportFile(target, kind, metas, reason)) {
+    switch (writeReportFile(target, kind, metas, reason, reading)) {
     case WriteResult::Written:
         return true;
     case WriteResult::NotCreated:
@@ -47,11 +47,14 @@ int main(int argc, char** argv) {
     std::string txt, csv;
     std::vector<std::string> paths;
     bool optionsDone = false;
+    Reading reading = Reading::Raw;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (!optionsDone && (a == "--txt" || a == "--csv")) {
             if (i + 1 >= argc) return usage(("missing file after " + a).c_str());
             (a == "--txt" ? txt : csv) = argv[++i];
+        } else if (!optionsDone && a == "--decoded") {
+            reading = Reading::Decoded;
         } else if (!optionsDone && a == "--") {
             optionsDone = true;
         } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
     analyzeAll();
 
     bool ok = true;
-    if (!txt.empty()) ok = writeReport(txt, ReportKind::Text) && ok;
-    if (!csv.empty()) ok = writeReport(csv, ReportKind::Csv) && ok;
+    if (!txt.empty()) ok = writeReport(txt, ReportKind::Text, reading) && ok;
+    if (!csv.empty()) ok = writeReport(csv, ReportKind::Csv, reading) && ok;
     return ok ? 0 : 1;
 }
