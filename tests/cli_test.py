@@ -97,6 +97,19 @@ class CliTest(unittest.TestCase):
         self.assertEqual(out.returncode, 1)
         self.assertIn(b"cannot create", out.stderr)
 
+    def test_decoded_reports(self):
+        # A UTF-16 title with its byte-order mark, in an ID3 version 2.3 tag.
+        body = b"\x01\xff\xfe" + "T\u00edtulo".encode("utf-16-le")
+        frame = b"TIT2" + len(body).to_bytes(4, "big") + b"\0\0" + body
+        song = self.write("song.mp3", b"ID3\x03\0\0" + bytes([0, 0, 0, len(frame)]) + frame)
+        raw = run("--txt", "-", song)
+        self.assertIn(b"Title: \x01\xff\xfeT\0", raw.stdout)
+        decoded = run("--decoded", "--txt", "-", "--csv", os.path.join(self.dir, "r.csv"), song)
+        self.assertEqual(decoded.returncode, 0, decoded.stderr)
+        self.assertIn("Title: T\u00edtulo\n", decoded.stdout.decode())
+        with open(os.path.join(self.dir, "r.csv"), encoding="utf-8", newline="") as f:
+            self.assertEqual(list(csv.DictReader(f))[0]["Metadata Summary"], "Title=T\u00edtulo")
+
     def test_usage_errors(self):
         for args in ([], ["--txt"], ["--bogus", self.dir]):
             out = run(*args)
