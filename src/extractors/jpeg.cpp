@@ -85,7 +85,7 @@ void parseJPEG(Reader& r, Info& info) {
     parseJPEG(r, info, decoded);
 }
 
-void parseJPEG(Reader& r, Info& info, Info& dec) {
+void parseJPEG(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, jpegReadLimit);
     if (src.size() < segmentHeaderSize) return;
     // The SOI marker at 0 is known; the scan starts after it.
@@ -113,8 +113,8 @@ void parseJPEG(Reader& r, Info& info, Info& dec) {
         if (length < lengthFieldSize || !src.has(i + 2, length)) return;
         const uint64_t payload = i + segmentHeaderSize;
         const uint64_t payloadLen = length - lengthFieldSize;
-        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info, dec);
-        if (m >= markerSOF0 && m <= markerSOF3) frameHeader(src, payload, payloadLen, info, dec);
+        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info, decoded);
+        if (m >= markerSOF0 && m <= markerSOF3) frameHeader(src, payload, payloadLen, info, decoded);
         i += 2 + uint64_t{length};
     }
 }

@@ -282,8 +282,8 @@ void parseMP3(Reader& r, Info& info) {
     parseMP3(r, info, decoded);
 }
 
-void parseMP3(Reader& r, Info& info, Info& dec) {
+void parseMP3(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, id3Limit);
-    parseId3v2(src, info, dec);
-    parseId3v1(src, info, dec);
+    parseId3v2(src, info, decoded);
+    parseId3v1(src, info, decoded);
 }

@@ -130,18 +130,18 @@ void parsePNG(Reader& r, Info& info) {
     parsePNG(r, info, decoded);
 }
 
-void parsePNG(Reader& r, Info& info, Info& dec) {
+void parsePNG(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, pngReadLimit);
     if (src.size() < minPngSize) return;
     uint32_t width = 0, height = 0;
     if (!src.u32be(widthAt, width) || !src.u32be(heightAt, height)) return;
     info["Image Width"] = std::to_string(width);
     info["Image Height"] = std::to_string(height);
-    dec["Image Width"] = info["Image Width"];
-    dec["Image Height"] = info["Image Height"];
+    decoded["Image Width"] = info["Image Width"];
+    decoded["Image Height"] = info["Image Height"];
 
     // Every chunk that lies wholly inside the bound is walked, IEND or not.
-    TextChunks text(info, dec);
+    TextChunks text(info, decoded);
     uint64_t i = firstChunkAt;
     std::vector<uint8_t> data;
     while (src.has(i, chunkOverhead)) {

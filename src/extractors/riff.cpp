@@ -120,18 +120,18 @@ void parseRIFF(Reader& r, Info& info) {
     parseRIFF(r, info, decoded);
 }
 
-void parseRIFF(Reader& r, Info& info, Info& dec) {
+void parseRIFF(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, riffLimit);
     if (src.size() < riffHeaderSize) return;
     ChunkHeader c;
     for (uint64_t off = riffHeaderSize; readChunk(src, off, src.size(), c); off = nextChunk(off, c)) {
         const uint64_t body = off + chunkHeaderSize;
         if (isId(c, idFormat) && c.Size >= formatChunkMinSize) {
-            parseFormat(src, body, info, dec);
+            parseFormat(src, body, info, decoded);
         } else if (isId(c, idList) && c.Size >= 4) {
             uint8_t type[4];
             if (src.read(body, type, 4) && std::memcmp(type, listInfo, 4) == 0)
-                parseRIFFInfo(src, body + 4, c.Size - 4, info, dec);
+                parseRIFFInfo(src, body + 4, c.Size - 4, info, decoded);
         }
     }
 }
