@@ -129,6 +129,19 @@ class CliTest(unittest.TestCase):
         self.assertEqual(out.returncode, 1)
         self.assertIn(b"cannot create", out.stderr)
 
+    def test_decoded_reports(self):
+        # A UTF-16 title with its byte-order mark, in an ID3 version 2.3 tag.
+        body = b"\x01\xff\xfe" + "T\u00edtulo".encode("utf-16-le")
+        frame = b"TIT2" + len(body).to_bytes(4, "big") + b"\0\0" + body
+        song = self.write("song.mp3", b"ID3\x03\0\0" + bytes([0, 0, 0, len(frame)]) + frame)
+        raw = run("--txt", "-", song)
+        self.assertIn(b"Title: \x01\xff\xfeT\0", raw.stdout)
+        decoded = run("--decoded", "--txt", "-", "--csv", os.path.join(self.dir, "r.csv"), song)
+        self.assertEqual(decoded.returncode, 0, decoded.stderr)
+        self.assertIn("Title: T\u00edtulo\n", decoded.stdout.decode())
+        with open(os.path.join(self.dir, "r.csv"), encoding="utf-8", newline="") as f:
+            self.assertEqual(list(csv.DictReader(f))[0]["Metadata Summary"], "Title=T\u00edtulo")
+
     def test_usage_errors(self):
         for args in ([], ["--txt"], ["--bogus", self.dir]):
             out = run(*args)
@@ -364,8 +377,9 @@ class JsonTest(TempCase):
         self.assertEqual(raw[b"PNG Raw"], odd)
         self.assertEqual(raw[b"PNG Bad\xff"], b"v")
         self.assertIsInstance(rec["raw"][0]["value"], (str, dict))
-        self.assertEqual(rec["metadata"]["PNG Title"], "caf\u00e9\0\u65e5\U0001F600")
-        self.assertEqual(rec["metadata"]["PNG Raw"], "a\0b\ufffd\ufffd\x1b")
+        # metadata is the decoded reading: tEXt is Latin-1 whatever bytes it holds.
+        self.assertEqual(rec["metadata"]["PNG Title"], "caf\u00e9\0\u65e5\U0001F600".encode().decode("latin-1"))
+        self.assertEqual(rec["metadata"]["PNG Raw"], odd.decode("latin-1"))
         self.assertEqual(lossless(by[b"n\xff.bin"]["path"]), os.fsencode(bad_name))
         self.assertEqual(set(rec), {"path", "name", "size", "sizeText", "modified", "modifiedText", "type", "mime",
                                     "status", "metadata", "raw"})

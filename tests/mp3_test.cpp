@@ -133,6 +133,53 @@ TEST(Id3v24, SynchsafeFrameSizes) {
     EXPECT_EQ(parse(bad), (Info{{"ID3 Version", "2.4"}, {"Title", "A"}}));
 }
 
+TEST(Id3v24, FrameSizeFormDecidedPerTag) {
+    auto frames = [](uint8_t sizeForm, size_t pictureSize) {
+        return std::vector<Bytes>{
+            id3Frame("APIC", Bytes(pictureSize, 0xAB), sizeForm),
+            id3Frame("TIT2", id3Text(0, "Title"), sizeForm),
+            id3Frame("TPE1", id3Text(0, "Artist"), sizeForm),
+            id3Frame("TALB", id3Text(0, "Album"), sizeForm),
+        };
+    };
+    const Info all = {{"ID3 Version", "2.4"}, {"Title", "Title"}, {"Artist", "Artist"}, {"Album", "Album"}};
+    // A plain size of 300 read synchsafe is 172 and lands inside the picture;
+    // a plain 200 has a size byte with its top bit set.
+    const struct {
+        const char* What;
+        Bytes Tag;
+    } cases[] = {
+        {"plain sizes, 300-byte picture, padding", id3Tag({4, {}, frames(3, 300), 32})},
+        {"plain sizes, 300-byte picture, no padding", id3Tag({4, {}, frames(3, 300)})},
+        {"plain sizes, 200-byte picture", id3Tag({4, {}, frames(3, 200), 32})},
+        {"synchsafe sizes", id3Tag({4, {}, frames(4, 300), 32})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse(c.Tag), all) << c.What;
+
+    // Neither walk gets through: a top-bit size byte in the third frame of a
+    // synchsafe tag, whose picture size read plain runs past the tag's end,
+    // keeps the synchsafe reading and its stop.
+    std::vector<Bytes> broken = frames(4, 300);
+    broken[2][7] |= 0x80;
+    EXPECT_EQ(parse(id3Tag({4, {}, broken, 32})), (Info{{"ID3 Version", "2.4"}, {"Title", "Title"}}));
+    // An invalid identifier in both walks: the synchsafe reading as before.
+    std::vector<Bytes> badId = frames(3, 300);
+    badId[2][0] = 'p';
+    EXPECT_EQ(parse(id3Tag({4, {}, badId, 32})), (Info{{"ID3 Version", "2.4"}}));
+    // Version 2.3 sizes are always plain, never tried synchsafe.
+    EXPECT_EQ(parse(id3Tag({3, {}, frames(3, 300)})).at("Title"), "Title");
+}
+
+TEST(Id3v24, ExtendedHeaderFlagWithoutExtendedHeader) {
+    Bytes tag = id3Tag({4, {}, {id3Frame("TIT2", id3Text(0, "T"), 4), id3Frame("TPE1", id3Text(0, "A"), 4)}});
+    tag[5] |= 0x40;
+    EXPECT_EQ(parse(tag), (Info{{"ID3 Version", "2.4"}, {"Title", "T"}, {"Artist", "A"}}));
+    // In 2.3 the same bytes are taken as an extended header's size, as before.
+    Bytes tag3 = id3Tag({3, {}, {id3Frame("TIT2", id3Text(0, "T"), 3)}});
+    tag3[5] |= 0x40;
+    EXPECT_EQ(parse(tag3), (Info{{"ID3 Version", "2.3"}}));
+}
+
 TEST(Id3v2, ExtendedHeaderIsSkipped) {
     // Version 2.3: the size does not count its own four bytes.
     Bytes ext3;

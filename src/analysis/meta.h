@@ -16,12 +16,22 @@ struct Meta {
     std::string Size;
     std::string Modified;
     ::Info Info;  // the type of the same name, qualified because the member shares it
+    // The decoded reading of the same metadata: the keys of Info, each value
+    // as text the way its format means the bytes (see extractors.h). Held in
+    // full, not as differences from Info, so that a view picks either map as is.
+    ::Info Decoded;
     std::string Status;
     // What Size and Modified show, as the file system gave it: for output
     // that a program reads. Empty when the file could not be examined.
     std::optional<uint64_t> SizeBytes;
     std::optional<platform::UnixTime> ModifiedAt;
 };
+
+// Which of a record's two readings a view or a report shows.
+enum class Reading { Raw, Decoded };
+inline const ::Info& infoOf(const Meta& m, Reading reading) {
+    return reading == Reading::Decoded ? m.Decoded : m.Info;
+}
 
 // The results of the last analysis run.
 extern std::vector<Meta> metas;

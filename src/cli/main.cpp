@@ -78,14 +78,14 @@ private:
 
 // Writes the text or CSV report to target. On failure a message goes to
 // standard error.
-bool writeReport(const std::string& target, ReportKind kind, StdoutTarget& out) {
+bool writeReport(const std::string& target, ReportKind kind, Reading reading, StdoutTarget& out) {
     if (target == "-") {
-        if (reportWriter(kind, metas, out)) return true;
+        if (writeReportFor(kind, metas, out, reading)) return true;
         warn("cannot write to standard output");
         return false;
     }
     std::string reason;
-    switch (writeReportFile(target, kind, metas, reason)) {
+    switch (writeReportFile(target, kind, metas, reason, reading)) {
     case WriteResult::Written: return true;
     case WriteResult::NotCreated: warn("cannot create " + target + ": " + reason); return false;
     case WriteResult::NotWritten: warn("cannot write " + target + ": " + reason); return false;
@@ -174,8 +174,9 @@ int run(const std::vector<std::string>& args) {
 
     bool ok = true;
     if (json) ok = json->close() && ok;
-    if (!o.Txt.empty()) ok = writeReport(o.Txt, ReportKind::Text, out) && ok;
-    if (!o.Csv.empty()) ok = writeReport(o.Csv, ReportKind::Csv, out) && ok;
+    const Reading reading = o.Decoded ? Reading::Decoded : Reading::Raw;
+    if (!o.Txt.empty()) ok = writeReport(o.Txt, ReportKind::Text, reading, out) && ok;
+    if (!o.Csv.empty()) ok = writeReport(o.Csv, ReportKind::Csv, reading, out) && ok;
     if (!out.finish() && ok) {
         warn("cannot write to standard output");
         ok = false;

@@ -16,6 +16,9 @@ const char usageText[] =
     "  --files-from FILE|-  also analyse the paths listed in FILE (- is standard input),\n"
     "                       one per line (LF or CR LF), after those on the command line\n"
     "  --null               paths in the list are separated by NUL bytes, not lines\n"
+    "  --decoded            write the text and CSV reports from the decoded reading:\n"
+    "                       each text converted to UTF-8 by the encoding its format\n"
+    "                       declares, coded numbers with their names\n"
     "  --                   every later argument is a path\n"
     "  -h, --help           show this help and exit (on Windows also /?)\n"
     "  --version            show the name and version and exit\n"
@@ -74,6 +77,10 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         }
         if (a == "--null") {
             out.Null = true;
+            continue;
+        }
+        if (a == "--decoded") {
+            out.Decoded = true;
             continue;
         }
         // --name VALUE or --name=VALUE

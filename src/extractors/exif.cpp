@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "extractors/textdecode.h"
+
 namespace {
 
 // TIFF 6.0 §2, image file header: "II" marks little-endian, anything else is
@@ -79,6 +81,26 @@ std::string ascii(ByteView v) {
     return std::string(reinterpret_cast<const char*>(v.Data), n);
 }
 
+// A text in the decoded reading: up to its first NUL (its terminator), less
+// trailing spaces, as UTF-8 where it is valid UTF-8 and else as Windows-1252,
+// which is what writers that ignore the ASCII rule put there.
+std::string decodedText(ByteView v) {
+    size_t n = 0;
+    while (n < v.Size && v.Data[n] != 0x00) ++n;
+    while (n > 0 && v.Data[n - 1] == 0x20) --n;
+    return decode::utf8OrWindows1252(std::string_view(reinterpret_cast<const char*>(v.Data), n));
+}
+
+// The orientation's eight values by the names exiftool gives them.
+std::string orientationName(const std::string& number) {
+    static const char* const names[] = {
+        "Horizontal (normal)", "Mirror horizontal", "Rotate 180", "Mirror vertical",
+        "Mirror horizontal and rotate 270 CW", "Rotate 90 CW", "Mirror horizontal and rotate 90 CW", "Rotate 270 CW",
+    };
+    if (number.size() == 1 && number[0] >= '1' && number[0] <= '8') return names[number[0] - '1'];
+    return number;
+}
+
 std::string decimal(uint32_t n) {
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, n);
@@ -145,10 +167,14 @@ public:
         }
     }
 
-    void store(Info& info) const {
+    void store(Info& info, Info& decoded) const {
         for (int f = 0; f < FieldCount; ++f) {
             const Found& v = found_[f];
-            if (v.Set) info[fieldKeys[f]] = v.IsText ? ascii(v.Text) : v.Computed;
+            if (!v.Set) continue;
+            info[fieldKeys[f]] = v.IsText ? ascii(v.Text) : v.Computed;
+            if (v.IsText) decoded[fieldKeys[f]] = decodedText(v.Text);
+            else if (f == Orientation) decoded[fieldKeys[f]] = orientationName(v.Computed);
+            else decoded[fieldKeys[f]] = v.Computed;
         }
     }
 
@@ -225,6 +251,11 @@ private:
 }  // namespace
 
 void parseEXIF(ByteView tiff, Info& info) {
+    Info decoded;
+    parseEXIF(tiff, info, decoded);
+}
+
+void parseEXIF(ByteView tiff, Info& info, Info& decoded) {
     if (tiff.Size < tiffHeaderSize) return;
     const bool bigEndian = !(tiff.Data[0] == 'I' && tiff.Data[1] == 'I');
     uint16_t magic = 0;
@@ -234,5 +265,5 @@ void parseEXIF(ByteView tiff, Info& info) {
     tiff.u32(4, bigEndian, ifd0);
     Walk w(tiff, bigEndian);
     w.walk(ifd0, false);
-    w.store(info);
+    w.store(info, decoded);
 }

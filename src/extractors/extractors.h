@@ -7,11 +7,24 @@
 // One entry point per format family. Each reads a bounded prefix of the file,
 // writes what it finds into info and never reports failure: malformed data
 // ends its walk quietly and the keys written so far stay.
+//
+// The second form of each also fills decoded, the decoded reading beside the raw one:
+// the same keys, each value as text the way the format means its bytes,
+// converted to UTF-8 (ill-formed sequences become U+FFFD; a value that cannot
+// be decoded keeps its raw text). Numbers with names are shown by name. Two
+// things differ from the raw keys: a PNG keyword is decoded too, and a PDF
+// entry written as a hexadecimal string is found only here.
 void parseJPEG(Reader& r, Info& info);
+void parseJPEG(Reader& r, Info& info, Info& decoded);
 void parsePNG(Reader& r, Info& info);
+void parsePNG(Reader& r, Info& info, Info& decoded);
 void parsePDF(Reader& r, Info& info);
+void parsePDF(Reader& r, Info& info, Info& decoded);
 void parseMP3(Reader& r, Info& info);
+void parseMP3(Reader& r, Info& info, Info& decoded);
 void parseRIFF(Reader& r, Info& info);
+void parseRIFF(Reader& r, Info& info, Info& decoded);
 // Reads the file as a ZIP archive: the one at path, or one already open.
+// Its values are UTF-8 already, so the decoded reading is the raw one.
 void parseOffice(const std::string& path, Info& info);
 void parseOffice(Reader& r, Info& info);

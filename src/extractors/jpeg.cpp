@@ -57,28 +57,35 @@ uint64_t nextMarkerPrefix(ByteSource& src, uint64_t from) {
 }
 
 // T.81 §B.2.2: Y (lines) and X (samples per line) follow the sample precision.
-void frameHeader(ByteSource& src, uint64_t payload, uint64_t len, Info& info) {
+void frameHeader(ByteSource& src, uint64_t payload, uint64_t len, Info& info, Info& decoded) {
     if (len < minFramePayload) return;
     uint16_t lines = 0, samplesPerLine = 0;
     if (!src.u16be(payload + 1, lines) || !src.u16be(payload + 3, samplesPerLine)) return;
     info["Image Width"] = decimal(samplesPerLine);
     info["Image Height"] = decimal(lines);
+    decoded["Image Width"] = info["Image Width"];
+    decoded["Image Height"] = info["Image Height"];
 }
 
 // EXIF 2.32 §4.5.4: APP1 holds the identifier, then the TIFF block up to the
 // segment's end (under 64 KiB, so it is fetched whole).
-void app1Segment(ByteSource& src, uint64_t payload, uint64_t len, Info& info) {
+void app1Segment(ByteSource& src, uint64_t payload, uint64_t len, Info& info, Info& decoded) {
     if (len < sizeof exifIdentifier) return;
     uint8_t id[sizeof exifIdentifier];
     if (!src.read(payload, id, sizeof id) || std::memcmp(id, exifIdentifier, sizeof id) != 0) return;
     std::vector<uint8_t> tiff;
     if (!src.bytes(payload + sizeof exifIdentifier, static_cast<size_t>(len - sizeof exifIdentifier), tiff)) return;
-    parseEXIF(ByteView{tiff.data(), tiff.size()}, info);
+    parseEXIF(ByteView{tiff.data(), tiff.size()}, info, decoded);
 }
 
 }  // namespace
 
 void parseJPEG(Reader& r, Info& info) {
+    Info decoded;
+    parseJPEG(r, info, decoded);
+}
+
+void parseJPEG(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, jpegReadLimit);
     if (src.size() < segmentHeaderSize) return;
     // The SOI marker at 0 is known; the scan starts after it.
@@ -106,8 +113,8 @@ void parseJPEG(Reader& r, Info& info) {
         if (length < lengthFieldSize || !src.has(i + 2, length)) return;
         const uint64_t payload = i + segmentHeaderSize;
         const uint64_t payloadLen = length - lengthFieldSize;
-        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info);
-        if (m >= markerSOF0 && m <= markerSOF3) frameHeader(src, payload, payloadLen, info);
+        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info, decoded);
+        if (m >= markerSOF0 && m <= markerSOF3) frameHeader(src, payload, payloadLen, info, decoded);
         i += 2 + uint64_t{length};
     }
 }

@@ -1,6 +1,7 @@
 // Document-information entries and a rough page count, found by scanning the
 // raw bytes of the file's first 4 MiB. No object structure is parsed: no
-// cross-reference table, no streams, no string decoding or escapes.
+// cross-reference table, no streams. Raw values take no escapes; the decoded
+// reading resolves the string syntax and the text encoding.
 #include <array>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
+#include "extractors/pdfstring.h"
 
 namespace {
 
@@ -21,20 +23,34 @@ constexpr std::array<std::string_view, 8> infoEntries = {
 
 constexpr std::string_view pageType = "/Type /Page";
 
+bool isDateEntry(std::string_view name) { return name == "CreationDate" || name == "ModDate"; }
+
+// A date as "YYYY-MM-DD HH:MM:SS +HH:MM"; text that is no date stays as it is.
+std::string dateText(const std::string& text) {
+    std::string date;
+    return pdfDate(text, date) ? date : text;
+}
+
 // White space as PDF 1.7 §7.2.2 lists it, less NUL: tab, line feed, form
 // feed, carriage return and space. Vertical tab is not PDF white space.
 bool isPdfSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-// The entry's "/Name" at slash: the name, white space, "(" and the value up
-// to the first ")" behind it; escapes and nesting are not honoured. Returns
-// false when this occurrence does not match. noClose is set when there is no
-// ")" behind the "(": then no later occurrence of any name can match either.
-bool literalEntryAt(std::string_view data, size_t slash, std::string_view name, std::string& value,
-                    bool& noClose) {
-    if (data.size() - slash - 1 < name.size() || data.compare(slash + 1, name.size(), name) != 0) return false;
+// Where the value of the entry "/Name" at slash starts, behind the name and
+// white space; npos when the name there is another.
+size_t valueAt(std::string_view data, size_t slash, std::string_view name) {
+    if (data.size() - slash - 1 < name.size() || data.compare(slash + 1, name.size(), name) != 0)
+        return std::string_view::npos;
     size_t p = slash + 1 + name.size();
     while (p < data.size() && isPdfSpace(data[p])) ++p;
-    if (p >= data.size() || data[p] != '(') return false;  // a reference or a hexadecimal string
+    return p < data.size() ? p : std::string_view::npos;
+}
+
+// The raw value at p: "(" and the bytes up to the first ")" behind it;
+// escapes and nesting are not honoured. Returns false when p holds no "(" (a
+// reference or a hexadecimal string). noClose is set when there is no ")"
+// behind the "(": then no later occurrence of any name can match either.
+bool rawLiteralAt(std::string_view data, size_t p, std::string& value, bool& noClose) {
+    if (data[p] != '(') return false;
     const size_t close = data.find(')', p + 1);
     if (close == std::string_view::npos) {
         noClose = true;
@@ -42,6 +58,22 @@ bool literalEntryAt(std::string_view data, size_t slash, std::string_view name, 
     }
     value.assign(data.substr(p + 1, close - p - 1));
     return true;
+}
+
+enum class Decoded { NoString, Found, Unterminated };
+
+// The decoded value at p: a literal or a hexadecimal string as text. A
+// literal string that the data ends inside is Unterminated: the rest of the
+// data lies inside it, so no later entry is real either.
+Decoded decodedStringAt(std::string_view data, size_t p, std::string& text) {
+    std::string bytes;
+    if (data[p] == '(') {
+        if (!pdfLiteralString(data, p, bytes)) return Decoded::Unterminated;
+    } else if (data[p] != '<' || !pdfHexString(data, p, bytes)) {
+        return Decoded::NoString;
+    }
+    text = pdfText(bytes);
+    return Decoded::Found;
 }
 
 // Reads the bounded prefix in one piece. The buffer is kept from file to
@@ -66,27 +98,56 @@ std::string_view readPrefix(ByteSource& src) {
 }  // namespace
 
 void parsePDF(Reader& r, Info& info) {
+    Info decoded;
+    parsePDF(r, info, decoded);
+}
+
+void parsePDF(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, pdfLimit);
     const std::string_view data = readPrefix(src);
 
-    // One pass over every "/" serves the eight entries, each taking its
-    // leftmost match, and the page estimate.
-    std::array<std::string, infoEntries.size()> values;
-    std::array<bool, infoEntries.size()> found{};
-    size_t entriesLeft = infoEntries.size();
-    bool noClose = false;
+    // One pass over every "/" serves the eight entries in both readings, each
+    // taking its leftmost match, and the page estimate.
+    constexpr size_t n = infoEntries.size();
+    std::array<std::string, n> values, texts;
+    std::array<bool, n> found{}, decodedFound{};
+    size_t entriesLeft = n, decodedLeft = n;
+    bool noClose = false, unterminated = false;
     uint64_t pages = 0;
     for (size_t at = data.find('/'); at != std::string_view::npos; at = data.find('/', at + 1)) {
         // Each "/Type /Page" counts once; page-tree nodes ("/Type /Pages") count too.
         if (data.compare(at, pageType.size(), pageType) == 0) ++pages;
-        if (entriesLeft == 0 || noClose) continue;
-        for (size_t i = 0; i < infoEntries.size(); ++i) {
-            if (found[i] || !literalEntryAt(data, at, infoEntries[i], values[i], noClose)) continue;
-            found[i] = true;
-            --entriesLeft;
+        const bool rawLooks = entriesLeft > 0 && !noClose;
+        const bool decodedLooks = decodedLeft > 0 && !unterminated;
+        if (!rawLooks && !decodedLooks) continue;
+        for (size_t i = 0; i < n; ++i) {
+            const bool raw = rawLooks && !found[i], dec = decodedLooks && !decodedFound[i];
+            if (!raw && !dec) continue;
+            const size_t p = valueAt(data, at, infoEntries[i]);
+            if (p == std::string_view::npos) continue;
+            if (raw && rawLiteralAt(data, p, values[i], noClose)) {
+                found[i] = true;
+                --entriesLeft;
+            }
+            if (dec) {
+                const Decoded d = decodedStringAt(data, p, texts[i]);
+                if (d == Decoded::Unterminated) unterminated = true;
+                if (d != Decoded::Found) continue;
+                decodedFound[i] = true;
+                --decodedLeft;
+            }
         }
     }
-    for (size_t i = 0; i < infoEntries.size(); ++i)
-        if (found[i]) info[std::string(infoEntries[i])] = std::move(values[i]);
     info["Pages (approx)"] = std::to_string(pages);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string key(infoEntries[i]);
+        // An entry that the decoded walk did not reach keeps its raw text.
+        if (decodedFound[i])
+            decoded[key] = isDateEntry(infoEntries[i]) ? dateText(texts[i]) : std::move(texts[i]);
+        else if (found[i])
+            decoded[key] = values[i];
+    }
+    decoded["Pages (approx)"] = info["Pages (approx)"];
+    for (size_t i = 0; i < n; ++i)
+        if (found[i]) info[std::string(infoEntries[i])] = std::move(values[i]);
 }

@@ -7,6 +7,7 @@
 
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
+#include "extractors/textdecode.h"
 
 namespace {
 
@@ -62,16 +63,20 @@ bool inflateValue(const uint8_t* in, size_t len, std::string& out) {
     return rc == Z_STREAM_END || (rc == Z_OK && out.size() >= maxInflatedValue);
 }
 
+// Text chunks into both readings. Decoded, keywords and tEXt texts are
+// ISO-8859-1 (§11.3.4.3) and iTXt texts UTF-8 (§11.3.4.5).
 class TextChunks {
 public:
-    explicit TextChunks(Info& info) : info_(info) {}
+    TextChunks(Info& info, Info& decoded) : info_(info), decoded_(decoded) {}
 
     // §11.3.4.3 tEXt: keyword, NUL, text. An empty keyword gives nothing.
     void tEXt(const std::vector<uint8_t>& d) {
         const auto nul = std::find(d.begin(), d.end(), uint8_t{0});
         if (nul == d.end() || nul == d.begin()) return;
         const size_t k = static_cast<size_t>(nul - d.begin());
-        info_[keyPrefix + textOf(d, 0, k)] = textOf(d, k + 1, d.size());
+        const std::string keyword = textOf(d, 0, k), text = textOf(d, k + 1, d.size());
+        info_[keyPrefix + keyword] = text;
+        decoded_[keyPrefix + decode::latin1(keyword)] = decode::latin1(text);
     }
 
     // §11.3.4.5 iTXt: keyword, NUL, compression flag, method, language tag,
@@ -82,17 +87,22 @@ public:
         const auto first = std::find(d.begin(), d.end(), uint8_t{0});
         if (first == d.end()) return;
         const size_t k = static_cast<size_t>(first - d.begin());
-        const std::string key = keyPrefix + textOf(d, 0, k);
+        const std::string keyword = textOf(d, 0, k);
         if (k + 1 < d.size() && d[k + 1] == iTXtCompressed) {
-            compressed(d, k, key);
+            compressed(d, k, keyword);
             return;
         }
         const size_t last = d.size() - 1 - static_cast<size_t>(std::find(d.rbegin(), d.rend(), uint8_t{0}) - d.rbegin());
-        info_[key] = textOf(d, last + 1, d.size());
+        setITXt(keyword, textOf(d, last + 1, d.size()));
     }
 
 private:
-    void compressed(const std::vector<uint8_t>& d, size_t keywordEnd, const std::string& key) {
+    void setITXt(const std::string& keyword, std::string text) {
+        decoded_[keyPrefix + decode::latin1(keyword)] = decode::utf8(text);
+        info_[keyPrefix + keyword] = std::move(text);
+    }
+
+    void compressed(const std::vector<uint8_t>& d, size_t keywordEnd, const std::string& keyword) {
         // Flag and method, then the language tag and the translated keyword, each ending in NUL.
         const size_t languageAt = keywordEnd + 3;
         if (languageAt > d.size()) return;
@@ -105,25 +115,33 @@ private:
         std::string value;
         if (!inflateValue(d.data() + streamAt, d.size() - streamAt, value)) return;
         inflated_ += value.size();
-        info_[key] = std::move(value);
+        setITXt(keyword, std::move(value));
     }
 
     Info& info_;
+    Info& decoded_;
     uint64_t inflated_ = 0;
 };
 
 }  // namespace
 
 void parsePNG(Reader& r, Info& info) {
+    Info decoded;
+    parsePNG(r, info, decoded);
+}
+
+void parsePNG(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, pngReadLimit);
     if (src.size() < minPngSize) return;
     uint32_t width = 0, height = 0;
     if (!src.u32be(widthAt, width) || !src.u32be(heightAt, height)) return;
     info["Image Width"] = std::to_string(width);
     info["Image Height"] = std::to_string(height);
+    decoded["Image Width"] = info["Image Width"];
+    decoded["Image Height"] = info["Image Height"];
 
     // Every chunk that lies wholly inside the bound is walked, IEND or not.
-    TextChunks text(info);
+    TextChunks text(info, decoded);
     uint64_t i = firstChunkAt;
     std::vector<uint8_t> data;
     while (src.has(i, chunkOverhead)) {

@@ -11,6 +11,7 @@
 #include "extractors/bytes.h"
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
+#include "extractors/textdecode.h"
 
 namespace {
 
@@ -64,19 +65,35 @@ uint64_t nextChunk(uint64_t off, const ChunkHeader& c) { return off + chunkHeade
 
 bool isId(const ChunkHeader& c, const char* id) { return std::memcmp(c.Id, id, 4) == 0; }
 
-void parseFormat(ByteSource& src, uint64_t body, Info& info) {
+// The format tags with names (RFC 2361 lists them), else the number.
+std::string formatName(uint16_t tag) {
+    switch (tag) {
+    case 0x0001: return "PCM";
+    case 0x0003: return "IEEE float";
+    case 0x0006: return "A-law";
+    case 0x0007: return "\xC2\xB5-law";
+    case 0x0011: return "IMA ADPCM";
+    case 0xFFFE: return "Extensible";
+    default: return std::to_string(tag);
+    }
+}
+
+void parseFormat(ByteSource& src, uint64_t body, Info& info, Info& decoded) {
     uint8_t f[formatChunkMinSize];
     if (!src.read(body, f, formatChunkMinSize)) return;
     info["Audio Format"] = std::to_string(u16le(f));
     info["Channels"] = std::to_string(u16le(f + 2));
     info["Sample Rate"] = std::to_string(u32le(f + 4));
     info["Bits Per Sample"] = std::to_string(u16le(f + 14));
+    for (const char* key : {"Channels", "Sample Rate", "Bits Per Sample"}) decoded[key] = info[key];
+    decoded["Audio Format"] = formatName(u16le(f));
 }
 
 // One INFO list: the sub-chunks in [begin, begin + length), each checked
 // against the list's own bounds. A text keeps its leading bytes; NUL and space
-// bytes are removed from its end.
-void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info) {
+// bytes are removed from its end. Decoded, it ends at its first NUL, less
+// trailing spaces, and is UTF-8 where valid, else Windows-1252.
+void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info, Info& decoded) {
     const uint64_t end = begin + length;
     ChunkHeader c;
     for (uint64_t off = begin; readChunk(src, off, end, c); off = nextChunk(off, c)) {
@@ -85,6 +102,10 @@ void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info)
             std::vector<uint8_t> body;
             if (!src.bytes(off + chunkHeaderSize, c.Size, body)) return;
             std::string text(body.begin(), body.end());
+            std::string_view z(text);
+            z = z.substr(0, z.find('\0'));
+            z = z.substr(0, z.find_last_not_of(' ') + 1);
+            decoded[k.Key] = decode::utf8OrWindows1252(z);
             const size_t last = text.find_last_not_of(std::string_view("\0 ", 2));
             text.resize(last == std::string::npos ? 0 : last + 1);
             info[k.Key] = std::move(text);
@@ -95,17 +116,22 @@ void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info)
 }  // namespace
 
 void parseRIFF(Reader& r, Info& info) {
+    Info decoded;
+    parseRIFF(r, info, decoded);
+}
+
+void parseRIFF(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, riffLimit);
     if (src.size() < riffHeaderSize) return;
     ChunkHeader c;
     for (uint64_t off = riffHeaderSize; readChunk(src, off, src.size(), c); off = nextChunk(off, c)) {
         const uint64_t body = off + chunkHeaderSize;
         if (isId(c, idFormat) && c.Size >= formatChunkMinSize) {
-            parseFormat(src, body, info);
+            parseFormat(src, body, info, decoded);
         } else if (isId(c, idList) && c.Size >= 4) {
             uint8_t type[4];
             if (src.read(body, type, 4) && std::memcmp(type, listInfo, 4) == 0)
-                parseRIFFInfo(src, body + 4, c.Size - 4, info);
+                parseRIFFInfo(src, body + 4, c.Size - 4, info, decoded);
         }
     }
 }

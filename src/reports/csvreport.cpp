@@ -58,7 +58,7 @@ std::string csvField(const std::string& field) {
     return out;
 }
 
-bool writeCsvReport(const std::vector<Meta>& records, Sink& out) {
+bool writeCsvReport(const std::vector<Meta>& records, Sink& out, Reading reading) {
     BufferedSink buf(out);
     buf.write("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n");
     std::string row;
@@ -68,7 +68,7 @@ bool writeCsvReport(const std::vector<Meta>& records, Sink& out) {
             row += csvField(*f);
             row += ',';
         }
-        row += csvField(summaryMeta(m.Info));
+        row += csvField(summaryMeta(infoOf(m, reading)));
         row += ',';
         row += csvField(m.Status);
         row += '\n';

@@ -168,11 +168,11 @@ std::string jsonRecord(const Meta& m) {
     appendString(out, m.MIME);
     appendField(out, "status");
     appendString(out, m.Status);
-    // The values as text. Until a decoded reading exists this is the raw text.
+    // The values as text: the decoded reading, each in the encoding its format declares.
     appendField(out, "metadata");
     out += '{';
     bool first = true;
-    for (const auto& [key, value] : m.Info) {
+    for (const auto& [key, value] : m.Decoded) {
         if (!first) out += ',';
         first = false;
         appendString(out, key);

@@ -17,6 +17,11 @@ bool writeReport(ReportKind kind, const std::vector<Meta>& records, Sink& out) {
 
 ReportWriter reportWriter = writeReport;
 
+bool writeReportFor(ReportKind kind, const std::vector<Meta>& records, Sink& out, Reading reading) {
+    if (reading == Reading::Raw) return reportWriter(kind, records, out);
+    return kind == ReportKind::Text ? writeTextReport(records, out, reading) : writeCsvReport(records, out, reading);
+}
+
 std::string reportFolder() {
     const auto profile = platform::getEnv("USERPROFILE");
     if (!profile || profile->empty()) return ".";
@@ -36,14 +41,14 @@ std::string reportFileName(ReportKind kind, platform::UnixTime t) {
 }
 
 WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
-                            std::string& reason) {
+                            std::string& reason, Reading reading) {
     platform::OutputFile file;
     if (!file.create(path)) {
         reason = platform::lastErrorText();
         return WriteResult::NotCreated;
     }
     FileSink sink(file);
-    bool ok = reportWriter(kind, records, sink);
+    bool ok = writeReportFor(kind, records, sink, reading);
     if (!ok) reason = platform::lastErrorText();
     if (!file.close() && ok) {
         ok = false;
@@ -55,14 +60,14 @@ WriteResult writeReportFile(const std::string& path, ReportKind kind, const std:
     return WriteResult::NotWritten;
 }
 
-ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records) {
+ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records, Reading reading) {
     ReportOutcome r;
     const std::string folder = reportFolder();
     const std::string name = reportFileName(kind, platform::now());
     r.Path = folder == "." ? name : platform::joinPath(folder, name);
 
     std::string reason;
-    switch (writeReportFile(r.Path, kind, records, reason)) {
+    switch (writeReportFile(r.Path, kind, records, reason, reading)) {
     case WriteResult::NotCreated:
         r.Status = "Could not create report " + r.Path + ": " + reason;
         return r;

@@ -27,13 +27,16 @@ enum class WriteResult { Written, NotCreated, NotWritten };
 // Creates (or empties) path and writes the report into it. When a write fails,
 // a partial ordinary file is removed (a device is left alone); reason says why.
 WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
-                            std::string& reason);
+                            std::string& reason, Reading reading = Reading::Raw);
 
 // Writes records to a new report in reportFolder(). A failed write never
 // reads as success: the partial file is removed and the status says why.
-ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records);
+ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records, Reading reading = Reading::Raw);
 
 // The writer saveReport uses between creating and closing the file; tests
-// replace it to make a write fail as a full disk would.
+// replace it to make a write fail as a full disk would. It writes the raw
+// reading: writeReportFor goes through it for that reading, and straight to
+// the writers for the decoded one.
 using ReportWriter = bool (*)(ReportKind kind, const std::vector<Meta>& records, Sink& out);
 extern ReportWriter reportWriter;
+bool writeReportFor(ReportKind kind, const std::vector<Meta>& records, Sink& out, Reading reading);

@@ -1,6 +1,6 @@
 #include "reports/writers.h"
 
-bool writeTextReport(const std::vector<Meta>& records, Sink& out) {
+bool writeTextReport(const std::vector<Meta>& records, Sink& out, Reading reading) {
     static const std::string separator = std::string(40, '-') + "\n";
     // Records are gathered into pieces of some 64 KiB: one write per record
     // would cost a system call per file on a run over a large folder.
@@ -15,7 +15,7 @@ bool writeTextReport(const std::vector<Meta>& records, Sink& out) {
         text += "SIZE: " + m.Size + "\n";
         text += "MODIFIED: " + m.Modified + "\n";
         text += "STATUS: " + m.Status + "\n";
-        for (const auto& [key, value] : m.Info) text += key + ": " + value + "\n";
+        for (const auto& [key, value] : infoOf(m, reading)) text += key + ": " + value + "\n";
         text += separator;
         if (text.size() >= piece) {
             if (!out.write(text)) return false;

@@ -31,26 +31,51 @@ const std::string& writeScratchFile(const uint8_t* data, size_t size) {
     return path;
 }
 
-void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&)) {
-    Info fromMemory;
+namespace {
+
+struct Readings {
+    Info Raw, Decoded;
+    bool operator!=(const Readings& o) const { return Raw != o.Raw || Decoded != o.Decoded; }
+};
+
+void dump(const char* from, const Info& info) {
+    for (const auto& [k, v] : info) std::fprintf(stderr, "  %s %s (%zu bytes)\n", from, k.c_str(), v.size());
+}
+
+// parseInto(reader, readings) runs the parser over one reading of the input.
+template <class ParseInto>
+void compare(const uint8_t* data, size_t size, ParseInto parseInto) {
+    Readings fromMemory;
     {
         MemoryReader reader(data, size);
-        parse(reader, fromMemory);
+        parseInto(reader, fromMemory);
     }
     const std::string& path = writeScratchFile(data, size);
-    Info fromFile;
+    Readings fromFile;
     {
         platform::InputFile in;
         if (!in.open(path)) std::abort();
         // As the analysis reads a file: its opening page first, then the parser.
         FileReader reader(in);
         if (reader.readHead() < 0) std::abort();
-        parse(reader, fromFile);
+        parseInto(reader, fromFile);
     }
     if (fromMemory != fromFile) {
         std::fprintf(stderr, "lazy and in-memory reading disagree\n");
-        for (const auto& [k, v] : fromMemory) std::fprintf(stderr, "  memory: %s (%zu bytes)\n", k.c_str(), v.size());
-        for (const auto& [k, v] : fromFile) std::fprintf(stderr, "  file:   %s (%zu bytes)\n", k.c_str(), v.size());
+        dump("memory:", fromMemory.Raw);
+        dump("file:  ", fromFile.Raw);
+        dump("memory decoded:", fromMemory.Decoded);
+        dump("file decoded:  ", fromFile.Decoded);
         std::abort();
     }
+}
+
+}  // namespace
+
+void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&)) {
+    compare(data, size, [parse](Reader& r, Readings& out) { parse(r, out.Raw); });
+}
+
+void runReadingsDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&, Info&)) {
+    compare(data, size, [parse](Reader& r, Readings& out) { parse(r, out.Raw, out.Decoded); });
 }

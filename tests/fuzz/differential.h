@@ -10,6 +10,8 @@
 // a file holding them, read lazily in pages. Aborts when the two Info maps
 // differ, which would mean that lazy reading changed a result.
 void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&));
+// The same for a parser that fills the decoded reading too: both maps must agree.
+void runReadingsDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&, Info&));
 
 // A file of this process holding exactly the given bytes, rewritten on every
 // call, for the extractors that open a path themselves.

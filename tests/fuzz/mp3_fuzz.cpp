@@ -2,6 +2,6 @@
 #include "extractors/extractors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    runDifferential(data, size, parseMP3);
+    runReadingsDifferential(data, size, parseMP3);
     return 0;
 }
