@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,6 +62,25 @@ bool OutputFile::create(const std::string& path) {
     return fd_ >= 0;
 }
 
+CreateNew OutputFile::createNew(const std::string& path) {
+    close();
+    // O_NOFOLLOW as well: a dangling link of that name is taken, not followed.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ >= 0) return CreateNew::Created;
+    return errno == EEXIST ? CreateNew::NameTaken : CreateNew::Failed;
+}
+
+bool OutputFile::flush() {
+    if (fd_ < 0) return false;
+    // A device or pipe that cannot be synchronised has nothing to publish.
+    return fsync(fd_) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+void OutputFile::copyPermissionsOf(const std::string& path) {
+    struct stat st {};
+    if (fd_ >= 0 && stat(path.c_str(), &st) == 0) (void)fchmod(fd_, st.st_mode & 07777);
+}
+
 bool OutputFile::write(const void* data, size_t len) {
     if (fd_ < 0) return false;
     const auto* p = static_cast<const char*>(data);
@@ -86,6 +106,24 @@ bool OutputFile::close() {
 bool OutputFile::isOpen() const { return fd_ >= 0; }
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+FileKind fileKind(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return FileKind::Missing;
+    return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+bool resolveLink(const std::string& path, std::string& target) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    target = resolved;
+    free(resolved);
+    return true;
+}
 
 std::string lastErrorText() { return std::strerror(errno); }
 
