@@ -33,6 +33,8 @@ TEST(Walk, AFolderSwappedForALinkNeverLeadsOutOfTheTree) {
     fixtures::writeFile(d.path("outside/secret.txt"), std::string("x"));
     fixtures::writeFile(d.path("root/a/inside.txt"), std::string("x"));
     ASSERT_EQ(symlink(d.path("outside").c_str(), d.path("root/b").c_str()), 0);
+    // Names listed after "a" widen the time between listing "a" and entering it.
+    for (int i = 0; i < 2000; ++i) fixtures::writeFile(d.path("root/z" + std::to_string(i)), std::string());
     // Swaps root/a and root/b (a folder and a link to outside) in one step, as fast as it can.
     std::atomic<bool> stop{false};
     std::atomic<long> swaps{0};
@@ -44,7 +46,7 @@ TEST(Walk, AFolderSwappedForALinkNeverLeadsOutOfTheTree) {
         }
     });
     int escaped = 0, insideSeen = 0;
-    for (int run = 0; run < 400; ++run) {
+    for (int run = 0; run < 300; ++run) {
         for (const std::string& p : walked(d.path("root"))) {
             if (p.find("secret") != std::string::npos) ++escaped;
             if (p.find("inside.txt") != std::string::npos) ++insideSeen;
