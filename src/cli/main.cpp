@@ -8,6 +8,7 @@
 
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
+#include "platform/dllsearch.h"
 #include "reports/reportfile.h"
 #include "reports/sink.h"
 
@@ -44,6 +45,7 @@ bool writeReport(const std::string& target, ReportKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::restrictDllSearch();
     std::string txt, csv;
     std::vector<std::string> paths;
     bool optionsDone = false;
