@@ -113,6 +113,7 @@ TEST(WinDllSearch, NoDllBesideEitherProgramIsLoaded) {
     ASSERT_TRUE(CreateDirectoryW(toWide(app).c_str(), nullptr));
     for (const char* exe : {"quorvath.exe", "quorvath-cli.exe"})
         ASSERT_TRUE(CopyFileW(toWide(build + "\\" + exe).c_str(), toWide(app + "\\" + exe).c_str(), FALSE)) << exe;
+    ASSERT_TRUE(CopyFileW(toWide(here + "\\dll_probe.exe").c_str(), toWide(app + "\\dll_probe.exe").c_str(), FALSE));
     // The libraries the programs load, or that the system loads for them.
     // Not shcore: Wine, which has no KnownDLLs, loads it for shell32, a
     // static import, before main runs; on Windows both are KnownDLLs, always
@@ -153,6 +154,7 @@ TEST(WinDllSearch, NoDllBesideEitherProgramIsLoaded) {
     };
     run("\"" + app + "\\quorvath-cli.exe\" --csv \"" + d.path("r.csv") + "\" \"" + d.path("in") + "\"", false);
     run("\"" + app + "\\quorvath.exe\" \"" + d.path("in") + "\"", true);
+    run("\"" + app + "\\dll_probe.exe\"", false);
     SetEnvironmentVariableW(L"PLANTED_MARKER", nullptr);
 
     EXPECT_FALSE(fixtures::readFile(d.path("r.csv")).empty()) << "the CLI did not run";
