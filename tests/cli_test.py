@@ -123,6 +123,37 @@ class CliTest(unittest.TestCase):
             self.assertEqual(out.returncode, 1)
             self.assertIn(b"cannot write " + full.encode(), out.stderr)
 
+    def test_full_disk_keeps_the_old_report_byte_for_byte(self):
+        """A report into a full file system (a small tmpfs in a private mount
+        namespace) fails and leaves the old report and no temporary file."""
+        for i in range(40):
+            self.write("in/file%02d_%s.txt" % (i, "n" * 60))
+        disk = os.path.join(self.dir, "disk")
+        os.mkdir(disk)
+        script = r"""
+            mount -t tmpfs -o size=64k tmpfs "$1" || exit 77
+            head -c 3000 /dev/urandom > "$1/r.txt"; cp "$1/r.txt" "$3/old.bin"
+            head -c 1000000 /dev/zero > "$1/fill" 2>/dev/null
+            "$2" --txt "$1/r.txt" "$3/in" 2>"$3/err"; echo $? > "$3/rc"
+            cmp -s "$1/r.txt" "$3/old.bin" && echo same > "$3/cmp"
+            ls -A "$1" > "$3/names"
+        """
+        try:
+            done = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", disk, CLI, self.dir],
+                                  capture_output=True, timeout=60)
+        except FileNotFoundError:
+            self.skipTest("no unshare")
+        if done.returncode != 0 or not os.path.exists(os.path.join(self.dir, "rc")):
+            self.skipTest("cannot mount a small file system here: %r" % done.stderr)
+
+        def read(name):
+            with open(os.path.join(self.dir, name)) as f:
+                return f.read()
+        self.assertEqual(read("rc").strip(), "1")
+        self.assertIn("cannot write", read("err"))
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "cmp")), "the old report changed")
+        self.assertEqual(read("names").split(), ["fill", "r.txt"])
+
     def test_report_that_cannot_be_created(self):
         self.write("a.txt")
         out = run("--txt", os.path.join(self.dir, "missing", "r.txt"), self.dir)

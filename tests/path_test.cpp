@@ -34,3 +34,15 @@ TEST(PathParts, ExtensionStopsAtEitherSeparator) {
     EXPECT_EQ(platform::joinPath(std::string("a") + platform::pathSeparator, "b"),
               std::string("a") + platform::pathSeparator + "b");
 }
+
+TEST(CleanPath, AnyNumberOfPrefixesIsCleanedWithoutRecursion) {
+    // The count comes from the input: 100,000 nested prefixes once overflowed the stack.
+    for (const char* prefix : {"\\\\?\\", "\\\\.\\", "//?/"}) {
+        std::string p;
+        for (int i = 0; i < 100000; ++i) p += prefix;
+        const std::string kept = std::string(prefix) == "//?/" ? "\\\\?\\" : std::string(prefix);
+        EXPECT_EQ(platform::cleanWindowsPath(p + "C:\\a\\..\\x"), kept + "C:\\x");
+        EXPECT_EQ(platform::cleanWindowsPath(p + "UNC\\srv\\sh\\..\\y"),
+                  kept == "\\\\?\\" ? "\\\\?\\UNC\\srv\\sh\\y" : kept + "UNC\\srv\\y");
+    }
+}

@@ -121,8 +121,10 @@ TEST_F(QueueTest, DeepTreeBeyondThePathLimitNeitherOverflowsNorStops) {
     std::filesystem::current_path(old);
     writeFile(d.path("z.txt"), "x");
     addPath(d.path());
-    // The leaf lies beyond what a path may spell out; the walk skips it and goes on.
-    ASSERT_FALSE(files.empty());
+    // The leaf lies beyond what a path may spell out; the walk, opening each
+    // folder relative to its parent, reaches it all the same and goes on.
+    ASSERT_EQ(files.paths().size(), 2u);
+    EXPECT_TRUE(files.paths().front().ends_with("/dd/leaf.txt"));
     EXPECT_EQ(files.paths().back(), d.path("z.txt"));
 }
 #endif

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <algorithm>
 
+#include "platform/localtime.h"
 #include "platform/path.h"
 #include "reports/reportfile.h"
 #include "support/fixtures.h"
@@ -84,7 +86,111 @@ TEST_F(ReportFileTest, AFailedWriteLeavesNoFileAndSaysSo) {
     EXPECT_TRUE(std::filesystem::is_empty(fixtures::fsPath(profile.path("Desktop"))));
 }
 
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(fixtures::fsPath(folder)))
+        names.push_back(fixtures::utf8Of(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool failAfterAPart(ReportKind, const std::vector<Meta>&, Sink& out) {
+    out.write("partial", 7);
+    return false;
+}
+
+}  // namespace
+
+TEST_F(ReportFileTest, AReportReplacesAnOldFileWholeOrNotAtAll) {
+    fixtures::TempDir dir;
+    const std::string target = dir.path("r.txt");
+    const std::string old(100000, 'o');
+    fixtures::writeFile(target, old);
+    std::string reason;
+    reportWriter = failAfterAPart;
+    EXPECT_EQ(writeReportFile(target, ReportKind::Text, records(), reason), WriteResult::NotWritten);
+    EXPECT_EQ(fixtures::readFile(target), fixtures::bytesOf(old));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"r.txt"});  // no temporary left
+
+    reportWriter = saved_writer_;
+    EXPECT_EQ(writeReportFile(target, ReportKind::Text, records(), reason), WriteResult::Written);
+    const auto text = fixtures::readFile(target);
+    EXPECT_TRUE(std::string(text.begin(), text.end()).starts_with("FILE: a.txt\n"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(ReportFileTest, NamesInUseAreNeverReplaced) {
+    fixtures::TempDir profile;
+    std::filesystem::create_directories(fixtures::fsPath(profile.path("Desktop")));
+    setProfile(profile.path().c_str());
+    // Whatever second the saves fall in, its stamped name is already taken.
+    const platform::UnixTime now = platform::now();
+    std::vector<std::string> taken;
+    for (platform::UnixTime t = now; t <= now + 2; ++t) {
+        taken.push_back(reportFileName(ReportKind::Text, t));
+        fixtures::writeFile(profile.path("Desktop/" + taken.back()), std::string("keep"));
+    }
+    const ReportOutcome first = saveReport(ReportKind::Text, records());
+    const ReportOutcome second = saveReport(ReportKind::Text, records());
+    ASSERT_TRUE(first.Written && second.Written) << first.Status << second.Status;
+    EXPECT_NE(first.Path, second.Path);
+    EXPECT_TRUE(std::regex_match(platform::lastElement(first.Path),
+                                 std::regex(R"(Quorvath_Metadata_Report_\d{8}_\d{6} \(2\)\.txt)")))
+        << first.Path;
+    EXPECT_TRUE(first.Status.ends_with(platform::lastElement(first.Path))) << first.Status;
+    for (const std::string& name : taken)
+        EXPECT_EQ(fixtures::readFile(profile.path("Desktop/" + name)), fixtures::bytesOf("keep")) << name;
+    EXPECT_EQ(namesIn(profile.path("Desktop")).size(), taken.size() + 2);
+}
+
+TEST_F(ReportFileTest, TwoSavesInOneSecondGiveTwoFiles) {
+    fixtures::TempDir profile;
+    std::filesystem::create_directories(fixtures::fsPath(profile.path("Desktop")));
+    setProfile(profile.path().c_str());
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        const ReportOutcome r = saveReport(ReportKind::Csv, records());
+        ASSERT_TRUE(r.Written) << r.Status;
+        paths.push_back(r.Path);
+    }
+    EXPECT_EQ(namesIn(profile.path("Desktop")).size(), 3u);
+    for (const std::string& p : paths) EXPECT_FALSE(fixtures::readFile(p).empty()) << p;
+}
+
 #ifndef _WIN32
+TEST_F(ReportFileTest, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
+    fixtures::TempDir dir;
+    fixtures::writeFile(dir.path("real/r.txt"), std::string("old"));
+    std::filesystem::permissions(fixtures::fsPath(dir.path("real/r.txt")), std::filesystem::perms(0640));
+    std::filesystem::create_symlink("real/r.txt", fixtures::fsPath(dir.path("link.txt")));
+    std::string reason;
+    ASSERT_EQ(writeReportFile(dir.path("link.txt"), ReportKind::Text, records(), reason), WriteResult::Written)
+        << reason;
+    EXPECT_TRUE(std::filesystem::is_symlink(fixtures::fsPath(dir.path("link.txt"))));
+    const auto text = fixtures::readFile(dir.path("real/r.txt"));
+    EXPECT_TRUE(std::string(text.begin(), text.end()).starts_with("FILE: a.txt\n"));
+    EXPECT_EQ(std::filesystem::status(fixtures::fsPath(dir.path("real/r.txt"))).permissions(),
+              std::filesystem::perms(0640));
+    EXPECT_EQ(namesIn(dir.path("real")), std::vector<std::string>{"r.txt"});
+
+    // A failure through the link leaves its file and removes the temporary.
+    reportWriter = failAfterAPart;
+    EXPECT_EQ(writeReportFile(dir.path("link.txt"), ReportKind::Text, records(), reason), WriteResult::NotWritten);
+    EXPECT_EQ(fixtures::readFile(dir.path("real/r.txt")), text);
+    EXPECT_EQ(namesIn(dir.path("real")), std::vector<std::string>{"r.txt"});
+}
+
+TEST_F(ReportFileTest, DevicesAreWrittenDirectlyNeverReplaced) {
+    std::string reason;
+    EXPECT_EQ(writeReportFile("/dev/null", ReportKind::Csv, records(), reason), WriteResult::Written) << reason;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(writeReportFile("/dev/full", ReportKind::Csv, records(), reason), WriteResult::NotWritten);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
 TEST_F(ReportFileTest, MissingDesktopIsReportedNotSilent) {
     fixtures::TempDir profile;
     setProfile(profile.path().c_str());

@@ -7,6 +7,8 @@
 #include "analysis/queue.h"
 #include "app/table.h"
 #include "app/window.h"
+#include "platform/dllsearch.h"
+#include "platform/text.h"
 #include "platform/widepath_win.h"
 
 namespace {
@@ -25,8 +27,7 @@ void queueCommandLine() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // Before anything can load a DLL: never one planted beside the program.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    platform::restrictDllSearch();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     if (!createMainWindow(instance)) return 1;

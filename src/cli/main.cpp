@@ -15,6 +15,7 @@
 #include "cli/pathlist.h"
 #include "cli/stdio.h"
 #include "cli/wildcard.h"
+#include "platform/dllsearch.h"
 #include "platform/file.h"
 #include "platform/fileattr.h"
 #include "platform/text.h"
@@ -191,6 +192,7 @@ int run(const std::vector<std::string>& args) {
 // The wide entry point: arguments arrive as UTF-16, every character intact,
 // whatever the code page.
 int wmain(int argc, wchar_t** argv) {
+    platform::restrictDllSearch();
     prepareStdio();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
@@ -205,6 +207,7 @@ int _dowildcard = 0;
 }
 #else
 int main(int argc, char** argv) {
+    platform::restrictDllSearch();
     prepareStdio();
     return run(std::vector<std::string>(argv + 1, argv + argc));
 }

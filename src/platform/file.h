@@ -38,6 +38,8 @@ private:
     UnixTime modified_ = 0;
 };
 
+enum class CreateNew { Created, NameTaken, Failed };
+
 // A file created (or emptied) for writing, readable and writable by other
 // programs while it is held, permission 0666 before the umask.
 class OutputFile {
@@ -47,8 +49,18 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Opens path for writing, emptying an ordinary file (a device is written
+    // as it is).
     bool create(const std::string& path);
+    // Creates path only when no file of that name exists (O_EXCL, CREATE_NEW),
+    // so that two writers can never take the same name.
+    CreateNew createNew(const std::string& path);
     bool write(const void* data, size_t len);
+    // Pushes the written bytes to the storage device, so that a later rename
+    // cannot publish a file whose content is still only in memory.
+    bool flush();
+    // Gives the file the permission bits of another (best effort; POSIX only).
+    void copyPermissionsOf(const std::string& path);
     bool close();
     bool isOpen() const;
 
@@ -61,6 +73,19 @@ private:
 };
 
 bool removeFile(const std::string& path);
+
+// What a name holds, links followed: nothing (or nothing that can be asked),
+// an ordinary file, or anything else (a folder, device, pipe or socket).
+enum class FileKind { Missing, Regular, Other };
+FileKind fileKind(const std::string& path);
+
+// Moves from over to in one step (rename; MoveFileExW with write-through),
+// replacing an existing file; on failure both are left as they were.
+bool replaceFile(const std::string& from, const std::string& to);
+
+// The file a link finally names, when path is a link that resolves; false
+// for anything that is not a link or a link that leads nowhere.
+bool resolveLink(const std::string& path, std::string& target);
 
 // The text of the last system error, for messages ("No space left on device").
 std::string lastErrorText();

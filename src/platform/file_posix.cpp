@@ -1,6 +1,9 @@
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,15 +11,53 @@
 
 namespace platform {
 
+namespace {
+
+// The folder holding the last element of a path too long for one system call
+// (PATH_MAX), opened one element at a time; -1 on failure. Links along the
+// way are followed, as the system's own resolution would.
+int openParentStepwise(const std::string& path, std::string& leaf) {
+    const size_t last = path.rfind('/');
+    int fd = open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t i = path[0] == '/' ? 1 : 0;
+    while (fd >= 0 && last != std::string::npos && i < last) {
+        const size_t j = std::min(path.find('/', i), last);
+        if (j > i) {
+            const int next = openat(fd, path.substr(i, j - i).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        i = j + 1;
+    }
+    leaf = last == std::string::npos ? path : path.substr(last + 1);
+    return fd;
+}
+
+}  // namespace
+
 InputFile::~InputFile() { close(); }
 
 bool InputFile::open(const std::string& path) {
     close();
-    // Non-blocking, so that opening a named pipe without a writer returns at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    int at = AT_FDCWD;
+    std::string name = path;
+    if (path.size() >= PATH_MAX && (at = openParentStepwise(path, name)) < 0) return false;
+    // Asked before opening: opening a named pipe releases a writer waiting on
+    // it, and reading some devices (/proc/kmsg) consumes what they hold.
+    struct stat before {};
+    const bool found = fstatat(at, name.c_str(), &before, 0) == 0;
+    const bool regular = found && S_ISREG(before.st_mode);
+    if (found && !regular) errno = EINVAL;
+    // Non-blocking, in case the name is swapped for a pipe in between.
+    const int fd = regular ? openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    if (at != AT_FDCWD) ::close(at);
     if (fd < 0) return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
         ::close(fd);
         errno = EINVAL;
         return false;
@@ -61,6 +102,25 @@ bool OutputFile::create(const std::string& path) {
     return fd_ >= 0;
 }
 
+CreateNew OutputFile::createNew(const std::string& path) {
+    close();
+    // O_NOFOLLOW as well: a dangling link of that name is taken, not followed.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ >= 0) return CreateNew::Created;
+    return errno == EEXIST ? CreateNew::NameTaken : CreateNew::Failed;
+}
+
+bool OutputFile::flush() {
+    if (fd_ < 0) return false;
+    // A device or pipe that cannot be synchronised has nothing to publish.
+    return fsync(fd_) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+void OutputFile::copyPermissionsOf(const std::string& path) {
+    struct stat st {};
+    if (fd_ >= 0 && stat(path.c_str(), &st) == 0) (void)fchmod(fd_, st.st_mode & 07777);
+}
+
 bool OutputFile::write(const void* data, size_t len) {
     if (fd_ < 0) return false;
     const auto* p = static_cast<const char*>(data);
@@ -86,6 +146,24 @@ bool OutputFile::close() {
 bool OutputFile::isOpen() const { return fd_ >= 0; }
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+FileKind fileKind(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return FileKind::Missing;
+    return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+bool resolveLink(const std::string& path, std::string& target) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    target = resolved;
+    free(resolved);
+    return true;
+}
 
 std::string lastErrorText() { return std::strerror(errno); }
 

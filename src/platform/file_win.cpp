@@ -103,6 +103,31 @@ bool OutputFile::create(const std::string& path) {
     return true;
 }
 
+CreateNew OutputFile::createNew(const std::string& path) {
+    close();
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return CreateNew::Failed;
+    }
+    // FILE_FLAG_OPEN_REPARSE_POINT: a dangling link of that name is taken, not followed.
+    const HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? CreateNew::NameTaken : CreateNew::Failed;
+    }
+    handle_ = h;
+    return CreateNew::Created;
+}
+
+bool OutputFile::flush() {
+    if (!handle_) return false;
+    // A device (NUL, CON) has nothing to publish.
+    return GetFileType(asHandle(handle_)) != FILE_TYPE_DISK || FlushFileBuffers(asHandle(handle_)) != 0;
+}
+
+void OutputFile::copyPermissionsOf(const std::string&) {}
+
 bool OutputFile::write(const void* data, size_t len) {
     if (!handle_) return false;
     const auto* p = static_cast<const char*>(data);
@@ -128,6 +153,47 @@ bool OutputFile::isOpen() const { return handle_ != nullptr; }
 bool removeFile(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     return DeleteFileW(widePath(path).c_str()) != 0;
+}
+
+FileKind fileKind(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return FileKind::Missing;
+    // Asking a handle, not the name: only the handle tells a device (NUL, CON) apart.
+    const HANDLE h = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return FileKind::Missing;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    return regular ? FileKind::Regular : FileKind::Other;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    if (from.find('\0') != std::string::npos || to.find('\0') != std::string::npos) return false;
+    return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool resolveLink(const std::string& path, std::string& target) {
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    const std::wstring wp = widePath(path);
+    const DWORD attributes = GetFileAttributesW(wp.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    const HANDLE h = CreateFileW(wp.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::wstring buf(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+    if (n >= buf.size()) {
+        buf.resize(n);
+        n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= buf.size()) return false;
+    buf.resize(n);
+    target = fromWide(buf);
+    return true;
 }
 
 std::string lastErrorText() {

@@ -13,6 +13,7 @@ bool toLocalTime(UnixTime t, LocalTime& out) {
     // Unlike FileTimeToLocalFileTime, this applies the daylight-saving rule of
     // the date itself rather than today's.
     if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return false;
+    if (local.wYear < minYear || local.wYear > maxYear) return false;
     out = {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
     return true;
 }

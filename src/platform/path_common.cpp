@@ -46,18 +46,10 @@ std::string cleanPosixPath(std::string_view path) {
     return joinElements("/", path.substr(1), '/', true);
 }
 
-std::string cleanWindowsPath(std::string_view input) {
-    std::string path(input);
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    // \\?\ and \\.\ prefixes: the rest is taken as a path of its own kind.
-    if (path.rfind("\\\\?\\UNC\\", 0) == 0) {
-        return "\\\\?\\UNC\\" + cleanWindowsPath("\\\\" + path.substr(8)).substr(2);
-    }
-    if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) {
-        const std::string prefix = path.substr(0, 4);
-        return prefix + cleanWindowsPath(path.substr(4));
-    }
+namespace {
+
+// A Windows path without a \\?\ or \\.\ prefix.
+std::string cleanUnprefixedWindowsPath(std::string_view path) {
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
         // \\server\share is the root of a UNC path; ".." never climbs above it.
         size_t i = 2;
@@ -71,17 +63,40 @@ std::string cleanWindowsPath(std::string_view input) {
             root += path.substr(i, j - i);
             i = j;
         }
-        return joinElements(root, std::string_view(path).substr(i), '\\', false);
+        return joinElements(root, path.substr(i), '\\', false);
     }
     if (path.size() >= 2 && path[1] == ':') {
-        std::string root = path.substr(0, 2);
-        if (path.size() >= 3 && path[2] == '\\') {
-            return joinElements(root + '\\', std::string_view(path).substr(3), '\\', true);
-        }
-        return joinElements(root, std::string_view(path).substr(2), '\\', true);
+        const std::string root(path.substr(0, 2));
+        if (path.size() >= 3 && path[2] == '\\') return joinElements(root + '\\', path.substr(3), '\\', true);
+        return joinElements(root, path.substr(2), '\\', true);
     }
-    if (!path.empty() && path[0] == '\\') return joinElements("\\", std::string_view(path).substr(1), '\\', true);
+    if (!path.empty() && path[0] == '\\') return joinElements("\\", path.substr(1), '\\', true);
     return joinElements("", path, '\\', true);
+}
+
+bool startsWithPrefix(std::string_view p) {
+    return p.size() >= 4 && p[0] == '\\' && p[1] == '\\' && (p[2] == '?' || p[2] == '.') && p[3] == '\\';
+}
+
+}  // namespace
+
+std::string cleanWindowsPath(std::string_view input) {
+    std::string path(input);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    // \\?\ and \\.\ prefixes, however many: the first is kept and the rest is
+    // taken as a path of its own kind. A loop, not recursion: the count comes
+    // from the input.
+    std::string_view rest = path;
+    std::string prefix;
+    while (startsWithPrefix(rest)) {
+        if (prefix.empty()) prefix = std::string(rest.substr(0, 4));
+        rest.remove_prefix(4);
+    }
+    if (prefix == "\\\\?\\" && rest.size() >= 4 && rest.substr(0, 4) == "UNC\\") {
+        return "\\\\?\\UNC\\" + cleanUnprefixedWindowsPath("\\\\" + std::string(rest.substr(4))).substr(2);
+    }
+    return prefix + cleanUnprefixedWindowsPath(rest);
 }
 
 std::string cleanPath(const std::string& path) {

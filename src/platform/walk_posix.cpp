@@ -1,74 +1,81 @@
-#include "platform/walk.h"
+#include "platform/walk_list.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <vector>
+#include <unistd.h>
 
-namespace platform {
+namespace platform::walking {
 
 namespace {
 
-// An entry and what the folder listing says it is (DT_UNKNOWN when it does not say).
-struct Entry {
-    std::string Name;
-    unsigned char Type;
-    bool operator<(const Entry& o) const { return Name < o.Name; }
-};
-
-// Entries of a folder in ascending byte order; false when it cannot be read.
-bool listFolder(const std::string& folder, std::vector<Entry>& entries) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") entries.push_back({name, e->d_type});
-    }
-    closedir(dir);
-    std::sort(entries.begin(), entries.end());
-    return true;
+FolderId idOf(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 }  // namespace
 
-void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
-              const std::function<void(const std::string&)>& onUnlisted) {
-    // Each frame is a folder's sorted names and the position of the next one.
-    struct Frame {
-        std::string Path;
-        std::vector<Entry> Names;
-        size_t Next = 0;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({folder, {}, 0});
-    if (!listFolder(folder, stack.back().Names)) {
-        if (onUnlisted) onUnlisted(folder);
-        return;
-    }
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.Next == top.Names.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const Entry& e = top.Names[top.Next++];
-        const std::string path = top.Path == "/" ? "/" + e.Name : top.Path + "/" + e.Name;
-        bool isFolder = e.Type == DT_DIR;
-        if (e.Type == DT_UNKNOWN) {  // some file systems do not say: ask
-            struct stat st {};
-            if (lstat(path.c_str(), &st) != 0) continue;
-            isFolder = S_ISDIR(st.st_mode);
-        }
-        if (isFolder) {
-            Frame child{path, {}, 0};
-            if (listFolder(path, child.Names))
-                stack.push_back(std::move(child));
-            else if (onUnlisted)
-                onUnlisted(path);
-        } else {
-            onEntry(path);
-        }
-    }
+Folder::~Folder() {
+    if (fd_ >= 0) close(fd_);
 }
 
-}  // namespace platform
+bool Folder::openRoot(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    id_ = idOf(fd_);
+    return true;
+}
+
+OpenResult Folder::openChild(const Folder& parent, const std::string& name, const std::string&) {
+    // Relative to the parent's descriptor: no path is resolved again, so a
+    // swapped parent cannot lead elsewhere, and depth is not bound by PATH_MAX.
+    fd_ = openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return errno == ELOOP || errno == ENOTDIR ? OpenResult::NotAFolder : OpenResult::Failed;
+    id_ = idOf(fd_);
+    return OpenResult::Opened;
+}
+
+bool Folder::release() {
+    if (fd_ < 0) return false;
+    close(fd_);
+    fd_ = -1;
+    return true;
+}
+
+bool Folder::reopenAsParentOf(const Folder& child) {
+    fd_ = openat(child.fd_, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ >= 0 && idOf(fd_) == id_) return true;
+    release();
+    return false;
+}
+
+bool Folder::list(std::vector<ListedEntry>& out) const {
+    // fdopendir takes the descriptor it is given; the folder keeps its own
+    // for opening the subfolders.
+    const int listFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0) return false;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return false;
+    }
+    rewinddir(dir);
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        bool enter = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {  // some file systems do not say: ask
+            struct stat st {};
+            if (fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            enter = S_ISDIR(st.st_mode);
+        }
+        out.push_back({name, enter});
+    }
+    closedir(dir);
+    return true;
+}
+
+}  // namespace platform::walking

@@ -9,10 +9,6 @@ namespace platform {
 
 namespace {
 
-// CreateDirectoryW's limit (MAX_PATH less room for an 8.3 name) is the lowest
-// of the classic ones, so anything at or beyond it takes the prefix.
-constexpr size_t classicLimit = MAX_PATH - 12;
-
 bool hasPrefix(std::wstring_view p) {
     return p.size() >= 4 && p[0] == L'\\' && p[1] == L'\\' && (p[2] == L'?' || p[2] == L'.') && p[3] == L'\\';
 }
@@ -42,15 +38,39 @@ std::wstring fullPathName(const std::wstring& path) {
     }
 }
 
+std::string absoluteWindowsPath(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return {};
+    std::string p = path;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    const bool unc = p.size() >= 2 && p[0] == '\\' && p[1] == '\\';
+    const bool drive = p.size() >= 3 && p[1] == ':' && p[2] == '\\';
+    if (unc || drive) return cleanWindowsPath(p);
+    // Only the root a relative path stands on is asked of the system: the
+    // current folder, the root of its drive ("\x"), or a drive's own current
+    // folder ("D:x").
+    std::wstring base;
+    std::string rest;
+    if (p[0] == '\\') {
+        base = fullPathName(L"\\"), rest = p.substr(1);
+    } else if (p.size() >= 2 && p[1] == ':') {
+        base = fullPathName(toWide(p.substr(0, 2))), rest = p.substr(2);
+    } else {
+        base = fullPathName(L"."), rest = p;
+    }
+    if (base.empty()) return {};
+    std::string root = fromWide(base);
+    if (!root.empty() && root.back() != '\\') root += '\\';
+    return cleanWindowsPath(root + rest);
+}
+
 std::wstring widePath(const std::string& path) {
-    std::wstring w = toWide(path);
-    if (w.size() < classicLimit || hasPrefix(w)) return w;
-    const std::wstring full = fullPathName(w);
-    if (full.empty()) return w;
-    const std::wstring clean = toWide(cleanWindowsPath(fromWide(full)));
-    if (hasPrefix(clean)) return clean;
-    if (clean.size() >= 2 && clean[0] == L'\\' && clean[1] == L'\\') return L"\\\\?\\UNC\\" + clean.substr(2);
-    if (clean.size() >= 3 && clean[1] == L':' && clean[2] == L'\\') return L"\\\\?\\" + clean;
+    const std::string clean = absoluteWindowsPath(path);
+    if (clean.empty()) return toWide(path);
+    const std::wstring w = toWide(clean);
+    if (hasPrefix(w)) return w;
+    if (w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\') return L"\\\\?\\UNC\\" + w.substr(2);
+    if (w.size() >= 3 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
     return w;
 }
 

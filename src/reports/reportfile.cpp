@@ -40,42 +40,107 @@ std::string reportFileName(ReportKind kind, platform::UnixTime t) {
     return "Quorvath_Metadata_Report_" + platform::formatStamp(lt) + (kind == ReportKind::Text ? ".txt" : ".csv");
 }
 
-WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
-                            std::string& reason, Reading reading) {
-    platform::OutputFile file;
-    if (!file.create(path)) {
-        reason = platform::lastErrorText();
-        return WriteResult::NotCreated;
-    }
+namespace {
+
+// Writes the report into an open file and pushes it to storage; reason says
+// why not.
+bool writeInto(platform::OutputFile& file, ReportKind kind, const std::vector<Meta>& records, Reading reading,
+               std::string& reason) {
     FileSink sink(file);
     bool ok = writeReportFor(kind, records, sink, reading);
+    if (ok && !file.flush()) ok = false;
     if (!ok) reason = platform::lastErrorText();
     if (!file.close() && ok) {
         ok = false;
         reason = platform::lastErrorText();
     }
+    return ok;
+}
+
+// A device or pipe cannot be replaced: it is written as it is.
+WriteResult writeDirectly(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
+                          Reading reading, std::string& reason) {
+    platform::OutputFile file;
+    if (!file.create(path)) {
+        reason = platform::lastErrorText();
+        return WriteResult::NotCreated;
+    }
+    return writeInto(file, kind, records, reading, reason) ? WriteResult::Written : WriteResult::NotWritten;
+}
+
+// "dir/.name.N.tmp": beside the target, so that the final rename stays on
+// one file system, and hidden on POSIX.
+std::string temporaryName(const std::string& target, unsigned n) {
+    const std::string leaf = platform::lastElement(target);
+    return target.substr(0, target.size() - leaf.size()) + "." + leaf + "." + std::to_string(n) + ".tmp";
+}
+
+constexpr unsigned maxNameTries = 1000;
+
+}  // namespace
+
+WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
+                            std::string& reason, Reading reading) {
+    // A link stays a link: the file it names is the one replaced.
+    std::string target = path;
+    std::string resolved;
+    if (platform::resolveLink(path, resolved)) target = resolved;
+    const platform::FileKind existing = platform::fileKind(target);
+    if (existing == platform::FileKind::Other) return writeDirectly(target, kind, records, reading, reason);
+
+    platform::OutputFile file;
+    std::string temporary;
+    for (unsigned n = 1;; ++n) {
+        temporary = temporaryName(target, n);
+        const platform::CreateNew c = file.createNew(temporary);
+        if (c == platform::CreateNew::Created) break;
+        if (c == platform::CreateNew::Failed || n == maxNameTries) {
+            reason = platform::lastErrorText();
+            return WriteResult::NotCreated;
+        }
+    }
+    if (existing == platform::FileKind::Regular) file.copyPermissionsOf(target);
+    // The old content is replaced only by a complete report, in one step.
+    bool ok = writeInto(file, kind, records, reading, reason);
+    if (ok && !platform::replaceFile(temporary, target)) {
+        ok = false;
+        reason = platform::lastErrorText();
+    }
     if (ok) return WriteResult::Written;
-    platform::FileAttr attr;
-    if (platform::fileAttr(path, false, attr) && attr.IsRegular) platform::removeFile(path);
+    platform::removeFile(temporary);
     return WriteResult::NotWritten;
 }
 
 ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records, Reading reading) {
     ReportOutcome r;
     const std::string folder = reportFolder();
-    const std::string name = reportFileName(kind, platform::now());
-    r.Path = folder == "." ? name : platform::joinPath(folder, name);
+    const std::string stamped = reportFileName(kind, platform::now());
+    const std::string ext = platform::extensionOf(stamped);
+    const std::string stem = stamped.substr(0, stamped.size() - ext.size());
+
+    // The name is taken exclusively, so that a second report in the same
+    // second, or any file that already has the name, is never replaced.
+    std::string name;
+    for (unsigned n = 1;; ++n) {
+        name = n == 1 ? stamped : stem + " (" + std::to_string(n) + ")" + ext;
+        r.Path = folder == "." ? name : platform::joinPath(folder, name);
+        platform::OutputFile placeholder;
+        const platform::CreateNew c = placeholder.createNew(r.Path);
+        if (c == platform::CreateNew::Created && placeholder.close()) break;
+        if (c != platform::CreateNew::NameTaken || n == maxNameTries) {
+            r.Status = "Could not create report " + r.Path + ": " + platform::lastErrorText();
+            if (c == platform::CreateNew::Created) platform::removeFile(r.Path);
+            return r;
+        }
+    }
 
     std::string reason;
-    switch (writeReportFile(r.Path, kind, records, reason, reading)) {
-    case WriteResult::NotCreated:
-        r.Status = "Could not create report " + r.Path + ": " + reason;
+    const WriteResult written = writeReportFile(r.Path, kind, records, reason, reading);
+    if (written != WriteResult::Written) {
+        platform::removeFile(r.Path);
+        r.Status = written == WriteResult::NotCreated ? "Could not create report " + r.Path + ": " + reason
+                                                      : "Could not write report " + name + ": " + reason;
         return r;
-    case WriteResult::NotWritten:
-        r.Status = "Could not write report " + name + ": " + reason;
-        return r;
-    case WriteResult::Written:
-        break;
     }
     r.Written = true;
     r.Status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to Desktop: " + name;

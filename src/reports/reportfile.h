@@ -24,13 +24,18 @@ struct ReportOutcome {
 
 enum class WriteResult { Written, NotCreated, NotWritten };
 
-// Creates (or empties) path and writes the report into it. When a write fails,
-// a partial ordinary file is removed (a device is left alone); reason says why.
+// Writes the report to path. An ordinary file (new or old) is written as a
+// new temporary file beside it, which replaces it only once every byte is
+// written and flushed: a failure leaves the old file as it was and removes
+// the temporary. A link is kept and the file it names replaced. A device or
+// pipe is written directly. reason says why a write failed.
 WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
                             std::string& reason, Reading reading = Reading::Raw);
 
-// Writes records to a new report in reportFolder(). A failed write never
-// reads as success: the partial file is removed and the status says why.
+// Writes records to a new report in reportFolder(), under a name taken
+// exclusively: when the stamped name is in use, "name (2).txt", "name (3).txt"
+// ... A failed write never reads as success: no file is left and the status
+// says why.
 ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records, Reading reading = Reading::Raw);
 
 // The writer saveReport uses between creating and closing the file; tests

@@ -153,14 +153,14 @@ TEST_F(WinQueueTest, LinkToAFolderIsQueuedNotEntered) {
     EXPECT_EQ(queued(), std::vector<std::string>{link});
 }
 
-TEST(WinWidePath, LongPathsTakeThePrefixThatLiftsTheLimit) {
+TEST(WinWidePath, EveryPathTakesThePrefix) {
     // Wine has no 260-character limit, so the walk above cannot show a
     // missing prefix; the form handed to the file calls can.
     const std::string seg(100, 's');
     const std::string drive = "C:\\" + seg + "\\" + seg + "\\" + seg;
     const std::string unc = "\\\\server\\share\\" + seg + "\\" + seg + "\\" + seg;
     const struct { std::string In; std::string Out; } cases[] = {
-        {"C:\\short\\x.txt", "C:\\short\\x.txt"},
+        {"C:\\short\\x.txt", "\\\\?\\C:\\short\\x.txt"},  // every path: names are opened as they are
         {drive, "\\\\?\\" + drive},
         {"C:/" + seg + "/" + seg + "/./x/../" + seg, "\\\\?\\" + drive},  // no normalisation past the prefix
         {unc, "\\\\?\\UNC\\server\\share\\" + seg + "\\" + seg + "\\" + seg},

@@ -131,7 +131,7 @@ TEST_F(ReportCommands, MissingDesktopFallsBackToTheShellsDesktop) {
     fs::remove(fixtures::fsPath(opened[0]));
 }
 
-TEST_F(ReportCommands, AReportHeldOpenByAnotherProgramIsReportedNotSilent) {
+TEST_F(ReportCommands, ANameInUseIsNeverTakenTheNextFreeOneIs) {
     analyze();
     // Hold this second's name and the next second's without sharing.
     std::vector<HANDLE> held;
@@ -142,12 +142,15 @@ TEST_F(ReportCommands, AReportHeldOpenByAnotherProgramIsReportedNotSilent) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
     }
-    setText(hwndStatus, "before");
+    command(cmdReportTXT);
     command(cmdReportTXT);
     for (HANDLE h : held) CloseHandle(h);
-    EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(getText(hwndStatus).starts_with("Could not create report " + profile.path("Desktop\\")))
-        << getText(hwndStatus);
+    ASSERT_EQ(opened.size(), 2u) << getText(hwndStatus);
+    EXPECT_NE(opened[0], opened[1]);
+    const std::string name = platform::lastElement(opened[1]);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Quorvath_Metadata_Report_\d{8}_\d{6} \([23]\)\.txt)"))) << name;
+    EXPECT_EQ(getText(hwndStatus), "TXT report saved to Desktop: " + name);
+    EXPECT_EQ(namesIn(profile.path("Desktop")).size(), 4u);
 }
 
 TEST_F(ReportCommands, AnIncompleteWriteLeavesNoFileAndOpensNothing) {

@@ -1,0 +1,7 @@
+#include "platform/dllsearch.h"
+
+namespace platform {
+
+void restrictDllSearch() {}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include "platform/walk.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/path.h"
+#include "platform/walk_list.h"
+
+namespace platform {
+
+using walking::Folder;
+using walking::ListedEntry;
+using walking::OpenResult;
+
+namespace {
+
+// Folders held open at once; deeper ones are let go and opened again through
+// ".." on the way back, so the depth is bound by neither PATH_MAX nor the
+// descriptor limit.
+constexpr size_t heldFolders = 128;
+
+bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
+    if (!folder.list(entries)) return false;
+    std::sort(entries.begin(), entries.end(),
+              [](const ListedEntry& x, const ListedEntry& y) { return x.Name < y.Name; });
+    return true;
+}
+
+}  // namespace
+
+void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted) {
+    const auto unlisted = [&](const std::string& path) {
+        if (onUnlisted) onUnlisted(path);
+    };
+    // Each frame is an open folder, its sorted entries and the position of the next one.
+    struct Frame {
+        std::unique_ptr<Folder> Dir;
+        std::string Path;
+        std::vector<ListedEntry> Entries;
+        size_t Next = 0;
+        bool Released = false;
+    };
+    std::vector<Frame> stack;
+    auto root = std::make_unique<Folder>();
+    if (!root->openRoot(folder)) return unlisted(folder);
+    stack.push_back({std::move(root), folder, {}, 0, false});
+    if (!listSorted(*stack.back().Dir, stack.back().Entries)) return unlisted(folder);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.Next == top.Entries.size()) {
+            const std::unique_ptr<Folder> done = std::move(top.Dir);
+            stack.pop_back();
+            // A parent that was let go, and has been moved meanwhile, is not listed further.
+            if (!stack.empty() && stack.back().Released && !stack.back().Dir->reopenAsParentOf(*done)) {
+                stack.back().Next = stack.back().Entries.size();
+            }
+            if (!stack.empty()) stack.back().Released = false;
+            continue;
+        }
+        const ListedEntry& e = top.Entries[top.Next++];
+        const std::string path = joinPath(top.Path, e.Name);
+        if (!e.Enter) {
+            onEntry(path);
+            continue;
+        }
+        auto child = std::make_unique<Folder>();
+        const OpenResult opened = child->openChild(*top.Dir, e.Name, path);
+        if (opened == OpenResult::NotAFolder) onEntry(path);  // replaced since the listing: now an entry
+        if (opened == OpenResult::Failed) unlisted(path);
+        if (opened != OpenResult::Opened) continue;
+        // A folder the walk is already inside (a bind mount, or a link that
+        // shows as a plain folder) would make it run without end.
+        const auto inside = [&](const Frame& f) { return f.Dir->id() == child->id(); };
+        if (std::any_of(stack.begin(), stack.end(), inside)) continue;
+        Frame frame{std::move(child), path, {}, 0, false};
+        if (!listSorted(*frame.Dir, frame.Entries)) {
+            unlisted(path);
+            continue;
+        }
+        stack.push_back(std::move(frame));
+        if (stack.size() > heldFolders) {
+            Frame& far = stack[stack.size() - 1 - heldFolders];
+            if (!far.Released) far.Released = far.Dir->release();
+        }
+    }
+}
+
+}  // namespace platform
