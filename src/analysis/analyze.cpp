@@ -6,6 +6,7 @@
 #include "analysis/format.h"
 #include "analysis/mime.h"
 #include "analysis/queue.h"
+#include "analysis/recordcap.h"
 #include "extractors/extractors.h"
 #include "extractors/reader.h"
 #include "platform/file.h"
@@ -95,6 +96,7 @@ Meta analyzeFile(const std::string& p) {
     case Family::ZIP: parseOffice(reader, m.Info); break;
     case Family::Other: m.Info["File Signature"] = hexSignature(head, n); break;
     }
+    capRecord(m.Info);
     return m;
 }
 

@@ -67,13 +67,13 @@ void frameHeader(ByteSource& src, uint64_t payload, uint64_t len, Info& info) {
 
 // EXIF 2.32 §4.5.4: APP1 holds the identifier, then the TIFF block up to the
 // segment's end (under 64 KiB, so it is fetched whole).
-void app1Segment(ByteSource& src, uint64_t payload, uint64_t len, Info& info) {
+void app1Segment(ByteSource& src, uint64_t payload, uint64_t len, Info& info, ExifBudget& budget) {
     if (len < sizeof exifIdentifier) return;
     uint8_t id[sizeof exifIdentifier];
     if (!src.read(payload, id, sizeof id) || std::memcmp(id, exifIdentifier, sizeof id) != 0) return;
     std::vector<uint8_t> tiff;
     if (!src.bytes(payload + sizeof exifIdentifier, static_cast<size_t>(len - sizeof exifIdentifier), tiff)) return;
-    parseEXIF(ByteView{tiff.data(), tiff.size()}, info);
+    parseEXIF(ByteView{tiff.data(), tiff.size()}, info, budget);
 }
 
 }  // namespace
@@ -81,6 +81,7 @@ void app1Segment(ByteSource& src, uint64_t payload, uint64_t len, Info& info) {
 void parseJPEG(Reader& r, Info& info) {
     ByteSource src(r, jpegReadLimit);
     if (src.size() < segmentHeaderSize) return;
+    ExifBudget exifBudget;
     // The SOI marker at 0 is known; the scan starts after it.
     uint64_t i = 2;
     while (i + segmentHeaderSize < src.size()) {
@@ -106,7 +107,7 @@ void parseJPEG(Reader& r, Info& info) {
         if (length < lengthFieldSize || !src.has(i + 2, length)) return;
         const uint64_t payload = i + segmentHeaderSize;
         const uint64_t payloadLen = length - lengthFieldSize;
-        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info);
+        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info, exifBudget);
         if (m >= markerSOF0 && m <= markerSOF3) frameHeader(src, payload, payloadLen, info);
         i += 2 + uint64_t{length};
     }
