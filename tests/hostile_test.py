@@ -193,11 +193,12 @@ def zip_archive(entries, central=None, eocd_count=None, zip64_count=None):
         offsets.append(len(out))
         out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x21, crc, len(data), usize,
                            len(name), 0) + name + data
-    cd_start, cd = len(out), b""
-    for i in (central if central is not None else range(len(entries))):
-        name, data, method, crc, usize = entries[i]
-        cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0x21, crc, len(data), usize,
-                          len(name), 0, 0, 0, 0, 0, offsets[i]) + name
+    # Each listed entry's record is built once: a directory may list one a million times.
+    records_ = [struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0x21, crc, len(data), usize,
+                            len(name), 0, 0, 0, 0, 0, offsets[i]) + name
+                for i, (name, data, method, crc, usize) in enumerate(entries)]
+    cd_start = len(out)
+    cd = b"".join(records_[i] for i in (central if central is not None else range(len(entries))))
     out += cd
     count = len(central if central is not None else entries)
     if zip64_count is not None:
