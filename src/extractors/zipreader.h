@@ -12,7 +12,7 @@ struct ZipFileSource;
 // An archive whose central directory is larger than this, or lists more
 // entries, does not open: an office document lists a few dozen parts in a few
 // KiB, and the largest ordinary archives stay far below, while libzip would
-// spend about 250 bytes of memory and a quarter of a microsecond per entry.
+// spend about 250 bytes of memory and several microseconds per entry.
 constexpr uint64_t maxCentralDirectory = uint64_t{16} << 20;
 constexpr uint64_t maxZipEntries = 100000;
 
