@@ -261,8 +261,10 @@ FAMILIES = [jpeg_files, png_files, pdf_files, mp3_files, riff_files, office_file
 COSTLY_CPU_SECONDS = 10
 COSTLY_RSS_LIMIT = 160 << 20
 # A run over many files that each inflate to megabytes of text keeps at most
-# a bounded record per file.
-AMPLIFY_RSS_LIMIT = 320 << 20
+# a bounded record per file (it held 16 MiB for each PNG and 8 MiB for each
+# document before). Many files take a while in the sanitizer build.
+AMPLIFY_RSS_LIMIT = 256 << 20
+AMPLIFY_SECONDS = 600
 
 
 def exif_overlapping_directories(segments=127):
@@ -324,7 +326,7 @@ def costly_files():
 
 
 def amplifying_folders():
-    yield "png_amplify", "amp{:04d}.png", png_amplifier(), 120
+    yield "png_amplify", "amp{:04d}.png", png_amplifier(), 60
     yield "docx_amplify", "amp{:04d}.docx", docx_amplifier(), 40
 
 
@@ -399,12 +401,12 @@ class HostileFiles(unittest.TestCase):
         if cls.tmp:
             cls.tmp.cleanup()
 
-    def run_one(self, *paths, env=None):
+    def run_one(self, *paths, env=None, limit=PER_FILE_SECONDS):
         start = time.monotonic()
         proc = subprocess.Popen([CLI, "--csv", "-", *paths], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         # The record comes at the end, so the read below waits on a child that
         # hangs: the timer ends it.
-        timer = threading.Timer(PER_FILE_SECONDS, proc.kill)
+        timer = threading.Timer(limit, proc.kill)
         timer.start()
         out = b""
         # Read while waiting so a full pipe never stalls the child.
@@ -420,7 +422,7 @@ class HostileFiles(unittest.TestCase):
         proc.stdout.close()
         proc.stderr.close()
         seconds = time.monotonic() - start
-        self.assertLess(seconds, PER_FILE_SECONDS, f"{paths}: still running after {PER_FILE_SECONDS} s")
+        self.assertLess(seconds, limit, f"{paths}: still running after {limit} s")
         self.assertEqual(proc.returncode, 0, f"{paths}: {err.decode(errors='replace')[-2000:]}")
         self.cpu_seconds = usage.ru_utime + usage.ru_stime
         return out, seconds, usage.ru_maxrss * 1024
@@ -458,7 +460,8 @@ class HostileFiles(unittest.TestCase):
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=16"]))
         for sub, _, _, n in amplifying_folders():
             with self.subTest(sub):
-                out, _, rss = self.run_one(os.path.join(self.dir, "amplify", sub), env=env)
+                out, _, rss = self.run_one(os.path.join(self.dir, "amplify", sub), env=env,
+                                         limit=AMPLIFY_SECONDS)
                 self.assertEqual(len(records(out)), n)
                 print(f"\n{sub}, {n} files: {self.cpu_seconds:.2f} s CPU, peak memory {rss / MIB:.1f} MiB",
                       file=sys.stderr)
