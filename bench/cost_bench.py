@@ -3,17 +3,15 @@
 
     bench/cost_bench.py [--runs N] [--compare] NAME=CLI [NAME=CLI ...] -- PATH...
 
-Each PATH (a file or a folder) is analysed by each CLI alone (`--csv`), N times
+Each PATH (a file or a folder) is analysed by each CLI alone (`--txt`), N times
 (default 3); the table shows the median CPU time (user + system) and the
 largest peak RSS. The CLI runs under /usr/bin/time: a child started straight
 from Python would carry Python's pages in its peak (Linux keeps the high-water
 mark across exec), while /usr/bin/time is small. --compare also checks that
-every CLI gives the same records for each PATH, which shows that ordinary
-files keep their keys.
+every CLI writes the same text report (every key and value of every record)
+for each PATH, which shows that ordinary files keep their keys.
 """
 import argparse
-import csv
-import io
 import os
 import statistics
 import subprocess
@@ -22,17 +20,13 @@ import tempfile
 
 
 def run(cli, path, tmp):
-    out, stats = os.path.join(tmp, "out.csv"), os.path.join(tmp, "time.txt")
-    subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", stats, cli, "--csv", out, path],
+    out, stats = os.path.join(tmp, "out.txt"), os.path.join(tmp, "time.txt")
+    subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", stats, cli, "--txt", out, path],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     user, system, kib = open(stats).read().split()[-3:]
-    with open(out, newline="", encoding="utf-8", errors="replace") as f:
-        rows = list(csv.reader(f))
-    return float(user) + float(system), int(kib) * 1024, rows
-
-
-def records(rows):
-    return sorted(tuple(r) for r in rows)
+    with open(out, "rb") as f:
+        report = f.read()
+    return float(user) + float(system), int(kib) * 1024, report
 
 
 def main():
@@ -50,7 +44,7 @@ def main():
 
     header = "| input | size |" + "".join(f" {n} CPU s | {n} peak MiB |" for n, _ in clis)
     if args.compare:
-        header += " same records |"
+        header += " same report |"
     print(header)
     print("|---|---|" + "---|---|" * len(clis) + ("---|" if args.compare else ""))
     with tempfile.TemporaryDirectory() as tmp:
@@ -63,12 +57,12 @@ def main():
             line = f"| {os.path.basename(path.rstrip('/'))} | {size} |"
             outputs = []
             for _, cli in clis:
-                cpu, peak, rows = [], 0, None
+                cpu, peak, report = [], 0, None
                 for _ in range(args.runs):
-                    c, p, rows = run(cli, path, tmp)
+                    c, p, report = run(cli, path, tmp)
                     cpu.append(c)
                     peak = max(peak, p)
-                outputs.append(records(rows))
+                outputs.append(report)
                 line += f" {statistics.median(cpu):.2f} | {peak / (1 << 20):.1f} |"
             if args.compare:
                 line += " yes |" if all(o == outputs[0] for o in outputs) else " **no** |"
