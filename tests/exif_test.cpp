@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "extractors/exif.h"
 #include "extractors/extractors.h"
 #include "support/jpeg_fixtures.h"
@@ -254,4 +256,55 @@ TEST(ExifWalk, DirectoryCountBeyondTheBlock) {
     t.shortValue(ifd1, tiffOrientation, 3);
     t.claimCount(ifd1, 40);
     EXPECT_EQ(parseTiff(t.build()), (Info{{"Camera Make", "Make"}, {"Orientation", "3"}}));
+}
+
+namespace {
+
+// The largest block an APP1 segment holds, of 255 directories at 12-byte
+// steps over one array of entries, IFD0 claiming 65,535 of them. Every entry
+// is a GPS pointer at the next directory, already entered or soon to be:
+// each directory walks thousands of entries, each looked up in the visited set.
+Bytes overlappingDirectories() {
+    constexpr uint32_t base = 8;
+    constexpr uint32_t dirs = 255;
+    Bytes b{'M', 'M', 0, 42, 0, 0, 0, base};
+    b.resize(65535 - 2 - 6);
+    b[base] = b[base + 1] = 0xFF;
+    for (size_t p = base + 2, j = 0; p + 12 <= b.size(); p += 12, ++j) {
+        const uint32_t target = base + 12 * static_cast<uint32_t>(std::min<size_t>(j + 1, dirs - 1));
+        const uint8_t e[12] = {0x88, 0x25, 0, 4, 0, 0, 0, 1, 0, 0, uint8_t(target >> 8), uint8_t(target)};
+        std::copy(e, e + 12, b.begin() + static_cast<std::ptrdiff_t>(p));
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ExifWalk, EntriesWalkedAreChargedToTheFilesBudget) {
+    // One block of overlapping directories spends the whole budget, and the
+    // next block of the same file gets no entry walked.
+    const Bytes overlap = overlappingDirectories();
+    const Bytes camera = cameraTiff(true);
+    Info info;
+    ExifBudget budget;
+    parseEXIF(ByteView{overlap.data(), overlap.size()}, info, budget);
+    EXPECT_EQ(budget.EntriesLeft, 0u);
+    parseEXIF(ByteView{camera.data(), camera.size()}, info, budget);
+    EXPECT_EQ(info, Info{});
+
+    // Whatever a file's blocks are, a budget of one entry walks one.
+    TiffBuilder t(true);
+    t.ascii(t.addIfd(), tiffMake, "Make");
+    t.ascii(0, tiffModel, "Model");
+    const Bytes two = t.build();
+    ExifBudget one{1};
+    Info first;
+    parseEXIF(ByteView{two.data(), two.size()}, first, one);
+    EXPECT_EQ(first, (Info{{"Camera Make", "Make"}}));
+    // A camera's block spends a handful of entries and keeps every key.
+    ExifBudget fresh;
+    Info keys;
+    parseEXIF(ByteView{camera.data(), camera.size()}, keys, fresh);
+    EXPECT_EQ(keys, parseTiff(camera));
+    EXPECT_GT(fresh.EntriesLeft, maxExifEntriesPerFile - 100);
 }

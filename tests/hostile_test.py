@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -192,11 +193,12 @@ def zip_archive(entries, central=None, eocd_count=None, zip64_count=None):
         offsets.append(len(out))
         out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x21, crc, len(data), usize,
                            len(name), 0) + name + data
-    cd_start, cd = len(out), b""
-    for i in (central if central is not None else range(len(entries))):
-        name, data, method, crc, usize = entries[i]
-        cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0x21, crc, len(data), usize,
-                          len(name), 0, 0, 0, 0, 0, offsets[i]) + name
+    # Each listed entry's record is built once: a directory may list one a million times.
+    records_ = [struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0x21, crc, len(data), usize,
+                            len(name), 0, 0, 0, 0, 0, offsets[i]) + name
+                for i, (name, data, method, crc, usize) in enumerate(entries)]
+    cd_start = len(out)
+    cd = b"".join(records_[i] for i in (central if central is not None else range(len(entries))))
     out += cd
     count = len(central if central is not None else entries)
     if zip64_count is not None:
@@ -251,6 +253,83 @@ def office_files():
 FAMILIES = [jpeg_files, png_files, pdf_files, mp3_files, riff_files, office_files]
 
 
+# --- Costly files and amplifying folders --------------------------------------
+# Files within every read bound whose cost once grew far past their size: each
+# has a limit of its own on CPU time and peak memory, well above what it costs
+# now (in the sanitizer build) and well below what it cost before.
+
+COSTLY_CPU_SECONDS = 10
+COSTLY_RSS_LIMIT = 160 << 20
+# A run over many files that each inflate to megabytes of text keeps at most
+# a bounded record per file (it held 16 MiB for each PNG and 8 MiB for each
+# document before). Many files take a while in the sanitizer build.
+AMPLIFY_RSS_LIMIT = 256 << 20
+AMPLIFY_SECONDS = 600
+
+
+def exif_overlapping_directories(segments=127):
+    """APP1 blocks of 255 overlapping directories over one array of entries,
+    each a GPS pointer back at a directory already entered: every directory
+    walks thousands of entries, and each entry looks its target up."""
+    size, base, dirs = 65535 - 2 - 6, 4096, 255
+    blk = bytearray(size)
+    blk[0:8] = b"MM" + struct.pack(">HI", 42, base)
+    blk[base:base + 2] = b"\xff\xff"
+    for j in range((size - base - 2) // 12):
+        target = base + 12 * min(j + 1, dirs - 1)
+        blk[base + 2 + 12 * j:base + 14 + 12 * j] = struct.pack(">HHIHH", 0x8825, 4, 1, 0, target)
+    app1 = b"Exif\0\0" + bytes(blk)
+    seg = b"\xff\xe1" + struct.pack(">H", len(app1) + 2) + app1
+    return b"\xff\xd8" + seg * segments + b"\xff\xd9"
+
+
+def png_cut_streams(total=(16 << 20) - 4096):
+    """Compressed iTXt chunks whose streams each inflate 1 MiB and then stop
+    short of their end, filling the PNG read bound."""
+    c = zlib.compressobj(9)
+    stream = c.compress(b" " * (MIB - 1)) + c.flush(zlib.Z_SYNC_FLUSH)
+    one = chunk(b"iTXt", b"K\0\x01\0\0\0" + stream)
+    head = PNG_SIG + IHDR
+    return head + one * ((total - len(head) - 12) // len(one)) + chunk(b"IEND", b"")
+
+
+def png_amplifier():
+    """18 KB: 17 compressed iTXt chunks under distinct keys, 1 MiB each inflated."""
+    stream = zlib.compress(b" " * MIB, 9)
+    return PNG_SIG + IHDR + b"".join(chunk(b"iTXt", b"K%02d\0\x01\0\0\0" % i + stream) for i in range(17)) + \
+        chunk(b"IEND", b"")
+
+
+def docx_amplifier():
+    """9 KB: the core properties part eight times, each filling another
+    property with 1 MiB."""
+    fields = [b"title", b"creator", b"subject", b"description", b"lastModifiedBy", b"created", b"modified",
+              b"Application"]
+    parts = []
+    for f in fields:
+        xml = b"<r><%s>" % f + b"x" * (MIB - 64) + b"</%s></r>" % f
+        c = zlib.compressobj(9, zlib.DEFLATED, -15)
+        parts.append((b"docProps/core.xml", c.compress(xml) + c.flush(), 8, zlib.crc32(xml), len(xml)))
+    return zip_archive(parts)
+
+
+def zip_many_entries(n):
+    """One entry, listed n times by a ZIP64 central directory."""
+    return zip_archive([stored(b"docProps/core.xml", CORE % b"<dc:title>t</dc:title>")], central=[0] * n,
+                       zip64_count=n)
+
+
+def costly_files():
+    yield "exif_overlapping_directories.jpg", exif_overlapping_directories()
+    yield "png_cut_streams.png", png_cut_streams()
+    yield "zip_million_entries.docx", zip_many_entries(1000000)
+
+
+def amplifying_folders():
+    yield "png_amplify", "amp{:04d}.png", png_amplifier(), 60
+    yield "docx_amplify", "amp{:04d}.docx", docx_amplifier(), 40
+
+
 def truncations():
     """Valid files of each family cut after every byte of their headers."""
     base = {
@@ -275,10 +354,21 @@ def records(csv_bytes):
 
 
 def generate(folder):
-    """Writes the files; returns the names of the hostile and the cut ones."""
+    """Writes the files: hostile and cut ones, and apart from them the costly
+    files and the amplifying folders."""
     hostile, cut = os.path.join(folder, "hostile"), os.path.join(folder, "cut")
     os.makedirs(hostile, exist_ok=True)
     os.makedirs(cut, exist_ok=True)
+    costly = os.path.join(folder, "costly")
+    os.makedirs(costly, exist_ok=True)
+    for name, data in costly_files():
+        with open(os.path.join(costly, name), "wb") as f:
+            f.write(data)
+    for sub, pattern, data, n in amplifying_folders():
+        os.makedirs(os.path.join(folder, "amplify", sub), exist_ok=True)
+        for i in range(n):
+            with open(os.path.join(folder, "amplify", sub, pattern.format(i)), "wb") as f:
+                f.write(data)
     for family in FAMILIES:
         for name, data in family():
             with open(os.path.join(hostile, name), "wb") as f:
@@ -311,10 +401,13 @@ class HostileFiles(unittest.TestCase):
         if cls.tmp:
             cls.tmp.cleanup()
 
-    def run_one(self, path):
+    def run_one(self, *paths, env=None, limit=PER_FILE_SECONDS):
         start = time.monotonic()
-        proc = subprocess.Popen([CLI, "--csv", "-", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = start + PER_FILE_SECONDS
+        proc = subprocess.Popen([CLI, "--csv", "-", *paths], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        # The record comes at the end, so the read below waits on a child that
+        # hangs: the timer ends it.
+        timer = threading.Timer(limit, proc.kill)
+        timer.start()
         out = b""
         # Read while waiting so a full pipe never stalls the child.
         while True:
@@ -322,16 +415,16 @@ class HostileFiles(unittest.TestCase):
             if not chunk_:
                 break
             out += chunk_
-            if time.monotonic() > deadline:
-                proc.kill()
         _, status, usage = os.wait4(proc.pid, 0)
+        timer.cancel()
         proc.returncode = os.waitstatus_to_exitcode(status)
         err = proc.stderr.read()
         proc.stdout.close()
         proc.stderr.close()
         seconds = time.monotonic() - start
-        self.assertLess(seconds, PER_FILE_SECONDS, f"{path}: still running after {PER_FILE_SECONDS} s")
-        self.assertEqual(proc.returncode, 0, f"{path}: {err.decode(errors='replace')[-2000:]}")
+        self.assertLess(seconds, limit, f"{paths}: still running after {limit} s")
+        self.assertEqual(proc.returncode, 0, f"{paths}: {err.decode(errors='replace')[-2000:]}")
+        self.cpu_seconds = usage.ru_utime + usage.ru_stime
         return out, seconds, usage.ru_maxrss * 1024
 
     def test_each_hostile_file_finishes_within_bounds(self):
@@ -346,8 +439,36 @@ class HostileFiles(unittest.TestCase):
         print(f"\n{len(self.names)} hostile files: slowest {worst_time[1]} {worst_time[0]:.2f} s, "
               f"largest peak memory {worst_rss[1]} {worst_rss[0] / MIB:.1f} MiB", file=sys.stderr)
 
+    def test_costly_files_stay_within_their_limits(self):
+        header = {}
+        for name in sorted(os.listdir(os.path.join(self.dir, "costly"))):
+            with self.subTest(name):
+                out, _, rss = self.run_one(os.path.join(self.dir, "costly", name))
+                rows = list(csv.reader(io.StringIO(out.decode("utf-8", "replace"), newline="")))
+                self.assertEqual(len(rows), 2, f"{name}: one record")
+                header = rows[0]
+                record = dict(zip(header, rows[1]))
+                print(f"\n{name}: {self.cpu_seconds:.2f} s CPU, peak memory {rss / MIB:.1f} MiB", file=sys.stderr)
+                self.assertLess(self.cpu_seconds, COSTLY_CPU_SECONDS, f"{name}: CPU time")
+                self.assertLess(rss, COSTLY_RSS_LIMIT, f"{name}: peak memory {rss >> 20} MiB")
+                self.assertEqual(record.get("Status"), "OK", name)
+
+    def test_amplifying_folders_keep_a_bounded_record_per_file(self):
+        # A small quarantine, so that the peak shows what the run holds rather
+        # than the freed memory the sanitizer keeps back to catch late uses.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=16"]))
+        for sub, _, _, n in amplifying_folders():
+            with self.subTest(sub):
+                out, _, rss = self.run_one(os.path.join(self.dir, "amplify", sub), env=env,
+                                         limit=AMPLIFY_SECONDS)
+                self.assertEqual(len(records(out)), n)
+                print(f"\n{sub}, {n} files: {self.cpu_seconds:.2f} s CPU, peak memory {rss / MIB:.1f} MiB",
+                      file=sys.stderr)
+                self.assertLess(rss, AMPLIFY_RSS_LIMIT, f"{sub}: peak memory {rss >> 20} MiB")
+
     def test_one_run_over_everything_goes_on_to_the_end(self):
-        out, seconds, rss = self.run_one(self.dir)
+        out, seconds, rss = self.run_one(self.hostile, self.cut)
         expected = len(self.names) + len(self.cut_names)
         self.assertEqual(len(records(out)), expected)
         print(f"\none run over {expected} files ({len(self.cut_names)} cut short): {seconds:.2f} s, "

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "extractors/extractors.h"
 #include "platform/file.h"
 #include "support/png_fixtures.h"
@@ -117,6 +119,45 @@ TEST(PngText, InflatedValuesAreBounded) {
     EXPECT_EQ(info.at("PNG K15"), big.substr(0, 1u << 20));
     EXPECT_EQ(info.count("PNG K16"), 0u);
     EXPECT_EQ(info.size(), 2u + 16u);
+}
+
+TEST(PngText, StreamsThatFailAreChargedToo) {
+    // Each stream inflates just under 1 MiB and lacks its checksum, so it
+    // fails: after sixteen of them the file's budget is spent, and a whole
+    // stream after them is not inflated.
+    const Bytes whole = compressedITXtChunk("After", "text");
+    std::vector<Bytes> chunks;
+    for (int k = 0; k < 17; ++k) {
+        Bytes c = compressedITXtChunk("K" + std::to_string(k), std::string((1u << 20) - 1, ' '));
+        // Length, type and data less the stream's four checksum bytes, then a CRC.
+        const uint32_t length = static_cast<uint32_t>(c.size() - 12 - 4);
+        c.erase(c.end() - 8, c.end() - 4);
+        c[0] = uint8_t(length >> 24), c[1] = uint8_t(length >> 16), c[2] = uint8_t(length >> 8), c[3] = uint8_t(length);
+        chunks.push_back(c);
+    }
+    chunks.push_back(whole);
+    const Info info = parsePngBytes(pngOf(800, 600, chunks));
+    EXPECT_EQ(info.count("PNG K0"), 0u);
+    EXPECT_EQ(info.count("PNG After"), 0u);
+    // Alone, the whole stream is inflated.
+    EXPECT_EQ(parsePngBytes(pngOf(800, 600, {whole})), sized({{"PNG After", "text"}}));
+}
+
+TEST(PngText, TextHeldPerFileIsBounded) {
+    // Tiny chunks under distinct keywords: each costs a key in the record, so
+    // after 40 MiB of keys, values and their upkeep, both readings counted, no
+    // more are taken.
+    std::vector<Bytes> chunks;
+    char key[16];
+    for (int k = 0; k < 250000; ++k) {
+        std::snprintf(key, sizeof key, "k%06d", k);
+        chunks.push_back(tEXtChunk(key, "v"));
+    }
+    const Info info = parsePngBytes(pngOf(800, 600, chunks));
+    EXPECT_EQ(info.at("PNG k000000"), "v");
+    EXPECT_EQ(info.count("PNG k249999"), 0u);
+    EXPECT_GT(info.size(), 150000u);
+    EXPECT_LT(info.size(), 250000u);
 }
 
 TEST(PngWalk, ChunkListRules) {

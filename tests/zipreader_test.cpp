@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "extractors/reader.h"
 #include "extractors/zipreader.h"
 #include "support/office_fixtures.h"
 
@@ -77,4 +78,90 @@ TEST(ZipReader, ReadsUpToTheLimitAndKeepsBytesBeforeAFault) {
     EXPECT_GT(out.size(), 0u);
     EXPECT_LT(out.size(), 4003u);
     EXPECT_EQ(out, std::string(out.size(), 'a'));
+}
+
+namespace {
+
+void putU64le(Bytes& b, uint64_t v) {
+    putU32le(b, static_cast<uint32_t>(v));
+    putU32le(b, static_cast<uint32_t>(v >> 32));
+}
+
+uint32_t u32At(const Bytes& b, size_t at) {
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+// One stored entry whose central record is listed n times, behind ZIP64 end
+// records (the 16-bit count of the plain end record stops at 65,535).
+Bytes zip64Listing(uint64_t n) {
+    const Bytes one = rawZipOf({rawStored("a", "x")});
+    const size_t endAt = one.size() - 22;
+    const uint32_t cdSize = u32At(one, endAt + 12), cdAt = u32At(one, endAt + 16);
+    Bytes out(one.begin(), one.begin() + cdAt);
+    for (uint64_t i = 0; i < n; ++i) out.insert(out.end(), one.begin() + cdAt, one.begin() + cdAt + cdSize);
+    const uint64_t zip64EndAt = out.size();
+    putU32le(out, 0x06064b50);
+    putU64le(out, 44);
+    putU16le(out, 45);
+    putU16le(out, 45);
+    putU32le(out, 0);
+    putU32le(out, 0);
+    putU64le(out, n);
+    putU64le(out, n);
+    putU64le(out, uint64_t{cdSize} * n);
+    putU64le(out, cdAt);
+    putU32le(out, 0x07064b50);
+    putU32le(out, 0);
+    putU64le(out, zip64EndAt);
+    putU32le(out, 1);
+    putU32le(out, 0x06054b50);
+    putU32le(out, 0);
+    putU16le(out, 0xFFFF);
+    putU16le(out, 0xFFFF);
+    putU32le(out, 0xFFFFFFFF);
+    putU32le(out, 0xFFFFFFFF);
+    putU16le(out, 0);
+    return out;
+}
+
+// A second end record, in the first one's comment, describing the same
+// central directory: libzip reads the directory once for each.
+Bytes withEndRecordInComment(Bytes zip) {
+    const Bytes end(zip.end() - 22, zip.end());
+    zip[zip.size() - 2] = 22;
+    append(zip, end);
+    return zip;
+}
+
+bool opens(const Bytes& archive) {
+    MemoryReader r(archive);
+    ZipReader zip;
+    return zip.open(r);
+}
+
+}  // namespace
+
+TEST(ZipReader, CentralDirectoryWithinBoundsBeforeLibzipReadsIt) {
+    const RawZipEntry longName = rawStored(std::string(0xFFFF, 'n'), "x");
+    const struct {
+        const char* Name;
+        Bytes Archive;
+        bool Opens;
+    } cases[] = {
+        {"ZIP64, 100,000 entries", zip64Listing(100000), true},
+        {"ZIP64, 100,001 entries", zip64Listing(100001), false},
+        // 46 + 65,535 bytes a record: 255 of them stay under 16 MiB, 256 do not.
+        {"255 long names", rawZipOf({longName}, std::vector<size_t>(255, 0)), true},
+        {"256 long names", rawZipOf({longName}, std::vector<size_t>(256, 0)), false},
+        {"60,000 entries", rawZipOf({rawStored("a", "x")}, std::vector<size_t>(60000, 0)), true},
+        {"60,000 entries, two end records", withEndRecordInComment(rawZipOf({rawStored("a", "x")},
+                                                                          std::vector<size_t>(60000, 0))), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(opens(c.Archive), c.Opens) << c.Name;
+
+    MemoryReader r(cases[0].Archive);
+    ZipReader zip;
+    ASSERT_TRUE(zip.open(r));
+    EXPECT_EQ(zip.entryCount(), 100000u);
+    EXPECT_EQ(zip.entryName(99999), "a");
 }

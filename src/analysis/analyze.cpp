@@ -6,6 +6,7 @@
 #include "analysis/format.h"
 #include "analysis/mime.h"
 #include "analysis/queue.h"
+#include "analysis/recordcap.h"
 #include "extractors/extractors.h"
 #include "extractors/reader.h"
 #include "platform/file.h"
@@ -47,34 +48,6 @@ std::string hexSignature(const unsigned char* head, size_t n) {
     }
     return s;
 }
-
-namespace {
-
-// The decoded reading is held to the bound that every record's raw values
-// keep: 1 MiB of keys and values, in key order. The entry that crosses it is
-// cut at a character boundary; those behind it are left out.
-void boundDecoded(Info& decoded) {
-    constexpr size_t limit = 1u << 20;
-    size_t used = 0;
-    for (auto it = decoded.begin(); it != decoded.end();) {
-        if (used + it->first.size() > limit) {
-            it = decoded.erase(it, decoded.end());
-            break;
-        }
-        used += it->first.size();
-        std::string& v = it->second;
-        if (v.size() > limit - used) {
-            size_t cut = limit - used;
-            // Back to the start of the character that the cut would split.
-            while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0) == 0x80) --cut;
-            v.resize(cut);
-        }
-        used += v.size();
-        ++it;
-    }
-}
-
-}  // namespace
 
 Meta analyzeFile(const std::string& p) {
     Meta m;
@@ -126,7 +99,8 @@ Meta analyzeFile(const std::string& p) {
     case Family::ZIP: parseOffice(reader, m.Info); m.Decoded = m.Info; break;
     case Family::Other: m.Info["File Signature"] = hexSignature(head, n); m.Decoded = m.Info; break;
     }
-    boundDecoded(m.Decoded);
+    capRecord(m.Info);
+    capRecord(m.Decoded);
     return m;
 }
 

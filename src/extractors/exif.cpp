@@ -1,8 +1,8 @@
 #include "extractors/exif.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "extractors/textdecode.h"
@@ -143,13 +143,17 @@ std::string gpsVal(ByteView v, bool bigEndian) {
 // replaces the finished one, so no file controls the depth of recursion.
 class Walk {
 public:
-    Walk(ByteView tiff, bool bigEndian) : tiff_(tiff), bigEndian_(bigEndian) {}
+    Walk(ByteView tiff, bool bigEndian, ExifBudget& budget) : tiff_(tiff), bigEndian_(bigEndian), budget_(budget) {}
 
     void walk(uint32_t offset, bool gps) {
         enter(offset, gps);
         while (!stack_.empty()) {
             Directory& d = stack_.back();
             if (d.Next < d.Count) {
+                // Directories may overlap, so the block's size does not bound
+                // the entries walked; the file's budget does, and ends the walk.
+                if (budget_.EntriesLeft == 0) return;
+                --budget_.EntriesLeft;
                 const uint64_t p = d.Offset + 2 + entrySize * d.Next++;
                 // An entry that does not fit drops the rest of its directory and the link.
                 if (!tiff_.has(p, entrySize)) {
@@ -190,10 +194,10 @@ private:
     // when its entry count lies inside the block.
     void enter(uint64_t offset, bool gps) {
         if (entered_.size() >= maxDirectories) return;
-        if (std::find(entered_.begin(), entered_.end(), offset) != entered_.end()) return;
+        if (entered_.count(offset) != 0) return;
         uint16_t count = 0;
         if (!tiff_.u16(offset, bigEndian_, count)) return;
-        entered_.push_back(offset);
+        entered_.insert(offset);
         stack_.push_back({offset, gps, count, 0});
     }
 
@@ -243,7 +247,9 @@ private:
 
     ByteView tiff_;
     bool bigEndian_;
-    std::vector<uint64_t> entered_;
+    ExifBudget& budget_;
+    // Every entry may point at a directory, so the lookup must not grow with their number.
+    std::unordered_set<uint64_t> entered_;
     std::vector<Directory> stack_;
     Found found_[FieldCount];
 };
@@ -251,11 +257,22 @@ private:
 }  // namespace
 
 void parseEXIF(ByteView tiff, Info& info) {
+    ExifBudget budget;
     Info decoded;
-    parseEXIF(tiff, info, decoded);
+    parseEXIF(tiff, info, decoded, budget);
 }
 
 void parseEXIF(ByteView tiff, Info& info, Info& decoded) {
+    ExifBudget budget;
+    parseEXIF(tiff, info, decoded, budget);
+}
+
+void parseEXIF(ByteView tiff, Info& info, ExifBudget& budget) {
+    Info decoded;
+    parseEXIF(tiff, info, decoded, budget);
+}
+
+void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget) {
     if (tiff.Size < tiffHeaderSize) return;
     const bool bigEndian = !(tiff.Data[0] == 'I' && tiff.Data[1] == 'I');
     uint16_t magic = 0;
@@ -263,7 +280,7 @@ void parseEXIF(ByteView tiff, Info& info, Info& decoded) {
     tiff.u16(2, bigEndian, magic);
     if (magic != tiffMagic) return;
     tiff.u32(4, bigEndian, ifd0);
-    Walk w(tiff, bigEndian);
+    Walk w(tiff, bigEndian, budget);
     w.walk(ifd0, false);
     w.store(info, decoded);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "extractors/bytes.h"
 #include "extractors/info.h"
 
@@ -6,7 +8,25 @@
 // "Exif\0\0" in an APP1 segment; every TIFF offset counts from its first byte).
 // Keys it finds replace those already in info; a damaged block yields fewer keys.
 void parseEXIF(ByteView tiff, Info& info);
-// The same, and the decoded reading into decoded: texts as UTF-8 (or
+
+// The directory entries one file may have walked, over all its blocks. A
+// camera's file has well under a hundred in the directories walked here
+// (IFD0, IFD1, Exif, GPS), and rarely more than one block; 16,384 leaves
+// room for any writer, yet walking them all costs well under a millisecond,
+// where overlapping directories could otherwise make a 64 KiB block walk
+// millions of entries.
+constexpr uint32_t maxExifEntriesPerFile = 16384;
+
+struct ExifBudget {
+    uint32_t EntriesLeft = maxExifEntriesPerFile;
+};
+
+// The same, charging the entries walked to the file's budget; the walk ends
+// when the budget is spent, keeping what it found.
+void parseEXIF(ByteView tiff, Info& info, ExifBudget& budget);
+
+// Both readings into info and decoded: texts decoded as UTF-8 (or
 // Windows-1252 where they are not valid UTF-8) up to their first NUL, and the
-// orientation by name.
+// orientation by name; the entries walked charged to budget, when given.
 void parseEXIF(ByteView tiff, Info& info, Info& decoded);
+void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget);

@@ -69,13 +69,13 @@ void frameHeader(ByteSource& src, uint64_t payload, uint64_t len, Info& info, In
 
 // EXIF 2.32 §4.5.4: APP1 holds the identifier, then the TIFF block up to the
 // segment's end (under 64 KiB, so it is fetched whole).
-void app1Segment(ByteSource& src, uint64_t payload, uint64_t len, Info& info, Info& decoded) {
+void app1Segment(ByteSource& src, uint64_t payload, uint64_t len, Info& info, Info& decoded, ExifBudget& budget) {
     if (len < sizeof exifIdentifier) return;
     uint8_t id[sizeof exifIdentifier];
     if (!src.read(payload, id, sizeof id) || std::memcmp(id, exifIdentifier, sizeof id) != 0) return;
     std::vector<uint8_t> tiff;
     if (!src.bytes(payload + sizeof exifIdentifier, static_cast<size_t>(len - sizeof exifIdentifier), tiff)) return;
-    parseEXIF(ByteView{tiff.data(), tiff.size()}, info, decoded);
+    parseEXIF(ByteView{tiff.data(), tiff.size()}, info, decoded, budget);
 }
 
 }  // namespace
@@ -88,6 +88,7 @@ void parseJPEG(Reader& r, Info& info) {
 void parseJPEG(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, jpegReadLimit);
     if (src.size() < segmentHeaderSize) return;
+    ExifBudget exifBudget;
     // The SOI marker at 0 is known; the scan starts after it.
     uint64_t i = 2;
     while (i + segmentHeaderSize < src.size()) {
@@ -113,7 +114,7 @@ void parseJPEG(Reader& r, Info& info, Info& decoded) {
         if (length < lengthFieldSize || !src.has(i + 2, length)) return;
         const uint64_t payload = i + segmentHeaderSize;
         const uint64_t payloadLen = length - lengthFieldSize;
-        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info, decoded);
+        if (m == markerAPP1) app1Segment(src, payload, payloadLen, info, decoded, exifBudget);
         if (m >= markerSOF0 && m <= markerSOF3) frameHeader(src, payload, payloadLen, info, decoded);
         i += 2 + uint64_t{length};
     }

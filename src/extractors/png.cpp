@@ -30,10 +30,19 @@ constexpr uint8_t typeITXt[4] = {'i', 'T', 'X', 't'};
 
 // §11.3.4.5 iTXt: compression flag 1 means a zlib stream follows.
 constexpr uint8_t iTXtCompressed = 1;
-// A value longer than this is cut; the whole file's inflated text is bounded
-// too, so that many small compressed chunks cannot fill the memory.
+// A value longer than this is cut. The whole file's inflated text is bounded
+// too, so that many small compressed chunks cannot fill the memory; every
+// byte inflated counts, whether its stream ends well or not, since a stream
+// cut short just before its end costs as much as a whole one.
 constexpr size_t maxInflatedValue = 1 << 20;
 constexpr uint64_t maxInflatedPerFile = 16 << 20;
+// What the text keys and values of one file may hold while it is read: a
+// file of a million tiny chunks under distinct keywords would otherwise cost
+// a map node each. A key is charged its bytes and about what a node costs.
+// Both readings count. The bound leaves room for the whole inflation budget
+// in both and some plain text.
+constexpr uint64_t maxTextHeldPerFile = 40 << 20;
+constexpr uint64_t keyOverhead = 96;
 
 const std::string keyPrefix = "PNG ";
 
@@ -42,41 +51,23 @@ std::string textOf(const std::vector<uint8_t>& d, size_t from, size_t to) {
     return std::string(reinterpret_cast<const char*>(d.data()) + from, to - from);
 }
 
-// A complete zlib stream into out, cut at maxInflatedValue. False when the
-// stream is damaged or ends early.
-bool inflateValue(const uint8_t* in, size_t len, std::string& out) {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
-    zs.next_in = const_cast<Bytef*>(in);
-    zs.avail_in = static_cast<uInt>(len);  // a chunk lies inside the 16 MiB bound
-    out.clear();
-    int rc = Z_OK;
-    char buf[16384];
-    while (rc == Z_OK && out.size() < maxInflatedValue) {
-        const size_t room = std::min(sizeof buf, maxInflatedValue - out.size());
-        zs.next_out = reinterpret_cast<Bytef*>(buf);
-        zs.avail_out = static_cast<uInt>(room);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buf, room - zs.avail_out);
-    }
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END || (rc == Z_OK && out.size() >= maxInflatedValue);
-}
-
 // Text chunks into both readings. Decoded, keywords and tEXt texts are
 // ISO-8859-1 (§11.3.4.3) and iTXt texts UTF-8 (§11.3.4.5).
 class TextChunks {
 public:
     TextChunks(Info& info, Info& decoded) : info_(info), decoded_(decoded) {}
+    ~TextChunks() {
+        if (zsReady_) inflateEnd(&zs_);
+    }
+    TextChunks(const TextChunks&) = delete;
+    TextChunks& operator=(const TextChunks&) = delete;
 
     // §11.3.4.3 tEXt: keyword, NUL, text. An empty keyword gives nothing.
     void tEXt(const std::vector<uint8_t>& d) {
         const auto nul = std::find(d.begin(), d.end(), uint8_t{0});
         if (nul == d.end() || nul == d.begin()) return;
         const size_t k = static_cast<size_t>(nul - d.begin());
-        const std::string keyword = textOf(d, 0, k), text = textOf(d, k + 1, d.size());
-        info_[keyPrefix + keyword] = text;
-        decoded_[keyPrefix + decode::latin1(keyword)] = decode::latin1(text);
+        put(textOf(d, 0, k), textOf(d, k + 1, d.size()), Text::Latin1);
     }
 
     // §11.3.4.5 iTXt: keyword, NUL, compression flag, method, language tag,
@@ -87,22 +78,22 @@ public:
         const auto first = std::find(d.begin(), d.end(), uint8_t{0});
         if (first == d.end()) return;
         const size_t k = static_cast<size_t>(first - d.begin());
-        const std::string keyword = textOf(d, 0, k);
+        std::string keyword = textOf(d, 0, k);
         if (k + 1 < d.size() && d[k + 1] == iTXtCompressed) {
-            compressed(d, k, keyword);
+            compressed(d, k, std::move(keyword));
             return;
         }
         const size_t last = d.size() - 1 - static_cast<size_t>(std::find(d.rbegin(), d.rend(), uint8_t{0}) - d.rbegin());
-        setITXt(keyword, textOf(d, last + 1, d.size()));
+        put(std::move(keyword), textOf(d, last + 1, d.size()), Text::Utf8);
     }
+
+    // True once the file's text has filled what it may hold: no later chunk counts.
+    bool full() const { return full_; }
 
 private:
-    void setITXt(const std::string& keyword, std::string text) {
-        decoded_[keyPrefix + decode::latin1(keyword)] = decode::utf8(text);
-        info_[keyPrefix + keyword] = std::move(text);
-    }
+    enum class Text { Latin1, Utf8 };
 
-    void compressed(const std::vector<uint8_t>& d, size_t keywordEnd, const std::string& keyword) {
+    void compressed(const std::vector<uint8_t>& d, size_t keywordEnd, std::string keyword) {
         // Flag and method, then the language tag and the translated keyword, each ending in NUL.
         const size_t languageAt = keywordEnd + 3;
         if (languageAt > d.size()) return;
@@ -112,15 +103,69 @@ private:
         if (translatedEnd == d.end()) return;
         if (inflated_ >= maxInflatedPerFile) return;
         const size_t streamAt = static_cast<size_t>(translatedEnd - d.begin()) + 1;
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(maxInflatedValue, maxInflatedPerFile - inflated_));
         std::string value;
-        if (!inflateValue(d.data() + streamAt, d.size() - streamAt, value)) return;
+        const bool whole = inflateValue(d.data() + streamAt, d.size() - streamAt, room, value);
         inflated_ += value.size();
-        setITXt(keyword, std::move(value));
+        if (whole) put(std::move(keyword), std::move(value), Text::Utf8);
+    }
+
+    // A complete zlib stream into out, cut at room bytes. False when the
+    // stream is damaged or ends early; out holds what was inflated anyway.
+    // One inflater serves the whole file, so a file of many tiny streams
+    // costs no allocation per stream.
+    bool inflateValue(const uint8_t* in, size_t len, size_t room, std::string& out) {
+        if (!zsReady_) {
+            if (inflateInit(&zs_) != Z_OK) return false;
+            zsReady_ = true;
+        } else if (inflateReset(&zs_) != Z_OK) {
+            return false;
+        }
+        zs_.next_in = const_cast<Bytef*>(in);
+        zs_.avail_in = static_cast<uInt>(len);  // a chunk lies inside the 16 MiB bound
+        out.clear();
+        int rc = Z_OK;
+        char buf[16384];
+        while (rc == Z_OK && out.size() < room) {
+            const size_t take = std::min(sizeof buf, room - out.size());
+            zs_.next_out = reinterpret_cast<Bytef*>(buf);
+            zs_.avail_out = static_cast<uInt>(take);
+            rc = inflate(&zs_, Z_NO_FLUSH);
+            out.append(buf, take - zs_.avail_out);
+        }
+        return rc == Z_STREAM_END || (rc == Z_OK && out.size() >= room);
+    }
+
+    // Sets the keyword's value in both readings unless that would take the
+    // file's text past what it may hold; from then on nothing more is taken.
+    void put(const std::string& keyword, std::string value, Text text) {
+        if (full_) return;
+        std::string key = keyPrefix + keyword;
+        std::string decodedKey = keyPrefix + decode::latin1(keyword);
+        std::string decodedValue = text == Text::Latin1 ? decode::latin1(value) : decode::utf8(value);
+        const auto it = info_.find(key);
+        const auto dt = decoded_.find(decodedKey);
+        const uint64_t freed =
+            (it == info_.end() ? 0 : it->second.size()) + (dt == decoded_.end() ? 0 : dt->second.size());
+        const uint64_t added = value.size() + decodedValue.size() +
+                               (it == info_.end() ? key.size() + keyOverhead : 0) +
+                               (dt == decoded_.end() ? decodedKey.size() + keyOverhead : 0);
+        if (held_ - freed + added > maxTextHeldPerFile) {
+            full_ = true;
+            return;
+        }
+        held_ = held_ - freed + added;
+        info_[std::move(key)] = std::move(value);
+        decoded_[std::move(decodedKey)] = std::move(decodedValue);
     }
 
     Info& info_;
     Info& decoded_;
     uint64_t inflated_ = 0;
+    uint64_t held_ = 0;
+    bool full_ = false;
+    z_stream zs_{};
+    bool zsReady_ = false;
 };
 
 }  // namespace
@@ -151,7 +196,7 @@ void parsePNG(Reader& r, Info& info, Info& decoded) {
         if (!src.has(i, chunkOverhead + uint64_t{length})) return;
         const bool isText = std::memcmp(type, typeTEXt, 4) == 0;
         const bool isIText = std::memcmp(type, typeITXt, 4) == 0;
-        if (isText || isIText) {
+        if ((isText || isIText) && !text.full()) {
             if (!src.bytes(i + chunkDataAt, length, data)) return;
             if (isText) text.tEXt(data);
             else text.iTXt(data);

@@ -1,6 +1,8 @@
 #include "extractors/zipreader.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <zip.h>
 #include <zlib.h>
 
@@ -74,6 +76,61 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
 
 constexpr size_t chunk = 16384;
 
+// APPNOTE 6.3.9 §4.3.16: the end of central directory record (22 bytes and a
+// comment of up to 65,535), preceded in a ZIP64 archive by the ZIP64 locator
+// (§4.3.15, 20 bytes), which gives the offset of the ZIP64 end record
+// (§4.3.14, 56 bytes before its extensible data).
+constexpr uint32_t endSignature = 0x06054b50;
+constexpr uint32_t zip64LocatorSignature = 0x07064b50;
+constexpr uint32_t zip64EndSignature = 0x06064b50;
+constexpr size_t endSize = 22;
+constexpr size_t zip64LocatorSize = 20;
+constexpr size_t zip64EndSize = 56;
+constexpr size_t maxComment = 0xFFFF;
+
+uint16_t u16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t u32At(const uint8_t* p) { return uint32_t{u16At(p)} | uint32_t{u16At(p + 2)} << 16; }
+uint64_t u64At(const uint8_t* p) { return uint64_t{u32At(p)} | uint64_t{u32At(p + 4)} << 32; }
+
+// What libzip is about to parse, from the end records alone. libzip takes
+// every end signature in the file's last 64 KiB as a candidate and reads the
+// central directory of each that could be one, so every such candidate is
+// counted. False when they list more than maxZipEntries entries or
+// maxCentralDirectory bytes in all, or when the tail cannot be read.
+bool centralDirectoryWithinBounds(Reader& reader) {
+    const uint64_t size = reader.size();
+    const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, maxComment + endSize + zip64LocatorSize));
+    const uint64_t tailAt = size - tailSize;
+    std::vector<uint8_t> tail(tailSize);
+    if (reader.readAt(tailAt, tail.data(), tailSize) != tailSize) return false;
+
+    uint64_t entries = 0, bytes = 0;
+    for (size_t i = 0; i + endSize <= tailSize; ++i) {
+        if (tail[i] != 'P' || u32At(&tail[i]) != endSignature) continue;
+        const uint8_t* end = &tail[i];
+        const uint64_t endAt = tailAt + i;
+        uint64_t count = u16At(end + 10);
+        uint64_t cdSize = u32At(end + 12);
+        uint64_t cdOffset = u32At(end + 16);
+        if (i >= zip64LocatorSize && u32At(end - zip64LocatorSize) == zip64LocatorSignature) {
+            // libzip then takes the ZIP64 end record's figures, or skips the candidate.
+            uint8_t rec[zip64EndSize];
+            const uint64_t recAt = u64At(end - zip64LocatorSize + 8);
+            if (recAt > size || size - recAt < zip64EndSize) continue;
+            if (reader.readAt(recAt, rec, sizeof rec) != sizeof rec || u32At(rec) != zip64EndSignature) continue;
+            count = u64At(rec + 32);
+            cdSize = u64At(rec + 40);
+            cdOffset = u64At(rec + 48);
+        }
+        // A directory that would run past its end record is no candidate to libzip either.
+        if (cdOffset > endAt || cdSize > endAt - cdOffset) continue;
+        entries += count;
+        bytes += cdSize;
+        if (entries > maxZipEntries || bytes > maxCentralDirectory) return false;
+    }
+    return true;
+}
+
 // A read error, the end of the entry's data or the limit ends reading.
 void readStored(zip_file_t* file, size_t limit, std::string& out) {
     char buf[chunk];
@@ -137,6 +194,9 @@ bool ZipReader::open(Reader& reader) {
 
 bool ZipReader::openSource(Reader& reader) {
     source_->reader = &reader;
+    // libzip holds the whole central directory in memory, a few hundred bytes
+    // an entry, and reads it before anything could stop it.
+    if (!centralDirectoryWithinBounds(reader)) return false;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_function_create(fileSourceCallback, source_.get(), &error);

@@ -9,6 +9,13 @@ struct zip;
 class Reader;
 struct ZipFileSource;
 
+// An archive whose central directory is larger than this, or lists more
+// entries, does not open: an office document lists a few dozen parts in a few
+// KiB, and the largest ordinary archives stay far below, while libzip would
+// spend about 250 bytes of memory and several microseconds per entry.
+constexpr uint64_t maxCentralDirectory = uint64_t{16} << 20;
+constexpr uint64_t maxZipEntries = 100000;
+
 // A ZIP archive opened read-only through the platform's file layer, so that a
 // path is never narrowed and other programs may use the file meanwhile.
 // Entries are numbered in the order of the archive's central directory.
@@ -19,8 +26,8 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    // False when the file cannot be opened or its central directory is missing
-    // or damaged.
+    // False when the file cannot be opened or its central directory is missing,
+    // damaged or beyond the bounds above.
     bool open(const std::string& path);
     // The same over a file already open; the reader must outlive this.
     bool open(Reader& reader);
