@@ -15,6 +15,3 @@ struct Meta {
     ::Info Info;  // the type of the same name, qualified because the member shares it
     std::string Status;
 };
-
-// The results of the last analysis run.
-extern std::vector<Meta> metas;
