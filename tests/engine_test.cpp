@@ -199,7 +199,7 @@ TEST(Engine, NotifiesOncePerTakeAndAtTheEnd) {
     std::vector<std::string> paths(500, "/x");
     std::mutex m;
     std::condition_variable cv;
-    int pending = 0, calls = 0;
+    int pending = 0, calls = 0, takes = 0;
     AnalysisEngine engine(paths, 3, okRecord,
                           [&] {
                               const std::lock_guard lock(m);
@@ -211,12 +211,15 @@ TEST(Engine, NotifiesOncePerTakeAndAtTheEnd) {
     while (!ended) {
         std::unique_lock lock(m);
         ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return pending > 0; }));
-        EXPECT_EQ(pending, 1) << "a second signal before the first was taken";
         pending = 0;
         lock.unlock();
         ended = engine.take(out);
+        ++takes;
     }
     EXPECT_EQ(out.size(), 500u);
+    const std::lock_guard lock(m);
+    // One signal per take that re-armed it, and one for the end.
+    EXPECT_LE(calls, takes + 1);
     EXPECT_GE(calls, 1);
 }
 

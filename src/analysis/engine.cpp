@@ -89,6 +89,11 @@ size_t AnalysisEngine::done() const {
     return done_;
 }
 
+bool AnalysisEngine::finished() const {
+    const std::lock_guard lock(mutex_);
+    return finished_;
+}
+
 bool AnalysisEngine::cancelled() const {
     const std::lock_guard lock(mutex_);
     return cancel_;
@@ -125,18 +130,17 @@ void AnalysisEngine::work() {
 }
 
 void AnalysisEngine::leave(size_t places) {
-    bool last = false, notify = false;
+    bool last = false;
     {
         const std::lock_guard lock(mutex_);
         workersLeft_ -= places;
         if (workersLeft_ == 0) {
             // Every claimed file has finished, so every record is in ready_.
-            last = finished_ = true;
-            notify = !notifyPending_;
-            notifyPending_ = true;
+            last = finished_ = notifyPending_ = true;
         }
     }
     if (!last) return;
     ended_.notify_all();
-    if (notify && onReady_) onReady_();
+    // Always: an owner may have let an earlier signal pass without taking.
+    if (onReady_) onReady_();
 }

@@ -28,8 +28,8 @@ unsigned defaultWorkers();
 // the analyzer and the engine's own buffers; the owner learns of new records
 // through onReady, which runs on a worker thread and must only signal (post a
 // message, wake a waiter). After one call the next comes only once take()
-// has run, so a slow owner is never flooded; the end of the run is signalled
-// the same way.
+// has run, so a slow owner is never flooded; the end of the run is always
+// signalled.
 class AnalysisEngine {
 public:
     AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
@@ -50,6 +50,8 @@ public:
 
     size_t done() const;
     size_t total() const { return paths_.size(); }
+    // The run has ended; take() hands out what is left.
+    bool finished() const;
     bool cancelled() const;
 
 private:

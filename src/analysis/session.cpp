@@ -35,6 +35,8 @@ bool AnalysisSession::wait(std::chrono::milliseconds timeout) { return !engine_ 
 
 size_t AnalysisSession::done() const { return engine_ ? engine_->done() : 0; }
 
+bool AnalysisSession::ended() const { return engine_ && engine_->finished(); }
+
 size_t AnalysisSession::total() const { return engine_ ? engine_->total() : 0; }
 
 void AnalysisSession::analyzeAll() {

@@ -49,6 +49,8 @@ public:
     // Files finished and files in the run (0 and 0 when none runs).
     size_t done() const;
     size_t total() const;
+    // The run has ended and only collect() remains to be called.
+    bool ended() const;
 
     // A whole run on this thread's behalf: start, wait, collect.
     void analyzeAll();

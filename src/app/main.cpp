@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/text.h"
@@ -19,7 +19,7 @@ void queueCommandLine() {
     if (!argv) return;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
-        addPath(platform::utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
+        addPath(mainSession().Queue, platform::utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
     }
     LocalFree(argv);
     if (argc > 1) showQueueInTable();
@@ -40,6 +40,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (handleWindowKey(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
