@@ -32,6 +32,3 @@ enum class Reading { Raw, Decoded };
 inline const ::Info& infoOf(const Meta& m, Reading reading) {
     return reading == Reading::Decoded ? m.Decoded : m.Info;
 }
-
-// The results of the last analysis run.
-extern std::vector<Meta> metas;

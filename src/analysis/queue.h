@@ -28,12 +28,10 @@ private:
     std::unordered_set<std::string> keys_;
 };
 
-extern FileQueue files;
-
 // Queues the file p, or every file beneath the folder p (links not followed).
 // p is taken exactly as given: names may begin or end with white space.
 // A folder of the tree that cannot be listed is passed to onUnlisted.
-void addPath(const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {});
+void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {});
 // Queues one path in its absolute, cleaned form unless it is queued already.
 // A path whose absolute form cannot be formed is left out.
-void addOne(const std::string& p);
+void addOne(FileQueue& queue, const std::string& p);

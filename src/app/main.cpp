@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/dllsearch.h"
@@ -19,7 +19,7 @@ void queueCommandLine() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv) return;
-    for (int i = 1; i < argc; ++i) addPath(platform::fromWide(argv[i]));
+    for (int i = 1; i < argc; ++i) addPath(mainSession().Queue, platform::fromWide(argv[i]));
     LocalFree(argv);
     if (argc > 1) showQueueInTable();
 }
@@ -38,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (handleWindowKey(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "analysis/meta.h"
+#include "analysis/session.h"
 #include "app/window.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
@@ -19,6 +19,7 @@ void (*openPath)(const std::string& p) = shellOpenPath;
 namespace {
 
 void saveAndOpen(ReportKind kind) {
+    const std::vector<Meta>& metas = mainSession().Records;
     if (metas.empty()) return;
     const ReportOutcome r = saveReport(kind, metas);
     setText(hwndStatus, r.Status);

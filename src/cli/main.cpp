@@ -7,12 +7,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "analysis/analyze.h"
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "analysis/version.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/pathlist.h"
+#include "cli/progress.h"
 #include "cli/stdio.h"
 #include "cli/wildcard.h"
 #include "platform/dllsearch.h"
@@ -42,6 +42,7 @@ int usage(const std::string& message) {
 // do not exist and which folders cannot be listed.
 class Intake {
 public:
+    explicit Intake(FileQueue& queue) : queue_(queue) {}
     void named(const std::string& p) {
         platform::FileAttr attr;
         if (!platform::fileAttr(p, false, attr)) {
@@ -49,7 +50,7 @@ public:
             if (warned_.insert("missing " + p).second) warn(p + ": no such file or folder");
             missing_ = true;
         }
-        addPath(p, [this](const std::string& folder) {
+        addPath(queue_, p, [this](const std::string& folder) {
             const std::string reason = platform::lastErrorText();
             if (warned_.insert("unlisted " + folder).second) warn(folder + ": cannot list folder: " + reason);
             missing_ = true;
@@ -73,13 +74,15 @@ public:
     bool missing() const { return missing_; }
 
 private:
+    FileQueue& queue_;
     std::unordered_set<std::string> warned_;
     bool missing_ = false;
 };
 
 // Writes the text or CSV report to target. On failure a message goes to
 // standard error.
-bool writeReport(const std::string& target, ReportKind kind, Reading reading, StdoutTarget& out) {
+bool writeReport(const std::string& target, ReportKind kind, const std::vector<Meta>& metas, Reading reading,
+                 StdoutTarget& out) {
     if (target == "-") {
         if (writeReportFor(kind, metas, out, reading)) return true;
         warn("cannot write to standard output");
@@ -157,7 +160,9 @@ int run(const std::vector<std::string>& args) {
         listed = splitPathList(text, o.Null);
     }
 
-    Intake intake;
+    AnalysisSession session;
+    if (o.Jobs) session.Workers = o.Jobs;
+    Intake intake(session.Queue);
     for (const std::string& p : o.Paths) intake.argument(p);
     for (const std::string& p : listed) intake.named(p);
 
@@ -165,19 +170,17 @@ int run(const std::vector<std::string>& args) {
     std::unique_ptr<JsonTarget> json;
     if (!o.Json.empty()) json = std::make_unique<JsonTarget>(o.Json, out);
 
-    analyzeAll();
-    // Each record goes out through one call: a run that delivers records as
-    // they complete calls it from its delivery instead of this loop.
-    const auto deliver = [&](const Meta& m) {
+    // Each record goes out as the run delivers it, in queue order, so that a
+    // long run streams.
+    analyzeWithProgress(session, [&](const Meta& m) {
         if (json) json->record(m);
-    };
-    for (const Meta& m : metas) deliver(m);
+    });
 
     bool ok = true;
     if (json) ok = json->close() && ok;
     const Reading reading = o.Decoded ? Reading::Decoded : Reading::Raw;
-    if (!o.Txt.empty()) ok = writeReport(o.Txt, ReportKind::Text, reading, out) && ok;
-    if (!o.Csv.empty()) ok = writeReport(o.Csv, ReportKind::Csv, reading, out) && ok;
+    if (!o.Txt.empty()) ok = writeReport(o.Txt, ReportKind::Text, session.Records, reading, out) && ok;
+    if (!o.Csv.empty()) ok = writeReport(o.Csv, ReportKind::Csv, session.Records, reading, out) && ok;
     if (!out.finish() && ok) {
         warn("cannot write to standard output");
         ok = false;

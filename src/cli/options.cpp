@@ -19,6 +19,8 @@ const char usageText[] =
     "  --decoded            write the text and CSV reports from the decoded reading:\n"
     "                       each text converted to UTF-8 by the encoding its format\n"
     "                       declares, coded numbers with their names\n"
+    "  --jobs N             analyse on N worker threads (1 to 256; default 8 to 16 by\n"
+    "                       the number of cores); the reports are the same for any N\n"
     "  --                   every later argument is a path\n"
     "  -h, --help           show this help and exit (on Windows also /?)\n"
     "  --version            show the name and version and exit\n"
@@ -26,6 +28,7 @@ const char usageText[] =
     "With no report option the text report goes to standard output. Two options\n"
     "may not name the same target. Paths are taken exactly as given; on Windows a\n"
     "path with * or ? that names no file is matched against its folder's names.\n"
+    "While standard error is a terminal, a progress line shows there.\n"
     "\n"
     "Exit status:\n"
     "  0  done\n"
@@ -50,12 +53,14 @@ bool sameTarget(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options& out, std::string& error) {
+    std::string jobs;
     struct Valued {
         const char* Name;
         std::string* Value;
     };
     const Valued valued[] = {
-        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}, {"--files-from", &out.FilesFrom}};
+        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}, {"--files-from", &out.FilesFrom},
+        {"--jobs", &jobs}};
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -114,6 +119,14 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         *option->Value = value;
     }
     if (out.Help || out.Version) return true;
+    if (!jobs.empty()) {
+        if (jobs.size() > 3 || jobs.find_first_not_of("0123456789") != std::string::npos || std::stoul(jobs) < 1 ||
+            std::stoul(jobs) > 256) {
+            error = "--jobs needs a number of workers from 1 to 256";
+            return false;
+        }
+        out.Jobs = static_cast<unsigned>(std::stoul(jobs));
+    }
 
     const std::pair<const char*, const std::string*> targets[] = {
         {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}};

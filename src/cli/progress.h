@@ -1,0 +1,11 @@
+#pragma once
+#include <functional>
+
+#include "analysis/session.h"
+
+// Runs the session's analysis to its end. While standard error is a terminal
+// it shows a progress line there (files done of total, files per second),
+// redrawn in place a few times a second and erased at the end; otherwise it
+// writes nothing.
+// Each record goes to onRecord, in queue order, soon after it completes.
+void analyzeWithProgress(AnalysisSession& session, const std::function<void(const Meta&)>& onRecord = {});
