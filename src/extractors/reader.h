@@ -7,8 +7,14 @@ namespace platform { class InputFile; }
 
 // The first read of a file takes this many bytes: the analysis looks at the
 // first 16 to pick a format, and every parser then starts at the beginning.
-inline constexpr size_t openingPage = 16 * 1024;
+// The byte source reads in pages of the same size. The fuzz build sets a page
+// of a few dozen bytes, so that its small inputs cross many pages.
+#ifndef QUORVATH_PAGE_BYTES
+#define QUORVATH_PAGE_BYTES (16 * 1024)
+#endif
+inline constexpr size_t openingPage = QUORVATH_PAGE_BYTES;
 inline constexpr size_t signatureLength = 16;
+static_assert(openingPage >= signatureLength, "the opening page holds the signature");
 
 // A whole file, read at random offsets. The analysis hands the opened file to
 // an extractor as a Reader; tests and fuzz targets hand it a byte vector.

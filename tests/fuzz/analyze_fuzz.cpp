@@ -1,9 +1,27 @@
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
 #include "analysis/analyze.h"
+#include "analyze_extensions.h"
 #include "differential.h"
 
 // The whole analysis of one file written from the input: recognition by the
-// first bytes, the file-system facts and whichever extractor the bytes pick.
+// first bytes and the extension, the file-system facts, the type and MIME
+// names and whichever extractor is picked. The input's first byte picks the
+// file's extension (the extension alone makes a file MP3, and names its type);
+// the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    analyzeFile(writeScratchFile(data, size));
+    if (size == 0) return 0;
+    const std::string ext = analyzeExtensions[data[0] % std::size(analyzeExtensions)];
+    const Meta m = analyzeFile(writeScratchFile(data + 1, size - 1, "input" + ext));
+    // A regular file that was written and can be read is never an error, and
+    // always gets a type name.
+    if (m.Status != "OK" || m.Type.empty()) {
+        std::fprintf(stderr, "analysis of a readable file gave status '%s', type '%s'\n", m.Status.c_str(),
+                     m.Type.c_str());
+        std::abort();
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -9,23 +10,28 @@
 
 namespace {
 
-// One scratch file per process, rewritten for every input.
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/quorvath-fuzz-XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit([] { unlink(scratchPath().c_str()); });
-        return std::string(tmpl);
+// One scratch folder per process; its files are rewritten for every input.
+// The name lies in a plain array: the handler that removes the folder at exit
+// runs after the destructors of statics made later than it was registered.
+const char* scratchFolder() {
+    static char path[] = "/tmp/quorvath-fuzz-XXXXXX";
+    static const bool made = [] {
+        if (!mkdtemp(path)) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        });
+        return true;
     }();
+    (void)made;
     return path;
 }
 
 }  // namespace
 
-const std::string& writeScratchFile(const uint8_t* data, size_t size) {
-    const std::string& path = scratchPath();
+const std::string& writeScratchFile(const uint8_t* data, size_t size, const std::string& name) {
+    static std::string path;
+    path = std::string(scratchFolder()) + "/" + name;
     platform::OutputFile out;
     if (!out.create(path) || !out.write(data, size) || !out.close()) std::abort();
     return path;
@@ -56,6 +62,8 @@ void compare(const uint8_t* data, size_t size, ParseInto parseInto) {
         platform::InputFile in;
         if (!in.open(path)) std::abort();
         // As the analysis reads a file: its opening page first, then the parser.
+        // This reader holds no bytes in memory (data() is null), so every read
+        // past the opening page goes through the byte source's pages to the file.
         FileReader reader(in);
         if (reader.readHead() < 0) std::abort();
         parseInto(reader, fromFile);

@@ -13,6 +13,7 @@ void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, In
 // The same for a parser that fills the decoded reading too: both maps must agree.
 void runReadingsDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&, Info&));
 
-// A file of this process holding exactly the given bytes, rewritten on every
-// call, for the extractors that open a path themselves.
-const std::string& writeScratchFile(const uint8_t* data, size_t size);
+// A file of this process, named name inside its scratch folder, holding
+// exactly the given bytes, rewritten on every call, for the extractors and the
+// analysis that open a path themselves. The result lasts until the next call.
+const std::string& writeScratchFile(const uint8_t* data, size_t size, const std::string& name = "input");

@@ -1,13 +1,24 @@
-// Writes every registered seed to OUTDIR/TARGET/NAME, and once more to
-// OUTDIR/analyze/TARGET_NAME for the target that runs the whole analysis.
+// Writes every registered seed to OUTDIR/TARGET/NAME, and each seed of a file
+// format once more to OUTDIR/analyze/TARGET_NAME for the target that runs the
+// whole analysis, behind the byte that gives the file its usual extension.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analyze_extensions.h"
 #include "seeds.h"
 
 namespace {
+
+// The extension a file of each format's seeds usually has; targets not listed
+// take other inputs than files.
+const std::map<std::string_view, std::string_view> fileExtensions = {
+    {"jpeg", ".jpg"}, {"exif", ""}, {"png", ".png"}, {"pdf", ".pdf"}, {"mp3", ".mp3"},
+    {"riff", ".wav"}, {"zip", ".docx"}, {"xml", ".txt"},
+};
 
 std::vector<std::pair<const char*, Seeds (*)()>>& registry() {
     static std::vector<std::pair<const char*, Seeds (*)()>> sets;
@@ -28,9 +39,13 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir);
         const std::filesystem::path whole = std::filesystem::path(argv[1]) / "analyze";
         std::filesystem::create_directories(whole);
+        const auto ext = fileExtensions.find(target);
         for (const auto& [name, bytes] : make()) {
             fixtures::writeFile((dir / name).string(), bytes);
-            fixtures::writeFile((whole / (std::string(target) + "_" + name)).string(), bytes);
+            if (ext == fileExtensions.end()) continue;
+            fixtures::Bytes file{analyzeExtensionByte(ext->second)};
+            fixtures::append(file, bytes);
+            fixtures::writeFile((whole / (std::string(target) + "_" + name)).string(), file);
         }
     }
     return 0;
