@@ -51,7 +51,7 @@ TEST(JpegCamera, EveryKeyInBothByteOrders) {
 }
 
 TEST(JpegScan, SegmentsFramesAndStoppingRules) {
-    const Bytes xmp = jpegSegment(0xE1, bytesOf("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>"));
+    const Bytes xmp = jpegSegment(0xE1, bytesOf(std::string("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 41)));
     const struct {
         const char* Name;
         Bytes File;

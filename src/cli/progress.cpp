@@ -1,6 +1,7 @@
 #include "cli/progress.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -24,7 +25,7 @@ public:
         const size_t done = s.done();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
         std::string line = "\r" + groupThousands(done) + " of " + groupThousands(s.total()) + " file(s), " +
-                           groupThousands(static_cast<size_t>(rate + 0.5)) + " files/s";
+                           groupThousands(static_cast<size_t>(std::llround(rate))) + " files/s";
         // Blanks over whatever a longer line left behind.
         const size_t length = line.size();
         if (length < width_) line.append(width_ - length, ' ');

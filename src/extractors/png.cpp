@@ -78,13 +78,13 @@ public:
         const auto first = std::find(d.begin(), d.end(), uint8_t{0});
         if (first == d.end()) return;
         const size_t k = static_cast<size_t>(first - d.begin());
-        std::string keyword = textOf(d, 0, k);
+        const std::string keyword = textOf(d, 0, k);
         if (k + 1 < d.size() && d[k + 1] == iTXtCompressed) {
-            compressed(d, k, std::move(keyword));
+            compressed(d, k, keyword);
             return;
         }
         const size_t last = d.size() - 1 - static_cast<size_t>(std::find(d.rbegin(), d.rend(), uint8_t{0}) - d.rbegin());
-        put(std::move(keyword), textOf(d, last + 1, d.size()), Text::Utf8);
+        put(keyword, textOf(d, last + 1, d.size()), Text::Utf8);
     }
 
     // True once the file's text has filled what it may hold: no later chunk counts.
@@ -93,7 +93,7 @@ public:
 private:
     enum class Text { Latin1, Utf8 };
 
-    void compressed(const std::vector<uint8_t>& d, size_t keywordEnd, std::string keyword) {
+    void compressed(const std::vector<uint8_t>& d, size_t keywordEnd, const std::string& keyword) {
         // Flag and method, then the language tag and the translated keyword, each ending in NUL.
         const size_t languageAt = keywordEnd + 3;
         if (languageAt > d.size()) return;
@@ -107,7 +107,7 @@ private:
         std::string value;
         const bool whole = inflateValue(d.data() + streamAt, d.size() - streamAt, room, value);
         inflated_ += value.size();
-        if (whole) put(std::move(keyword), std::move(value), Text::Utf8);
+        if (whole) put(keyword, std::move(value), Text::Utf8);
     }
 
     // A complete zlib stream into out, cut at room bytes. False when the

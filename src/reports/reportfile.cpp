@@ -25,7 +25,7 @@ bool writeReportFor(ReportKind kind, const std::vector<Meta>& records, Sink& out
 std::string reportFolder() {
     const auto profile = platform::getEnv("USERPROFILE");
     if (!profile || profile->empty()) return ".";
-    const std::string desktop = platform::cleanPath(platform::joinPath(*profile, "Desktop"));
+    std::string desktop = platform::cleanPath(platform::joinPath(*profile, "Desktop"));
     platform::FileAttr attr;
     if (platform::fileAttr(desktop, true, attr) && attr.IsFolder) return desktop;
     // A Desktop redirected elsewhere (cloud synchronisation does this): the
