@@ -11,7 +11,7 @@ list(FILTER app_src EXCLUDE REGEX "/main\\.cpp$")
 add_library(quorvath_app OBJECT ${winapi_src} ${app_src} ${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.rc)
 target_link_libraries(quorvath_app PUBLIC quorvath_core comctl32 shell32 ole32 uuid)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.manifest)
+  OBJECT_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.manifest;${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.ico")
 
 add_executable(quorvath WIN32 ${CMAKE_CURRENT_LIST_DIR}/../src/app/main.cpp)
 target_link_libraries(quorvath PRIVATE quorvath_app)

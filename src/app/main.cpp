@@ -5,6 +5,8 @@
 #include <string>
 
 #include "analysis/queue.h"
+#include "app/menu.h"
+#include "app/msgloop.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/text.h"
@@ -38,11 +40,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     UpdateWindow(hwndMain);
     queueCommandLine();
 
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    HACCEL accelerators = createAccelerators();
+    runMessageLoop(hwndMain, accelerators);
+    if (accelerators) DestroyAcceleratorTable(accelerators);
     CoUninitialize();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "analysis/meta.h"
 #include "app/window.h"
+#include "platform/path.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
 
@@ -19,9 +20,19 @@ void (*openPath)(const std::string& p) = shellOpenPath;
 namespace {
 
 void saveAndOpen(ReportKind kind) {
-    if (metas.empty()) return;
+    if (metas.empty()) {
+        setText(hwndStatus, nothingToSave);
+        return;
+    }
     const ReportOutcome r = saveReport(kind, metas);
-    setText(hwndStatus, r.Status);
+    std::string status = r.Status;
+    if (r.Written) {
+        // The whole path: the file may be in the profile's Desktop, the shell's, or the current folder.
+        std::string full;
+        if (!platform::absolutePath(r.Path, full)) full = r.Path;
+        status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to " + full;
+    }
+    setText(hwndStatus, status);
     // The file is complete and closed before its application is asked to open it.
     if (r.Written) openPath(r.Path);
 }

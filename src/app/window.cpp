@@ -2,10 +2,25 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "analysis/analyze.h"
+#include "analysis/queue.h"
+#include "app/about.h"
+#include "app/clipboard.h"
+#include "app/commands.h"
+#include "app/dpi.h"
+#include "app/font.h"
 #include "app/intake.h"
+#include "app/layout.h"
+#include "app/menu.h"
+#include "app/msgloop.h"
+#include "app/opener.h"
 #include "app/reports.h"
+#include "app/rowactions.h"
 #include "app/table.h"
 #include "winapi/winapi.h"
 
@@ -16,35 +31,41 @@ HWND hwndStatus;
 
 namespace {
 
-constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;  // 0x50800000, plain push button
-constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LVS_REPORT;
+// WS_TABSTOP on the buttons, the table and the pane: Tab moves between them.
+constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;  // plain push button
+constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT;
 constexpr DWORD listExStyle = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
 constexpr DWORD detailStyle =
-    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
 constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD mainStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+constexpr SIZE defaultSize{1180, 720};  // outer size at 96 DPI
 
-struct Button {
-    int Id;
-    const char* Title;
-    int Width;
-};
-constexpr Button buttons[] = {
-    {cmdAddFiles, "Add Files", 130},      {cmdAddFolder, "Add Folder", 130},
-    {cmdAnalyze, "Analyze Metadata", 150}, {cmdClear, "Clear", 90},
-    {cmdReportTXT, "Generate TXT Report", 160}, {cmdSaveCSV, "Save CSV", 90},
-};
+// The window's look: the DPI it is shown at and the message font for it.
+UINT windowDpi = baseDpi;
+std::unique_ptr<MessageFont> messageFont;
 
-struct Column {
-    const char* Title;
-    int Width;
-};
-constexpr Column columns[] = {
-    {"File Name", 190}, {"Path", 310},     {"Size", 90},      {"Modified", 145},
-    {"Type", 90},       {"MIME", 145},     {"Metadata", 350}, {"Status", 100},
-};
+void applyDpi(HWND hwnd, UINT dpi) {
+    const UINT old = windowDpi;
+    windowDpi = dpi;
+    auto font = std::make_unique<MessageFont>(dpi);
+    font->applyToChildren(hwnd);
+    // The old font is deleted only once no control uses it.
+    messageFont = std::move(font);
+    if (old != dpi && hwndList) {
+        // Widths the user set are kept, in proportion.
+        for (int c = 0; c < columnCount; ++c) {
+            const int cx = static_cast<int>(send(hwndList, LVM_GETCOLUMNWIDTH, c, 0));
+            send(hwndList, LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
+        }
+    }
+}
 
-void runCommand(HWND hwnd, int id) {
+bool hasSelection() { return hwndList && send(hwndList, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
+
+void runCommand(HWND hwnd, int id, bool fromShortcut) {
+    // Shortcuts of editing keys belong to the pane while it has the focus.
+    const bool inPane = fromShortcut && GetFocus() == hwndDetail;
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
@@ -52,8 +73,65 @@ void runCommand(HWND hwnd, int id) {
     case cmdClear: clearAll(); break;
     case cmdReportTXT: reportTXT(); break;
     case cmdSaveCSV: reportCSV(); break;
+    case cmdExit: send(hwnd, WM_CLOSE, 0, 0); break;
+    case cmdCopy:
+        if (inPane)
+            send(hwndDetail, WM_COPY, 0, 0);
+        else if (hasSelection())
+            putOnClipboard(hwnd, selectionAsText(hwndList));
+        break;
+    case cmdCopyPath:
+        if (hasSelection()) putOnClipboard(hwnd, selectedPathsAsText(hwndList));
+        break;
+    case cmdSelectAll:
+        if (inPane)
+            send(hwndDetail, EM_SETSEL, 0, -1);
+        else
+            selectAllRows(hwndList);
+        break;
+    case cmdOpen:
+        if (const int row = activeRow(hwndList); row >= 0) openPath(cellText(hwndList, row, pathColumn));
+        break;
+    case cmdOpenFolder:
+        if (const int row = activeRow(hwndList); row >= 0) showInFolder(cellText(hwndList, row, pathColumn));
+        break;
+    case cmdAbout: showAbout(hwnd); break;
     default: break;
     }
+}
+
+// The context menu at a screen point, or under the selected row when the
+// keyboard asked for it (Shift+F10, the menu key: the point is -1, -1).
+void showRowMenu(HWND hwnd, LPARAM lp) {
+    POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    if (at.x == -1 && at.y == -1) {
+        RECT r{};
+        const int row = activeRow(hwndList);
+        r.left = LVIR_BOUNDS;
+        if (row < 0 || !send(hwndList, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r))) GetClientRect(hwndList, &r);
+        at = {r.left + 10, r.bottom};
+        ClientToScreen(hwndList, &at);
+    }
+    HMENU menu = createRowMenu();
+    updateMenu(menu, false, hasSelection());
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+    DestroyMenu(menu);
+}
+
+LRESULT onNotify(HWND hwnd, WPARAM wp, LPARAM lp) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+    if (!hdr) return DefWindowProcW(hwnd, WM_NOTIFY, wp, lp);
+    if (hdr->code == LVN_ITEMCHANGED) refreshDetail();
+    if (hdr->hwndFrom == hwndList && hwndList) {
+        switch (hdr->code) {
+        case NM_DBLCLK:
+            if (reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem >= 0) runCommand(hwnd, cmdOpen, false);
+            break;
+        case NM_RETURN: runCommand(hwnd, cmdOpen, false); break;
+        default: break;
+        }
+    }
+    return DefWindowProcW(hwnd, WM_NOTIFY, wp, lp);
 }
 
 LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -67,14 +145,59 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         onStatus = nullptr;
         PostQuitMessage(0);
         return 0;
+    case WM_NCDESTROY:
+        // The controls are gone: their font can go too.
+        messageFont.reset();
+        return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_SIZE:
         resize(hwnd);
         return 0;
-    case WM_NOTIFY:
-        if (lp && reinterpret_cast<const NMHDR*>(lp)->code == LVN_ITEMCHANGED) refreshDetail();
+    case WM_GETMINMAXINFO: {
+        const SIZE client = minimumClientSize(windowDpi);
+        const SIZE outer = outerSize(client.cx, client.cy, mainStyle, true, 0, windowDpi);
+        reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {outer.cx, outer.cy};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        applyDpi(hwnd, HIWORD(wp));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lp);
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        resize(hwnd);
+        return 0;
+    }
+    case WM_INITMENU:
+        updateMenu(reinterpret_cast<HMENU>(wp), false, hasSelection());
+        return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wp) == hwndList) {
+            showRowMenu(hwnd, lp);
+            return 0;
+        }
         return DefWindowProcW(hwnd, msg, wp, lp);
+    case DM_GETDEFID: {
+        // Enter presses the focused button, as in a dialog.
+        HWND focus = GetFocus();
+        const int id = focus && GetParent(focus) == hwnd ? GetDlgCtrlID(focus) : 0;
+        if (id >= cmdAddFiles && id <= cmdSaveCSV) return MAKELRESULT(id, DC_HASDEFID);
+        return 0;
+    }
+    case WM_NEXTDLGCTL:
+        // The multi-line pane asks its parent to move on when it gets Tab.
+        if (LOWORD(lp))
+            SetFocus(reinterpret_cast<HWND>(wp));
+        else
+            moveFocus(hwnd, wp != 0);
+        return 0;
+    case WM_NOTIFY:
+        return onNotify(hwnd, wp, lp);
     case WM_COMMAND:
-        runCommand(hwnd, LOWORD(wp));
+        // IDOK comes from Enter where no button has the focus: on the table it opens the row.
+        if (LOWORD(wp) == IDOK && GetFocus() == hwndList) {
+            runCommand(hwnd, cmdOpen, false);
+            return 0;
+        }
+        runCommand(hwnd, LOWORD(wp), HIWORD(wp) == 1 && lp == 0);
         return 0;
     case WM_DROPFILES:
         handleDrop(reinterpret_cast<HDROP>(wp));
@@ -102,15 +225,16 @@ HWND createButton(HWND parent, const std::string& title, int id) {
 
 void buildUI(HWND hwnd) {
     hwndMain = hwnd;
-    for (const Button& b : buttons) createButton(hwnd, b.Title, b.Id);
+    windowDpi = dpiOf(hwnd);
+    for (const ButtonSpec& b : buttonSpecs) createButton(hwnd, b.Title, b.Id);
 
     hwndList = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
     send(hwndList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
-    for (int i = 0; i < 8; ++i) {
-        std::wstring title = w(columns[i].Title);
+    for (int i = 0; i < columnCount; ++i) {
+        std::wstring title = w(columnSpecs[i].Title);
         LVCOLUMNW col{};
         col.mask = LVCF_WIDTH | LVCF_TEXT;
-        col.cx = columns[i].Width;
+        col.cx = columnWidth(i, windowDpi);
         col.pszText = title.data();
         send(hwndList, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
     }
@@ -119,6 +243,8 @@ void buildUI(HWND hwnd) {
     hwndStatus = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.",
                         statusStyle, 0, 0, 0, 0, 0, idStatus);
 
+    applyDpi(hwnd, windowDpi);
+
     onMetasChanged = showRecordsInTable;
     onStatus = [](const std::string& s) { setText(hwndStatus, s); };
 }
@@ -126,19 +252,14 @@ void buildUI(HWND hwnd) {
 void resize(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-
-    // Buttons keep their places at every size; no minimum is enforced below,
-    // so a tiny client area passes zero or negative sizes on as they come.
-    int x = 10;
-    for (const Button& b : buttons) {
-        MoveWindow(findChild(hwnd, b.Id), x, 10, b.Width, 38, TRUE);
-        x += b.Width + 10;
-    }
-    MoveWindow(hwndList, 10, 60, width - 20, height - 280, TRUE);
-    MoveWindow(hwndDetail, 10, height - 210, width - 20, 170, TRUE);
-    MoveWindow(hwndStatus, 10, height - 35, width - 20, 25, TRUE);
+    const Layout l = layoutFor(rc.right - rc.left, rc.bottom - rc.top, windowDpi);
+    const auto move = [](HWND h, const RECT& r) {
+        MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    };
+    for (int i = 0; i < buttonCount; ++i) move(findChild(hwnd, buttonSpecs[i].Id), l.Buttons[i]);
+    move(hwndList, l.List);
+    move(hwndDetail, l.Detail);
+    move(hwndStatus, l.Status);
 }
 
 HWND createMainWindow(HINSTANCE instance) {
@@ -152,12 +273,26 @@ HWND createMainWindow(HINSTANCE instance) {
         wc.lpfnWndProc = wndProc;
         wc.hInstance = instance;
         wc.hCursor = loadCursor(0x7F00);  // IDC_ARROW
+        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(appIconId), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(appIconId), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
         // Without a brush the area around the controls would never be painted.
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         wc.lpszClassName = className.c_str();
         atom = RegisterClassExW(&wc);
         if (!atom) return nullptr;
     }
-    return CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, 1180, 720,
-                           nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, defaultSize.cx,
+                                defaultSize.cy, nullptr, createMenuBar(), instance, nullptr);
+    if (hwnd && windowDpi != baseDpi) {
+        // Created at the 96-DPI size; scaled to the monitor's DPI, within its work area.
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
+        GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+        const int cx = std::min(scaled(defaultSize.cx, windowDpi), static_cast<int>(mi.rcWork.right - mi.rcWork.left));
+        const int cy = std::min(scaled(defaultSize.cy, windowDpi), static_cast<int>(mi.rcWork.bottom - mi.rcWork.top));
+        SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return hwnd;
 }
