@@ -5,13 +5,13 @@
 #include "app/dpi.h"
 #include "app/window.h"
 
-const ButtonSpec buttonSpecs[buttonCount] = {
+const ButtonDef buttonDefs[buttonCount] = {
     {cmdAddFiles, "Add Files", 130},      {cmdAddFolder, "Add Folder", 130},
     {cmdAnalyze, "Analyze Metadata", 150}, {cmdClear, "Clear", 90},
     {cmdReportTXT, "Generate TXT Report", 160}, {cmdSaveCSV, "Save CSV", 90},
 };
 
-const ColumnSpec columnSpecs[columnCount] = {
+const ColumnDef columnDefs[columnCount] = {
     {"File Name", 190}, {"Path", 310}, {"Size", 90},      {"Modified", 145},
     {"Type", 90},       {"MIME", 145}, {"Metadata", 350}, {"Status", 100},
 };
@@ -37,11 +37,11 @@ RECT place(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
 
 }  // namespace
 
-int columnWidth(int c, UINT dpi) { return scaled(columnSpecs[c].Width, dpi); }
+int columnWidth(int c, UINT dpi) { return scaled(columnDefs[c].Width, dpi); }
 
 SIZE minimumClientSize(UINT dpi) {
     int width = margin;
-    for (const ButtonSpec& b : buttonSpecs) width += b.Width + margin;
+    for (const ButtonDef& b : buttonDefs) width += b.Width + margin;
     return {scaled(width, dpi), scaled(listTop + minimumListHeight + belowList, dpi)};
 }
 
@@ -56,8 +56,8 @@ Layout layoutFor(int width, int height, UINT dpi) {
     for (int i = 0; i < buttonCount; ++i) {
         x += margin;
         // Edges from the running 96-DPI sum, so rounding never opens or closes a gap.
-        l.Buttons[i] = {px(x), px(buttonTop), px(x + buttonSpecs[i].Width), px(buttonTop + buttonHeight)};
-        x += buttonSpecs[i].Width;
+        l.Buttons[i] = {px(x), px(buttonTop), px(x + buttonDefs[i].Width), px(buttonTop + buttonHeight)};
+        x += buttonDefs[i].Width;
     }
     const int m = px(margin);
     l.List = place(m, px(listTop), width - 2 * m, height - px(listTop) - px(belowList));

@@ -3,20 +3,20 @@
 
 // Where the controls go: the window's pixel figures at 96 DPI, scaled to the
 // window's DPI. Window code only moves controls to these places.
-struct ButtonSpec {
+struct ButtonDef {
     int Id;
     const char* Title;
     int Width;  // at 96 DPI
 };
-struct ColumnSpec {
+struct ColumnDef {
     const char* Title;
     int Width;  // at 96 DPI
 };
 
 inline constexpr int buttonCount = 6;
 inline constexpr int columnCount = 8;
-extern const ButtonSpec buttonSpecs[buttonCount];
-extern const ColumnSpec columnSpecs[columnCount];
+extern const ButtonDef buttonDefs[buttonCount];
+extern const ColumnDef columnDefs[columnCount];
 
 struct Layout {
     RECT Buttons[buttonCount];

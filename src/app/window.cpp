@@ -226,12 +226,12 @@ HWND createButton(HWND parent, const std::string& title, int id) {
 void buildUI(HWND hwnd) {
     hwndMain = hwnd;
     windowDpi = dpiOf(hwnd);
-    for (const ButtonSpec& b : buttonSpecs) createButton(hwnd, b.Title, b.Id);
+    for (const ButtonDef& b : buttonDefs) createButton(hwnd, b.Title, b.Id);
 
     hwndList = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
     send(hwndList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
     for (int i = 0; i < columnCount; ++i) {
-        std::wstring title = w(columnSpecs[i].Title);
+        std::wstring title = w(columnDefs[i].Title);
         LVCOLUMNW col{};
         col.mask = LVCF_WIDTH | LVCF_TEXT;
         col.cx = columnWidth(i, windowDpi);
@@ -256,7 +256,7 @@ void resize(HWND hwnd) {
     const auto move = [](HWND h, const RECT& r) {
         MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     };
-    for (int i = 0; i < buttonCount; ++i) move(findChild(hwnd, buttonSpecs[i].Id), l.Buttons[i]);
+    for (int i = 0; i < buttonCount; ++i) move(findChild(hwnd, buttonDefs[i].Id), l.Buttons[i]);
     move(hwndList, l.List);
     move(hwndDetail, l.Detail);
     move(hwndStatus, l.Status);
