@@ -68,6 +68,8 @@ Meta analyzeFile(const std::string& p) {
         return m;
     }
     m.Size = fmtBytes(static_cast<int64_t>(attr.Size));
+    m.SizeBytes = attr.Size;
+    m.ModifiedAt = attr.Modified;
     platform::LocalTime lt;
     if (platform::toLocalTime(attr.Modified, lt)) m.Modified = platform::formatDateTime(lt);
     const std::string ext = platform::extensionOf(p);

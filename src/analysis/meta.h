@@ -1,8 +1,11 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "extractors/info.h"
+#include "platform/fileattr.h"
 
 // The record of one analysed file.
 struct Meta {
@@ -14,6 +17,10 @@ struct Meta {
     std::string Modified;
     ::Info Info;  // the type of the same name, qualified because the member shares it
     std::string Status;
+    // What Size and Modified show, as the file system gave it: for output
+    // that a program reads. Empty when the file could not be examined.
+    std::optional<uint64_t> SizeBytes;
+    std::optional<platform::UnixTime> ModifiedAt;
 };
 
 // The results of the last analysis run.
