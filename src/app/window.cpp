@@ -17,6 +17,7 @@
 #include "app/intake.h"
 #include "app/layout.h"
 #include "app/menu.h"
+#include "app/msgbox.h"
 #include "app/msgloop.h"
 #include "app/opener.h"
 #include "app/reports.h"
@@ -34,7 +35,11 @@ namespace {
 // WS_TABSTOP on the buttons, the table and the pane: Tab moves between them.
 constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;  // plain push button
 constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT;
-constexpr DWORD listExStyle = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+// Info tips show a long cell's whole text.
+constexpr DWORD listExStyle =
+    LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_LABELTIP;
+// Clearing more rows than this asks first.
+constexpr int clearWithoutAsking = 5;
 constexpr DWORD detailStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
 constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
@@ -70,7 +75,15 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
     case cmdAnalyze: analyzeAll(); break;
-    case cmdClear: clearAll(); break;
+    case cmdClear: {
+        const auto rows = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
+        if (rows > clearWithoutAsking &&
+            messageBox(hwnd, "Remove all " + std::to_string(rows) + " entries from the list?", "Clear",
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            break;
+        clearAll();
+        break;
+    }
     case cmdReportTXT: reportTXT(); break;
     case cmdSaveCSV: reportCSV(); break;
     case cmdExit: send(hwnd, WM_CLOSE, 0, 0); break;
@@ -128,6 +141,14 @@ LRESULT onNotify(HWND hwnd, WPARAM wp, LPARAM lp) {
             if (reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem >= 0) runCommand(hwnd, cmdOpen, false);
             break;
         case NM_RETURN: runCommand(hwnd, cmdOpen, false); break;
+        case LVN_GETINFOTIPW: {
+            // The hovered cell's whole text, in place of the cut one.
+            auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(lp);
+            if (!tip->pszText || tip->cchTextMax <= 0) break;
+            const std::wstring text = w(cellText(hwndList, tip->iItem, tip->iSubItem));
+            lstrcpynW(tip->pszText, text.c_str(), tip->cchTextMax);
+            break;
+        }
         default: break;
         }
     }

@@ -172,7 +172,8 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
 }
 
 TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
-    EXPECT_EQ(send(hwndList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00010021);
+    // Grid lines, full-row selection, double buffering, info tips for long cells.
+    EXPECT_EQ(send(hwndList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00014421);
     const struct {
         const char* Title;
         int Width;
