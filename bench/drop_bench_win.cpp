@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
@@ -63,15 +63,15 @@ int main(int argc, char** argv) {
     }
 
     if (tableOnly) {
-        const double queueing = timed([&] { addPath(platform::fromWide(tree.wstring())); });
         const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
         if (!hwnd) return 1;
+        const double queueing = timed([&] { addPath(mainSession().Queue, platform::fromWide(tree.wstring())); });
         const double fresh = timed(showQueueInTable);
         const long rows = rowCount();
         const double again = timed(showQueueInTable);
         std::printf("%zu files queued in %.3f s; table rebuilt with %ld rows in %.3f s; again over the full table: "
                     "%.3f s\n",
-                    files.size(), queueing, rows, fresh, again);
+                    mainSession().Queue.size(), queueing, rows, fresh, again);
         DestroyWindow(hwnd);
         return 0;
     }
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
     if (!hwnd) return 1;
     const double fresh = timedDrop(hwnd, tree.wstring());
-    const size_t queued = files.size();
+    const size_t queued = mainSession().Queue.size();
     const long rows = rowCount();
     const double again = timedDrop(hwnd, tree.wstring());
     std::printf("drop of %ld files: %zu queued, %ld rows in %.3f s; the same drop again: %.3f s\n", count, queued,

@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
         }
         std::ofstream(root / "done");
     }
+    FileQueue files;
     const auto start = std::chrono::steady_clock::now();
-    addPath(root.string());
+    addPath(files, root.string());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("queued %zu paths in %.3f s (%.2f us per path)\n", files.size(), seconds,
                 seconds * 1e6 / static_cast<double>(files.size()));

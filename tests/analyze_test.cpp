@@ -4,6 +4,7 @@
 
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
+#include "analysis/session.h"
 #include "extractors/extractors.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"
@@ -187,51 +188,42 @@ TEST(AnalyzeFile, ModifiedIsLocalTimeOfThatDate) {
 }
 #endif
 
-namespace {
-
-struct AnalyzeAllTest : ::testing::Test {
-    void SetUp() override { files.clear(), metas.clear(); }
-    void TearDown() override {
-        files.clear(), metas.clear();
-        fileAnalyzer = analyzeFile;
-        onStatus = nullptr;
-    }
-};
-
-}  // namespace
-
-TEST_F(AnalyzeAllTest, SortsTheQueueByBytesAndReportsTheCount) {
+TEST(AnalyzeAll, SortsTheQueueByBytesAndReportsTheCount) {
     TempDir d;
+    AnalysisSession session;
     for (const char* n : {"a.jpg", "B.jpg", "9.txt", "10.txt"}) writeFile(d.path(n), "x");
-    for (const char* n : {"a.jpg", "B.jpg", "9.txt", "10.txt", "gone.txt"}) addOne(d.path(n));
+    for (const char* n : {"a.jpg", "B.jpg", "9.txt", "10.txt", "gone.txt"}) addOne(session.Queue, d.path(n));
     std::string status;
-    onStatus = [&](const std::string& s) { status = s; };
-    analyzeAll();
+    session.OnStatus = [&](const std::string& s) { status = s; };
+    session.analyzeAll();
     const std::vector<std::string> want = {d.path("10.txt"), d.path("9.txt"), d.path("B.jpg"), d.path("a.jpg"),
                                            d.path("gone.txt")};
-    EXPECT_EQ(files.paths(), want);
-    ASSERT_EQ(metas.size(), 5u);
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(metas[i].Path, want[i]);
-    EXPECT_EQ(metas[4].Status, "Error");
+    EXPECT_EQ(session.Queue.paths(), want);
+    ASSERT_EQ(session.Records.size(), 5u);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(session.Records[i].Path, want[i]);
+    EXPECT_EQ(session.Records[4].Status, "Error");
     EXPECT_EQ(status, "Analysis complete: 5 file(s).");
+    EXPECT_FALSE(session.running());
 
-    files.clear();
-    analyzeAll();
-    EXPECT_TRUE(metas.empty());
+    session.Queue.clear();
+    session.analyzeAll();
+    EXPECT_TRUE(session.Records.empty());
     EXPECT_EQ(status, "Analysis complete: 0 file(s).");
 }
 
-TEST_F(AnalyzeAllTest, AFaultIsContainedInItsOwnFallBackRecord) {
+TEST(AnalyzeAll, AFaultIsContainedInItsOwnFallBackRecord) {
     TempDir d;
+    AnalysisSession session;
     writeFile(d.path("a.txt"), "x");
     writeFile(d.path("b.txt"), "x");
-    addOne(d.path("a.txt"));
-    addOne(d.path("b.txt"));
-    fileAnalyzer = [](const std::string& p) -> Meta {
+    addOne(session.Queue, d.path("a.txt"));
+    addOne(session.Queue, d.path("b.txt"));
+    session.Analyzer = [](const std::string& p) -> Meta {
         if (p.ends_with("a.txt")) throw std::runtime_error("malformed");
         return analyzeFile(p);
     };
-    analyzeAll();
+    session.analyzeAll();
+    const std::vector<Meta>& metas = session.Records;
     ASSERT_EQ(metas.size(), 2u);
     EXPECT_EQ(metas[0].Status, "Error");
     EXPECT_EQ(metas[0].Name, "a.txt");

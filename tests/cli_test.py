@@ -98,10 +98,67 @@ class CliTest(unittest.TestCase):
         self.assertIn(b"cannot create", out.stderr)
 
     def test_usage_errors(self):
-        for args in ([], ["--txt"], ["--bogus", self.dir]):
+        for args in ([], ["--txt"], ["--bogus", self.dir], ["--jobs", "0", self.dir], ["--jobs", "x", self.dir],
+                     ["--jobs", "257", self.dir], ["--jobs"]):
             out = run(*args)
             self.assertEqual(out.returncode, 2, args)
             self.assertEqual(out.stderr.count(b"\n"), 2)
+
+    def mixed_tree(self, count):
+        for i in range(count):
+            kind = i % 5
+            if kind == 0:
+                self.write(f"d{i % 7}/p{i}.jpg", b"\xff\xd8\xff\xe1" + bytes(i % 300))
+            elif kind == 1:
+                self.write(f"d{i % 7}/s{i}.mp3", b"ID3\x03\x00\x00\x00\x00\x00\x10TIT2" + bytes(i % 50))
+            elif kind == 2:
+                self.write(f"d{i % 7}/f{i}.pdf", b"%PDF-1.4 /Title (x) /Type /Page" * (i % 4))
+            elif kind == 3:
+                self.write(f"d{i % 7}/w{i}.wav", b"RIFF\x10\x00\x00\x00WAVEfmt " + bytes(i % 30))
+            else:
+                self.write(f"d{i % 7}/t{i}.txt", b"t" * (i % 40))
+
+    def test_reports_are_identical_for_any_number_of_workers(self):
+        self.mixed_tree(400)
+        outputs = []
+        reports = tempfile.TemporaryDirectory()
+        self.addCleanup(reports.cleanup)
+        for jobs in ("1", "2", "8"):
+            csv_path = os.path.join(reports.name, f"r{jobs}.csv")
+            out = run("--jobs", jobs, "--txt", "-", "--csv", csv_path, self.dir)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertEqual(out.stderr, b"", "no progress line when standard error is not a terminal")
+            with open(csv_path, "rb") as f:
+                outputs.append((out.stdout, f.read()))
+        self.assertEqual(outputs[0], outputs[1])
+        self.assertEqual(outputs[0], outputs[2])
+
+    def test_progress_line_only_on_a_terminal_and_erased(self):
+        import pty
+        self.mixed_tree(3000)
+        plain = run("--csv", "-", self.dir)
+        leader, follower = pty.openpty()
+        try:
+            proc = subprocess.run([CLI, "--jobs", "1", "--csv", "-", self.dir], stdout=subprocess.PIPE,
+                                  stderr=follower, timeout=120)
+            os.close(follower)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            os.close(leader)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.stdout, plain.stdout)
+        # A run shorter than one redraw shows nothing; a longer one ends erased.
+        if shown:
+            self.assertRegex(shown, rb"\r[0-9,]+ of 3,000 file\(s\), [0-9,]+ files/s")
+            self.assertRegex(shown, rb"\r +\r$")
 
     def test_pipe_socket_and_device_never_block(self):
         self.write("a.txt")

@@ -12,9 +12,9 @@ using fixtures::writeFile;
 namespace {
 
 struct QueueTest : ::testing::Test {
-    void SetUp() override { files.clear(); }
-    void TearDown() override { files.clear(); }
+    void addPath(const std::string& p) { ::addPath(files, p); }
     std::vector<std::string> queued() const { return files.paths(); }
+    FileQueue files;
 };
 
 }  // namespace

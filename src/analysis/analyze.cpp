@@ -5,7 +5,6 @@
 
 #include "analysis/format.h"
 #include "analysis/mime.h"
-#include "analysis/queue.h"
 #include "extractors/extractors.h"
 #include "extractors/reader.h"
 #include "platform/file.h"
@@ -13,11 +12,6 @@
 #include "platform/localtime.h"
 #include "platform/path.h"
 #include "platform/text.h"
-
-std::vector<Meta> metas;
-std::function<void()> onMetasChanged;
-std::function<void(const std::string&)> onStatus;
-Meta (*fileAnalyzer)(const std::string& p) = analyzeFile;
 
 namespace {
 
@@ -98,25 +92,4 @@ Meta analyzeFile(const std::string& p) {
     case Family::Other: m.Info["File Signature"] = hexSignature(head, n); break;
     }
     return m;
-}
-
-void analyzeAll() {
-    metas.clear();
-    files.sortByBytes();
-    metas.reserve(files.size());
-    for (const std::string& p : files) {
-        Meta m;
-        try {
-            m = fileAnalyzer(p);
-        } catch (...) {
-            // The fall-back record: path, name, nothing else, Error.
-            m = Meta{};
-            m.Path = p;
-            m.Name = platform::lastElement(p);
-            m.Status = "Error";
-        }
-        metas.push_back(std::move(m));
-    }
-    if (onMetasChanged) onMetasChanged();
-    if (onStatus) onStatus("Analysis complete: " + std::to_string(metas.size()) + " file(s).");
 }

@@ -22,6 +22,3 @@ struct Meta {
     std::optional<uint64_t> SizeBytes;
     std::optional<platform::UnixTime> ModifiedAt;
 };
-
-// The results of the last analysis run.
-extern std::vector<Meta> metas;

@@ -7,8 +7,6 @@
 #include "platform/text.h"
 #include "platform/walk.h"
 
-FileQueue files;
-
 bool FileQueue::append(const std::string& path) {
     if (!keys_.insert(platform::pathKey(path)).second) return false;
     paths_.push_back(path);
@@ -39,25 +37,25 @@ void FileQueue::removeAt(const std::vector<size_t>& positions) {
 
 void FileQueue::sortByBytes() { std::sort(paths_.begin(), paths_.end()); }
 
-void addOne(const std::string& p) {
+void addOne(FileQueue& queue, const std::string& p) {
     std::string absolute;
     if (!platform::absolutePath(p, absolute)) return;
-    files.append(absolute);
+    queue.append(absolute);
 }
 
-void addPath(const std::string& input) {
+void addPath(FileQueue& queue, const std::string& input) {
     const std::string p = platform::trimSpace(input);
     if (p.empty()) return;
     platform::FileAttr attr;
     if (!platform::fileAttr(p, true, attr) || !attr.IsFolder) {
-        addOne(p);
+        addOne(queue, p);
         return;
     }
     // A link to a folder is queued as one entry, not entered.
     platform::FileAttr self;
     if (platform::fileAttr(p, false, self) && self.IsLink) {
-        addOne(p);
+        addOne(queue, p);
         return;
     }
-    platform::walkTree(p, [](const std::string& entry) { addOne(entry); });
+    platform::walkTree(p, [&queue](const std::string& entry) { addOne(queue, entry); });
 }

@@ -30,10 +30,8 @@ private:
     std::unordered_set<std::string> keys_;
 };
 
-extern FileQueue files;
-
 // Queues the file p, or every file beneath the folder p (links not followed).
-void addPath(const std::string& p);
+void addPath(FileQueue& queue, const std::string& p);
 // Queues one path in its absolute, cleaned form unless it is queued already.
 // A path whose absolute form cannot be formed is left out.
-void addOne(const std::string& p);
+void addOne(FileQueue& queue, const std::string& p);

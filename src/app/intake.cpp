@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/dialogs.h"
 #include "app/table.h"
 #include "app/window.h"
@@ -79,11 +79,11 @@ void addFiles(HWND hwnd) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string piece = platform::trimSpace(std::string_view(text).substr(start, end - start));
-        if (!piece.empty()) addPath(piece);
+        if (!piece.empty()) addPath(mainSession().Queue, piece);
         start = end + 1;
     }
     showQueueInTable();
-    setText(hwndStatus, "Added " + std::to_string(files.size()) + " file(s). Click Analyze Metadata.");
+    setText(hwndStatus, "Added " + std::to_string(mainSession().Queue.size()) + " file(s). Click Analyze Metadata.");
 }
 
 void addFolder(HWND hwnd) {
@@ -91,7 +91,7 @@ void addFolder(HWND hwnd) {
     if (!chosen) return;
     const std::string path = platform::trimSpace(withoutCarriageReturns(*chosen));
     if (path.empty()) return;
-    addPath(path);
+    addPath(mainSession().Queue, path);
     showQueueInTable();
     setText(hwndStatus, "Added folder recursively: " + path);
 }
@@ -103,7 +103,7 @@ void handleDrop(HDROP hdrop) {
         std::u16string name(static_cast<size_t>(len) + 1, u'\0');
         DragQueryFileW(hdrop, i, reinterpret_cast<wchar_t*>(name.data()), len + 1);
         name.resize(name.find(u'\0'));
-        addPath(platform::utf16ToUtf8(name));
+        addPath(mainSession().Queue, platform::utf16ToUtf8(name));
     }
     DragFinish(hdrop);
     showQueueInTable();

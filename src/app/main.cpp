@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/menu.h"
 #include "app/msgloop.h"
 #include "app/table.h"
@@ -21,7 +21,7 @@ void queueCommandLine() {
     if (!argv) return;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
-        addPath(platform::utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
+        addPath(mainSession().Queue, platform::utf16ToUtf8(std::u16string(arg.begin(), arg.end())));
     }
     LocalFree(argv);
     if (argc > 1) showQueueInTable();

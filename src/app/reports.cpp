@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "analysis/meta.h"
+#include "analysis/session.h"
 #include "app/window.h"
 #include "platform/path.h"
 #include "reports/reportfile.h"
@@ -20,6 +20,7 @@ void (*openPath)(const std::string& p) = shellOpenPath;
 namespace {
 
 void saveAndOpen(ReportKind kind) {
+    const std::vector<Meta>& metas = mainSession().Records;
     if (metas.empty()) {
         setText(hwndStatus, nothingToSave);
         return;

@@ -1,15 +1,14 @@
 #include "app/table.h"
 
-#include <windows.h>
-#include <commctrl.h>
-
 #include <algorithm>
+#include <climits>
+#include <optional>
+#include <unordered_set>
 
 #include "analysis/format.h"
 #include "analysis/mime.h"
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/window.h"
-#include "platform/fileattr.h"
 #include "platform/localtime.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -17,49 +16,51 @@
 
 namespace {
 
-// The path each row shows, by the row's item data. Row positions alone would
-// pair a row with the wrong record once a queued file got no row.
-std::vector<std::string> rowPaths;
+enum Column { colName, colPath, colSize, colModified, colType, colMime, colMetadata, colStatus };
 
-// True while the table is being rebuilt. The list view reports item changes
-// from inside the rebuild's own messages; no row is selected then, and
-// finding that out costs a scan of all rows each time, a cost that grows with
-// the square of the table.
-bool rebuilding = false;
-
-// For the length of a rebuild: no drawing (a list view that may draw repaints
-// after every insertion and cell update, under Wine some 25 ms a row) and no
-// detail refresh. The table is drawn once at the end.
-class Rebuild {
-public:
-    Rebuild() {
-        rebuilding = true;
-        send(hwndList, WM_SETREDRAW, FALSE, 0);
-    }
-    ~Rebuild() {
-        rebuilding = false;
-        send(hwndList, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(hwndList, nullptr, TRUE);
-    }
-    Rebuild(const Rebuild&) = delete;
-    Rebuild& operator=(const Rebuild&) = delete;
-};
-
-void deleteRows() {
+// Replaces every row: the old selection goes with them, as it went when rows
+// were deleted and inserted.
+void resetRows(int count) {
+    TableModel& model = mainTable();
+    model.Rebuilding = true;
     send(hwndList, LVM_DELETEALLITEMS, 0, 0);
-    rowPaths.clear();
+    send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
+    model.Rebuilding = false;
+    InvalidateRect(hwndList, nullptr, TRUE);
 }
 
-int addRow(const std::string& path, const std::vector<std::string>& vals) {
-    const int row = insertRow(static_cast<int>(rowPaths.size()), vals);
-    if (row < 0) return row;
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    item.lParam = static_cast<LPARAM>(rowPaths.size());
-    send(hwndList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    rowPaths.push_back(path);
-    return row;
+std::string localTimeText(platform::UnixTime t) {
+    platform::LocalTime lt;
+    return platform::toLocalTime(t, lt) ? platform::formatDateTime(lt) : std::string();
+}
+
+std::string queuedCell(const TableModel::QueuedRow& r, int column) {
+    const std::string& p = mainSession().Queue[r.QueueIndex];
+    switch (column) {
+    case colName: return platform::lastElement(p);
+    case colPath: return p;
+    case colSize: return fmtBytes(static_cast<int64_t>(r.Size));
+    case colModified: return localTimeText(r.Modified);
+    case colType: return platform::toUpper(platform::extensionOf(p));
+    case colMime: return mimeLookup(platform::toLower(platform::extensionOf(p)));
+    case colMetadata: return "Not analyzed";
+    case colStatus: return "Pending";
+    default: return {};
+    }
+}
+
+std::string recordCell(const Meta& m, int column) {
+    switch (column) {
+    case colName: return m.Name;
+    case colPath: return m.Path;
+    case colSize: return m.Size;
+    case colModified: return m.Modified;
+    case colType: return m.Type;
+    case colMime: return m.MIME;
+    case colMetadata: return summaryMeta(m.Info);
+    case colStatus: return m.Status;
+    default: return {};
+    }
 }
 
 // Setting the text the pane already shows would only reset its scroll
@@ -75,56 +76,176 @@ void setDetail(const std::string& text) {
     SetWindowTextW(hwndDetail, wide.c_str());
 }
 
+size_t sourceCount(const TableModel& model) {
+    return model.Shows == TableModel::Source::Queue ? model.Queued.size() : mainSession().Records.size();
+}
+
+// The source row (queued row or record) that shown row r presents.
+size_t sourceOf(const TableModel& model, size_t r) { return r < model.Order.size() ? model.Order[r] : r; }
+
+std::string sourceCell(size_t i, int column) {
+    const TableModel& model = mainTable();
+    if (model.Shows == TableModel::Source::Queue)
+        return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
+    const std::vector<Meta>& records = mainSession().Records;
+    return i < records.size() ? recordCell(records[i], column) : std::string();
+}
+
+// Orders the view by the sort column: Size by bytes and Modified by time,
+// every other column by its text without regard to case.
+void applySort(TableModel& model) {
+    model.Order.clear();
+    if (model.Sort.Column < 0) return;
+    const size_t n = sourceCount(model);
+    const bool queue = model.Shows == TableModel::Source::Queue;
+    const std::vector<Meta>& records = mainSession().Records;
+    if (model.Sort.Column == colSize || model.Sort.Column == colModified) {
+        const bool size = model.Sort.Column == colSize;
+        std::vector<std::optional<int64_t>> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (queue) {
+                const TableModel::QueuedRow& r = model.Queued[i];
+                keys[i] = size ? static_cast<int64_t>(r.Size) : r.Modified;
+            } else if (size && records[i].SizeBytes) {
+                keys[i] = static_cast<int64_t>(*records[i].SizeBytes);
+            } else if (!size && records[i].ModifiedAt) {
+                keys[i] = *records[i].ModifiedAt;
+            }
+        }
+        model.Order = orderByNumbers(keys, model.Sort.Descending);
+        return;
+    }
+    std::vector<std::string> keys(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = sourceCell(i, model.Sort.Column);
+    model.Order = orderByText(keys, model.Sort.Descending);
+}
+
+std::vector<size_t> selectedSources(const TableModel& model) {
+    std::vector<size_t> sources;
+    int r = -1;
+    while ((r = static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED))) >= 0)
+        sources.push_back(sourceOf(model, static_cast<size_t>(r)));
+    return sources;
+}
+
 }  // namespace
 
-int insertRow(int i, const std::vector<std::string>& vals) {
-    if (vals.empty()) return -1;
-    std::wstring text = w(vals[0]);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = i;
-    item.pszText = text.data();
-    const int row = static_cast<int>(send(hwndList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0) return row;
-    for (size_t c = 1; c < vals.size(); ++c) {
-        text = w(vals[c]);
-        item = LVITEMW{};
-        item.mask = LVIF_TEXT;
-        item.iItem = row;
-        item.iSubItem = static_cast<int>(c);
-        item.pszText = text.data();
-        send(hwndList, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    }
-    return row;
+int rowCountOfModel() {
+    const TableModel& model = mainTable();
+    const size_t n = model.Shows == TableModel::Source::Queue ? model.Queued.size() : mainSession().Records.size();
+    return static_cast<int>(std::min<size_t>(n, INT_MAX));
+}
+
+std::string cellText(int row, int column) {
+    if (row < 0) return {};
+    return sourceCell(sourceOf(mainTable(), static_cast<size_t>(row)), column);
+}
+
+void fillDisplayInfo(NMLVDISPINFOW& info) {
+    LVITEMW& item = info.item;
+    if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+    const std::wstring text = w(cellText(item.iItem, item.iSubItem));
+    const size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax) - 1);
+    std::copy_n(text.data(), n, item.pszText);
+    item.pszText[n] = L'\0';
 }
 
 void showQueueInTable() {
-    const Rebuild rebuild;
-    deleteRows();
-    for (const std::string& p : files) {
+    TableModel& model = mainTable();
+    const FileQueue& queue = mainSession().Queue;
+    model.Queued.clear();
+    for (size_t i = 0; i < queue.size(); ++i) {
         platform::FileAttr attr;
-        if (!platform::fileAttr(p, true, attr)) continue;
-        platform::LocalTime lt;
-        std::string modified;
-        if (platform::toLocalTime(attr.Modified, lt)) modified = platform::formatDateTime(lt);
-        const std::string ext = platform::extensionOf(p);
-        addRow(p, {platform::lastElement(p), p, fmtBytes(static_cast<int64_t>(attr.Size)), modified,
-                   platform::toUpper(ext), mimeLookup(platform::toLower(ext)), "Not analyzed", "Pending"});
+        if (!platform::fileAttr(queue[i], true, attr)) continue;
+        model.Queued.push_back({i, attr.Size, attr.Modified});
     }
-    setText(hwndStatus, std::to_string(files.size()) + " file(s) queued.");
+    model.Shows = TableModel::Source::Queue;
+    applySort(model);
+    resetRows(rowCountOfModel());
+    setText(hwndStatus, std::to_string(queue.size()) + " file(s) queued.");
 }
 
 void showRecordsInTable() {
-    const Rebuild rebuild;
-    deleteRows();
-    for (const Meta& m : metas)
-        addRow(m.Path, {m.Name, m.Path, m.Size, m.Modified, m.Type, m.MIME, summaryMeta(m.Info), m.Status});
+    TableModel& model = mainTable();
+    const int shown = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
+    const bool growing = model.Shows == TableModel::Source::Records;
+    model.Shows = TableModel::Source::Records;
+    model.Queued.clear();
+    applySort(model);
+    const int count = rowCountOfModel();
+    if (growing && count >= shown && shown > 0) {
+        // Only rows on screen ask for their text again; a sorted view may
+        // have moved every row.
+        send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count),
+             model.Sort.Column < 0 ? LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL : LVSICF_NOSCROLL);
+        if (model.Sort.Column >= 0) InvalidateRect(hwndList, nullptr, FALSE);
+        return;
+    }
+    resetRows(count);
+}
+
+void sortTableBy(int column) {
+    if (column < 0 || column > colStatus) return;
+    TableModel& model = mainTable();
+    const std::vector<size_t> selected = selectedSources(model);
+    model.Sort = model.Sort.clicked(column);
+    applySort(model);
+    showSortArrow(hwndList, model.Sort);
+    // The same files stay selected, wherever they now stand.
+    model.Rebuilding = true;
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    std::vector<size_t> position(model.Order.size());
+    for (size_t r = 0; r < model.Order.size(); ++r) position[model.Order[r]] = r;
+    for (size_t src : selected) {
+        if (src >= position.size()) continue;
+        LVITEMW on{};
+        on.stateMask = LVIS_SELECTED;
+        on.state = LVIS_SELECTED;
+        send(hwndList, LVM_SETITEMSTATE, position[src], reinterpret_cast<LPARAM>(&on));
+    }
+    model.Rebuilding = false;
+    InvalidateRect(hwndList, nullptr, FALSE);
+}
+
+void removeSelectedRows() {
+    TableModel& model = mainTable();
+    AnalysisSession& session = mainSession();
+    const std::vector<size_t> selected = selectedSources(model);
+    if (selected.empty()) return;
+    // The files by path: a record and its queue entry carry the same one.
+    std::unordered_set<std::string> gone;
+    for (size_t src : selected) {
+        if (model.Shows == TableModel::Source::Queue) {
+            if (src < model.Queued.size()) gone.insert(session.Queue[model.Queued[src].QueueIndex]);
+        } else if (src < session.Records.size()) {
+            gone.insert(session.Records[src].Path);
+        }
+    }
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < session.Queue.size(); ++i)
+        if (gone.count(session.Queue[i])) positions.push_back(i);
+    session.Queue.removeAt(positions);
+    std::erase_if(session.Records, [&](const Meta& m) { return gone.count(m.Path) > 0; });
+
+    if (model.Shows == TableModel::Source::Queue) {
+        showQueueInTable();
+    } else {
+        applySort(model);
+        resetRows(rowCountOfModel());
+    }
+    setText(hwndStatus, "Removed " + std::to_string(gone.size()) + " file(s) from the list; " +
+                            std::to_string(session.Queue.size()) + " remain.");
 }
 
 void clearAll() {
-    files.clear();
-    metas.clear();
-    deleteRows();
+    mainSession().clear();
+    TableModel& model = mainTable();
+    model.Shows = TableModel::Source::Records;
+    model.Queued.clear();
+    model.Order.clear();
+    resetRows(0);
     setDetail("");
     setText(hwndStatus, "Cleared. Add files/folders or drag and drop them here.");
 }
@@ -143,22 +264,23 @@ void showMeta(Meta m) {
 }
 
 void refreshDetail() {
-    if (rebuilding) return;
+    const TableModel& model = mainTable();
+    if (model.Rebuilding) return;
     const int row = getSelected();
-    if (row < 0) return;
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    if (!send(hwndList, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return;
-    if (item.lParam < 0 || static_cast<size_t>(item.lParam) >= rowPaths.size()) return;
-    const std::string& path = rowPaths[static_cast<size_t>(item.lParam)];
-    // The row's own index is the record's position whenever the table shows
-    // the last run, and usually when it shows the queue; search otherwise.
-    const size_t hint = static_cast<size_t>(item.lParam);
-    if (hint < metas.size() && metas[hint].Path == path) {
-        showMeta(metas[hint]);
+    if (row < 0 || row >= rowCountOfModel()) return;
+    const std::vector<Meta>& records = mainSession().Records;
+    const size_t i = sourceOf(model, static_cast<size_t>(row));
+    if (model.Shows == TableModel::Source::Records) {
+        showMeta(records[i]);
         return;
     }
-    const auto it = std::find_if(metas.begin(), metas.end(), [&](const Meta& m) { return m.Path == path; });
-    if (it != metas.end()) showMeta(*it);
+    // A queued row shows its file's record from the last run, if it has one.
+    const std::string& path = mainSession().Queue[model.Queued[i].QueueIndex];
+    const size_t hint = model.Queued[i].QueueIndex;
+    if (hint < records.size() && records[hint].Path == path) {
+        showMeta(records[hint]);
+        return;
+    }
+    const auto it = std::find_if(records.begin(), records.end(), [&](const Meta& m) { return m.Path == path; });
+    if (it != records.end()) showMeta(*it);
 }

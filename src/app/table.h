@@ -1,19 +1,55 @@
 #pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "analysis/meta.h"
+#include "app/tablesort.h"
+#include "platform/fileattr.h"
 
-// The result table shows either the queue or the last run's records; each row
-// remembers the path it shows so that the detail pane finds that file's record.
+// What the result table shows. The list view is virtual: it holds no texts
+// and asks for the cells of the rows it draws, so a table of any length
+// costs only the rows on screen. Its rows are either the queued files whose
+// attributes could be read (queue order; a file without attributes gets no
+// row) or the session's records, one row per record.
+struct TableModel {
+    enum class Source { Queue, Records };
+    struct QueuedRow {
+        size_t QueueIndex;
+        uint64_t Size;
+        platform::UnixTime Modified;
+    };
+    Source Shows = Source::Records;
+    std::vector<QueuedRow> Queued;
+    // True while the rows are being replaced: the list view reports item
+    // changes from inside that, and no row is selected then.
+    bool Rebuilding = false;
+    // The view: shown row r is source row Order[r] (the queued rows or the
+    // records); empty while the table shows the source's own order.
+    SortState Sort;
+    std::vector<size_t> Order;
+};
+
 void showQueueInTable();
+// Shows the records; when the table shows them already and they only grew
+// (a run delivering), the new rows are appended and the selection stays.
 void showRecordsInTable();
-// Inserts a row at position i (or at the end) with the cells in column order;
-// returns the position the row got, or -1.
-int insertRow(int i, const std::vector<std::string>& vals);
+int rowCountOfModel();
+// The text of one cell, as the table shows it.
+std::string cellText(int row, int column);
+// LVN_GETDISPINFOW: fills the requested cell from the model.
+void fillDisplayInfo(NMLVDISPINFOW& info);
 void clearAll();
+// A click on column c's header: sorts the view by it, or reverses the sort.
+void sortTableBy(int column);
+// Remove from List: drops the selected rows' files from the queue and their records.
+void removeSelectedRows();
 // The first selected row (nearest the top), or -1.
 int getSelected();
 void showMeta(Meta m);
-// Run for every LVN_ITEMCHANGED: shows the record of the selected row's file.
+// Run for every change of the selection: shows the record of the selected row's file.
 void refreshDetail();

@@ -5,10 +5,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
-#include "analysis/analyze.h"
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/about.h"
 #include "app/clipboard.h"
 #include "app/commands.h"
@@ -34,29 +34,56 @@ namespace {
 
 // WS_TABSTOP on the buttons, the table and the pane: Tab moves between them.
 constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;  // plain push button
-constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT;
+constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA;
 // Info tips show a long cell's whole text.
 constexpr DWORD listExStyle =
     LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_LABELTIP;
-// Clearing more rows than this asks first.
-constexpr int clearWithoutAsking = 5;
 constexpr DWORD detailStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
 constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD mainStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
 constexpr SIZE defaultSize{1180, 720};  // outer size at 96 DPI
+// Clearing more rows than this asks first.
+constexpr int clearWithoutAsking = 5;
 
-// The window's look: the DPI it is shown at and the message font for it.
-UINT windowDpi = baseDpi;
-std::unique_ptr<MessageFont> messageFont;
+struct MainWindow {
+    AnalysisSession Session;
+    TableModel Table;
+    HWND Progress = nullptr;
+    ULONGLONG LastCollect = 0;
+    // The DPI the window is shown at and the message font for it; the font
+    // goes with this object, after the controls (WM_NCDESTROY).
+    UINT Dpi = baseDpi;
+    std::unique_ptr<MessageFont> Font;
+};
 
-void applyDpi(HWND hwnd, UINT dpi) {
-    const UINT old = windowDpi;
-    windowDpi = dpi;
+MainWindow* windowOf(HWND hwnd) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+UINT dpiOfWindow(HWND hwnd) {
+    const MainWindow* mw = windowOf(hwnd);
+    return mw ? mw->Dpi : baseDpi;
+}
+
+constexpr UINT_PTR progressTimer = 1;
+constexpr UINT progressEvery = 200;  // ms: a few times a second
+// Records are collected at most this often on the workers' signal. Taking
+// them re-arms the signal, so collecting on every one would keep a posted
+// message in the queue all the time, and the window would never get to its
+// paint and timer messages, which come only when the queue is empty.
+constexpr ULONGLONG collectEvery = 100;
+constexpr int progressWidth = 200;  // at 96 DPI
+
+// The commands that change the queue or write reports: while a run lasts
+// they would act on a queue and records that the run is still changing.
+constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV, cmdRemove};
+
+void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
+    const UINT old = mw.Dpi;
+    mw.Dpi = dpi;
     auto font = std::make_unique<MessageFont>(dpi);
     font->applyToChildren(hwnd);
     // The old font is deleted only once no control uses it.
-    messageFont = std::move(font);
+    mw.Font = std::move(font);
     if (old != dpi && hwndList) {
         // Widths the user set are kept, in proportion.
         for (int c = 0; c < columnCount; ++c) {
@@ -68,13 +95,67 @@ void applyDpi(HWND hwnd, UINT dpi) {
 
 bool hasSelection() { return hwndList && send(hwndList, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
 
+void showProgress(MainWindow& mw) {
+    setText(hwndStatus, mw.Session.progressText());
+    send(mw.Progress, PBM_SETPOS, static_cast<WPARAM>(mw.Session.done()), 0);
+}
+
+void layoutProgress(MainWindow& mw) {
+    RECT rc;
+    GetClientRect(hwndStatus, &rc);
+    const int width = scaled(progressWidth, mw.Dpi);
+    MoveWindow(mw.Progress, std::max(0, static_cast<int>(rc.right) - width), 2, width,
+               std::max(0, static_cast<int>(rc.bottom) - 6), TRUE);
+}
+
+// Switches the window between a run and the rest: the Analyze button turns
+// into Cancel, the queue commands are disabled, the progress bar shows.
+void setRunning(HWND hwnd, MainWindow& mw, bool running) {
+    setText(findChild(hwnd, cmdAnalyze), running ? "Cancel" : "Analyze Metadata");
+    for (int id : queueCommands)
+        if (HWND button = findChild(hwnd, id)) EnableWindow(button, running ? FALSE : TRUE);
+    if (running) {
+        send(mw.Progress, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::min<size_t>(mw.Session.total(), INT_MAX)));
+        layoutProgress(mw);
+        showProgress(mw);
+        ShowWindow(mw.Progress, SW_SHOWNA);
+        SetTimer(hwnd, progressTimer, progressEvery, nullptr);
+    } else {
+        KillTimer(hwnd, progressTimer);
+        ShowWindow(mw.Progress, SW_HIDE);
+    }
+}
+
+void startAnalysis(HWND hwnd, MainWindow& mw) {
+    // Workers only post; the window thread collects what they made.
+    mw.Session.start([hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); });
+    mw.LastCollect = GetTickCount64();
+    setRunning(hwnd, mw, true);
+}
+
+void collectRecords(HWND hwnd, MainWindow& mw) {
+    if (!mw.Session.running()) return;
+    mw.LastCollect = GetTickCount64();
+    // The end status is set by the session through OnStatus.
+    if (mw.Session.collect()) setRunning(hwnd, mw, false);
+}
+
 void runCommand(HWND hwnd, int id, bool fromShortcut) {
+    MainWindow* mw = windowOf(hwnd);
+    if (!mw) return;
+    if (mw->Session.running()) {
+        if (id == cmdAnalyze || id == cmdCancel) {
+            mw->Session.cancel();
+            return;
+        }
+        if (std::find(std::begin(queueCommands), std::end(queueCommands), id) != std::end(queueCommands)) return;
+    }
     // Shortcuts of editing keys belong to the pane while it has the focus.
     const bool inPane = fromShortcut && GetFocus() == hwndDetail;
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
-    case cmdAnalyze: analyzeAll(); break;
+    case cmdAnalyze: startAnalysis(hwnd, *mw); break;
     case cmdClear: {
         const auto rows = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
@@ -102,6 +183,9 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         else
             selectAllRows(hwndList);
         break;
+    case cmdRemove:
+        if (!inPane) removeSelectedRows();
+        break;
     case cmdOpen:
         if (const int row = activeRow(hwndList); row >= 0) openPath(cellText(hwndList, row, pathColumn));
         break;
@@ -126,17 +210,28 @@ void showRowMenu(HWND hwnd, LPARAM lp) {
         ClientToScreen(hwndList, &at);
     }
     HMENU menu = createRowMenu();
-    updateMenu(menu, false, hasSelection());
+    updateMenu(menu, analysisRunning(), hasSelection());
     TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
     DestroyMenu(menu);
 }
 
-LRESULT onNotify(HWND hwnd, WPARAM wp, LPARAM lp) {
-    const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
-    if (!hdr) return DefWindowProcW(hwnd, WM_NOTIFY, wp, lp);
-    if (hdr->code == LVN_ITEMCHANGED) refreshDetail();
-    if (hdr->hwndFrom == hwndList && hwndList) {
+LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
+    const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lp);
+    if (hdr) {
         switch (hdr->code) {
+        case LVN_GETDISPINFOW:
+            if (hdr->hwndFrom == hwndList) fillDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(lp));
+            break;
+        case LVN_ITEMCHANGED:
+        case LVN_ODSTATECHANGED:  // a range of rows of the virtual table changed state at once
+            refreshDetail();
+            break;
+        default: break;
+        }
+    }
+    if (hdr && hdr->hwndFrom == hwndList && hwndList) {
+        switch (hdr->code) {
+        case LVN_COLUMNCLICK: sortTableBy(reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
         case NM_DBLCLK:
             if (reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem >= 0) runCommand(hwnd, cmdOpen, false);
             break;
@@ -145,7 +240,7 @@ LRESULT onNotify(HWND hwnd, WPARAM wp, LPARAM lp) {
             // The hovered cell's whole text, in place of the cut one.
             auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(lp);
             if (!tip->pszText || tip->cchTextMax <= 0) break;
-            const std::wstring text = w(cellText(hwndList, tip->iItem, tip->iSubItem));
+            const std::wstring text = w(cellText(tip->iItem, tip->iSubItem));
             lstrcpynW(tip->pszText, text.c_str(), tip->cchTextMax);
             break;
         }
@@ -157,30 +252,42 @@ LRESULT onNotify(HWND hwnd, WPARAM wp, LPARAM lp) {
 
 LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_NCCREATE:
+        if (auto* owner = static_cast<std::unique_ptr<MainWindow>*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams))
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner->release()));
+        return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_CREATE:
         buildUI(hwnd);
         return 0;
     case WM_DESTROY:
-        // The core outlives the window: it must not report to dead controls.
-        onMetasChanged = nullptr;
-        onStatus = nullptr;
+        if (MainWindow* mw = windowOf(hwnd)) {
+            // The session outlives the controls for a moment: it must not
+            // report to them, and its workers stop after their current file.
+            mw->Session.OnRecordsChanged = nullptr;
+            mw->Session.OnStatus = nullptr;
+            mw->Session.cancel();
+            KillTimer(hwnd, progressTimer);
+        }
         PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
-        // The controls are gone: their font can go too.
-        messageFont.reset();
+        // Waits for the files in progress; their workers post to a window that is gone.
+        // The controls are gone: their font goes with the state.
+        delete windowOf(hwnd);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_SIZE:
         resize(hwnd);
         return 0;
     case WM_GETMINMAXINFO: {
-        const SIZE client = minimumClientSize(windowDpi);
-        const SIZE outer = outerSize(client.cx, client.cy, mainStyle, true, 0, windowDpi);
+        const UINT dpi = dpiOfWindow(hwnd);
+        const SIZE client = minimumClientSize(dpi);
+        const SIZE outer = outerSize(client.cx, client.cy, mainStyle, true, 0, dpi);
         reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {outer.cx, outer.cy};
         return 0;
     }
     case WM_DPICHANGED: {
-        applyDpi(hwnd, HIWORD(wp));
+        if (MainWindow* mw = windowOf(hwnd)) applyDpi(hwnd, *mw, HIWORD(wp));
         const RECT* suggested = reinterpret_cast<const RECT*>(lp);
         SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -188,7 +295,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_INITMENU:
-        updateMenu(reinterpret_cast<HMENU>(wp), false, hasSelection());
+        updateMenu(reinterpret_cast<HMENU>(wp), analysisRunning(), hasSelection());
         return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wp) == hwndList) {
@@ -211,7 +318,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             moveFocus(hwnd, wp != 0);
         return 0;
     case WM_NOTIFY:
-        return onNotify(hwnd, wp, lp);
+        return notify(hwnd, wp, lp);
     case WM_COMMAND:
         // IDOK comes from Enter where no button has the focus: on the table it opens the row.
         if (LOWORD(wp) == IDOK && GetFocus() == hwndList) {
@@ -221,7 +328,24 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         runCommand(hwnd, LOWORD(wp), HIWORD(wp) == 1 && lp == 0);
         return 0;
     case WM_DROPFILES:
+        if (analysisRunning()) {
+            DragFinish(reinterpret_cast<HDROP>(wp));  // refused: the queue is being analysed
+            return 0;
+        }
         handleDrop(reinterpret_cast<HDROP>(wp));
+        return 0;
+    case WM_TIMER:
+        if (wp == progressTimer) {
+            if (MainWindow* mw = windowOf(hwnd); mw && mw->Session.running()) {
+                collectRecords(hwnd, *mw);
+                if (mw->Session.running()) showProgress(*mw);
+            }
+        }
+        return 0;
+    case msgRecordsReady:
+        if (MainWindow* mw = windowOf(hwnd);
+            mw && (mw->Session.ended() || GetTickCount64() - mw->LastCollect >= collectEvery))
+            collectRecords(hwnd, *mw);
         return 0;
     default:
         return DefWindowProcW(hwnd, msg, wp, lp);
@@ -246,7 +370,9 @@ HWND createButton(HWND parent, const std::string& title, int id) {
 
 void buildUI(HWND hwnd) {
     hwndMain = hwnd;
-    windowDpi = dpiOf(hwnd);
+    MainWindow* mw = windowOf(hwnd);
+    const UINT dpi = dpiOf(hwnd);
+    if (mw) mw->Dpi = dpi;
     for (const ButtonDef& b : buttonDefs) createButton(hwnd, b.Title, b.Id);
 
     hwndList = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
@@ -255,7 +381,7 @@ void buildUI(HWND hwnd) {
         std::wstring title = w(columnDefs[i].Title);
         LVCOLUMNW col{};
         col.mask = LVCF_WIDTH | LVCF_TEXT;
-        col.cx = columnWidth(i, windowDpi);
+        col.cx = columnWidth(i, dpi);
         col.pszText = title.data();
         send(hwndList, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
     }
@@ -263,17 +389,22 @@ void buildUI(HWND hwnd) {
     hwndDetail = create(hwnd, "EDIT", "", detailStyle, 0, 0, 0, 0, 0, idDetail);
     hwndStatus = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.",
                         statusStyle, 0, 0, 0, 0, 0, idStatus);
+    // Inside the status line, shown during a run.
+    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, hwndStatus,
+                                    nullptr, nullptr, nullptr);
 
-    applyDpi(hwnd, windowDpi);
-
-    onMetasChanged = showRecordsInTable;
-    onStatus = [](const std::string& s) { setText(hwndStatus, s); };
+    if (mw) {
+        applyDpi(hwnd, *mw, dpi);
+        mw->Progress = progress;
+        mw->Session.OnRecordsChanged = showRecordsInTable;
+        mw->Session.OnStatus = [](const std::string& s) { setText(hwndStatus, s); };
+    }
 }
 
 void resize(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    const Layout l = layoutFor(rc.right - rc.left, rc.bottom - rc.top, windowDpi);
+    const Layout l = layoutFor(rc.right - rc.left, rc.bottom - rc.top, dpiOfWindow(hwnd));
     const auto move = [](HWND h, const RECT& r) {
         MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     };
@@ -281,10 +412,12 @@ void resize(HWND hwnd) {
     move(hwndList, l.List);
     move(hwndDetail, l.Detail);
     move(hwndStatus, l.Status);
+    if (MainWindow* mw = windowOf(hwnd)) layoutProgress(*mw);
 }
 
 HWND createMainWindow(HINSTANCE instance) {
-    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
+                             ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     static ATOM atom = 0;
     const std::wstring className = w(mainClassName);
@@ -304,16 +437,38 @@ HWND createMainWindow(HINSTANCE instance) {
         atom = RegisterClassExW(&wc);
         if (!atom) return nullptr;
     }
+    // The window takes the state over in WM_NCCREATE and frees it in
+    // WM_NCDESTROY; a window that never got that far leaves it here.
+    auto state = std::make_unique<MainWindow>();
     HWND hwnd = CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, defaultSize.cx,
-                                defaultSize.cy, nullptr, createMenuBar(), instance, nullptr);
-    if (hwnd && windowDpi != baseDpi) {
+                                defaultSize.cy, nullptr, createMenuBar(), instance, &state);
+    if (hwnd && dpiOfWindow(hwnd) != baseDpi) {
         // Created at the 96-DPI size; scaled to the monitor's DPI, within its work area.
+        const UINT dpi = dpiOfWindow(hwnd);
         MONITORINFO mi{};
         mi.cbSize = sizeof(mi);
         GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &mi);
-        const int cx = std::min(scaled(defaultSize.cx, windowDpi), static_cast<int>(mi.rcWork.right - mi.rcWork.left));
-        const int cy = std::min(scaled(defaultSize.cy, windowDpi), static_cast<int>(mi.rcWork.bottom - mi.rcWork.top));
+        const int cx = std::min(scaled(defaultSize.cx, dpi), static_cast<int>(mi.rcWork.right - mi.rcWork.left));
+        const int cy = std::min(scaled(defaultSize.cy, dpi), static_cast<int>(mi.rcWork.bottom - mi.rcWork.top));
         SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return hwnd;
+}
+
+AnalysisSession& sessionOf(HWND hwnd) { return windowOf(hwnd)->Session; }
+
+AnalysisSession& mainSession() { return sessionOf(hwndMain); }
+
+TableModel& mainTable() { return windowOf(hwndMain)->Table; }
+
+bool analysisRunning() {
+    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
+    return mw && mw->Session.running();
+}
+
+bool handleWindowKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE || !analysisRunning()) return false;
+    if (msg.hwnd != hwndMain && !IsChild(hwndMain, msg.hwnd)) return false;
+    mainSession().cancel();
+    return true;
 }

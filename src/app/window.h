@@ -3,6 +3,9 @@
 
 #include <string>
 
+class AnalysisSession;
+struct TableModel;
+
 // Control identifiers; the buttons' commands carry them in WM_COMMAND.
 enum : int {
     cmdAddFiles = 1001,
@@ -15,6 +18,9 @@ enum : int {
     idDetail = 2002,
     idStatus = 2003,
 };
+
+// Posted by the analysis workers: records are ready to collect, or the run ended.
+inline constexpr UINT msgRecordsReady = WM_APP + 1;
 
 inline constexpr char mainClassName[] = "QuorvathMetadataClass";
 inline constexpr char mainTitle[] = "Quorvath Metadata Analyzer v1.0";
@@ -36,3 +42,14 @@ HWND createButton(HWND parent, const std::string& title, int id);
 // program does at start; null on failure. Tests use it to drive the real
 // window in-process.
 HWND createMainWindow(HINSTANCE instance);
+
+// The main window's own state, reached through the window: its session (the
+// queue, the last run's records, the run under way) and what its table shows.
+AnalysisSession& sessionOf(HWND hwnd);
+AnalysisSession& mainSession();
+TableModel& mainTable();
+bool analysisRunning();
+
+// For the message loop, before a message is dispatched: Esc anywhere in the
+// window cancels a run. True when the message was used up.
+bool handleWindowKey(const MSG& msg);

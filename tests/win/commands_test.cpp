@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/meta.h"
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "analysis/version.h"
 #include "app/commands.h"
 #include "app/intake.h"
@@ -45,6 +45,16 @@ std::vector<std::pair<std::string, std::string>> shownBoxes;
 int recordBox(HWND, const std::string& text, const std::string& caption, UINT) {
     shownBoxes.emplace_back(caption, text);
     return IDOK;
+}
+
+// Lets a run that a key started finish, as the message loop would.
+bool waitForRun() {
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (analysisRunning()) {
+        if (GetTickCount64() > deadline) return false;
+        if (!fixtures::pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
 }
 
 // Holds the modifier keys down for the thread, as GetKeyState reports them.
@@ -146,7 +156,7 @@ TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
 TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
     // A queued file, so that a shortcut that runs its command has something to work on.
     fixtures::writeFile(dir.path("a.txt"), std::string("a"));
-    addPath(dir.path("a.txt"));
+    addPath(fixtures::queue(), dir.path("a.txt"));
     const struct {
         const char* Name;
         UINT Vk;
@@ -166,7 +176,8 @@ TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0], std::make_pair(k.Id, 1));
         if (k.Id == cmdAnalyze) {
-            EXPECT_EQ(metas.size(), 1u);
+            ASSERT_TRUE(waitForRun());
+            EXPECT_EQ(fixtures::records().size(), 1u);
         }
     }
     // Plain letters are the table's own (type-ahead), not shortcuts.
@@ -228,17 +239,18 @@ TEST_F(Commands, TabAndShiftTabMoveThroughButtonsTableAndPane) {
 
 TEST_F(Commands, EnterPressesTheFocusedButton) {
     fixtures::writeFile(dir.path("a.txt"), std::string("a"));
-    addPath(dir.path("a.txt"));
+    addPath(fixtures::queue(), dir.path("a.txt"));
     SetFocus(findChild(hwnd, cmdAnalyze));
     received.clear();
     EXPECT_TRUE(press(VK_RETURN));
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back().first, cmdAnalyze);
-    EXPECT_EQ(metas.size(), 1u);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(fixtures::records().size(), 1u);
 
     SetFocus(findChild(hwnd, cmdClear));
     EXPECT_TRUE(press(VK_RETURN));
-    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(fixtures::queue().empty());
 }
 
 TEST_F(Commands, EditingShortcutsInThePaneWorkOnItsText) {

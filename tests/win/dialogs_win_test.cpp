@@ -15,6 +15,7 @@
 #include "app/window.h"
 #include "platform/widepath_win.h"
 #include "support/fixtures.h"
+#include "win/support/window.h"
 #include "winapi/winapi.h"
 
 using fixtures::TempDir;
@@ -123,7 +124,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_NE(hwnd, nullptr);
-        files.clear();
+        fixtures::queue().clear();
         send(hwndList, LVM_DELETEALLITEMS, 0, 0);
         setText(hwndStatus, "before");
         dialogHost = DialogHost::System;
@@ -131,7 +132,7 @@ protected:
     }
     void TearDown() override {
         dialogHost = DialogHost::Automatic;
-        files.clear();
+        fixtures::queue().clear();
     }
 
     // Runs the command while the timer answers the dialog titled title.
@@ -156,14 +157,14 @@ HWND SystemDialogs::hwnd = nullptr;
 
 TEST_F(SystemDialogs, NamesTypedIntoTheFileDialogAreQueuedInTheirOrder) {
     answered(cmdAddFiles, filesTitle, "\"" + dir.path("two.txt") + "\" \"" + dir.path("one.txt") + "\"");
-    EXPECT_EQ(files.paths(), (std::vector<std::string>{dir.path("two.txt"), dir.path("one.txt")}));
+    EXPECT_EQ(fixtures::queue().paths(), (std::vector<std::string>{dir.path("two.txt"), dir.path("one.txt")}));
     EXPECT_EQ(rowCount(), 2);
     EXPECT_EQ(status(), "Added 2 file(s). Click Analyze Metadata.");
 }
 
 TEST_F(SystemDialogs, AFolderTypedIntoTheFolderDialogIsWalked) {
     answered(cmdAddFolder, folderTitle, dir.path("tree"));
-    EXPECT_EQ(files.paths(), (std::vector<std::string>{dir.path("tree/b.txt"), dir.path("tree/sub/a.txt")}));
+    EXPECT_EQ(fixtures::queue().paths(), (std::vector<std::string>{dir.path("tree/b.txt"), dir.path("tree/sub/a.txt")}));
     EXPECT_EQ(rowCount(), 2);
     EXPECT_EQ(status(), "Added folder recursively: " + dir.path("tree"));
 }
@@ -182,12 +183,12 @@ TEST_F(SystemDialogs, CancellingEitherDialogQueuesNothing) {
         {cmdAddFolder, folderTitle, 0, "before"},
     };
     for (const auto& c : cases) {
-        files.clear();
-        addOne(dir.path("one.txt"));
+        fixtures::queue().clear();
+        addOne(fixtures::queue(), dir.path("one.txt"));
         send(hwndList, LVM_DELETEALLITEMS, 0, 0);
         setText(hwndStatus, "before");
         answered(c.Command, c.Title, "", true);
-        EXPECT_EQ(files.paths(), std::vector<std::string>{dir.path("one.txt")});
+        EXPECT_EQ(fixtures::queue().paths(), std::vector<std::string>{dir.path("one.txt")});
         EXPECT_EQ(rowCount(), c.Rows);
         EXPECT_EQ(status(), c.Status);
     }
@@ -197,7 +198,7 @@ TEST_F(SystemDialogs, UnderWineTheAutomaticChoiceShowsTheSystemDialog) {
     if (!underWine()) GTEST_SKIP() << "elsewhere the PowerShell host comes first";
     dialogHost = DialogHost::Automatic;
     answered(cmdAddFiles, filesTitle, dir.path("one.txt"));
-    EXPECT_EQ(files.paths(), std::vector<std::string>{dir.path("one.txt")});
+    EXPECT_EQ(fixtures::queue().paths(), std::vector<std::string>{dir.path("one.txt")});
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ protected:
     }
     void command(int id) { send(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     std::string status() const { return getText(hwndStatus); }
-    std::vector<std::string> queued() const { return files.paths(); }
+    std::vector<std::string> queued() const { return fixtures::queue().paths(); }
 
     HWND hwnd = nullptr;
 };
@@ -262,7 +262,7 @@ TEST_F(IntakeWindow, StatusCountsTheWholeQueueAlsoWhenTheFileDialogIsCancelled) 
     setText(hwndStatus, "before");
     prints("");
     command(cmdAddFiles);
-    EXPECT_EQ(files.size(), 5u);
+    EXPECT_EQ(fixtures::queue().size(), 5u);
     EXPECT_EQ(rowCount(), 5);
     EXPECT_EQ(status(), "Added 5 file(s). Click Analyze Metadata.");
 }
@@ -298,8 +298,8 @@ TEST_F(IntakeWindow, FailuresAndACancelledFolderDialogChangeNothing) {
         {"folder, no host", cmdAddFolder, dir.path("more"), 0, false},
     };
     for (const auto& c : cases) {
-        files.clear();
-        addOne(dir.path("kept.txt"));
+        fixtures::queue().clear();
+        addOne(fixtures::queue(), dir.path("kept.txt"));
         // No row and a status of our own: any rebuild or status text would show.
         send(hwndList, LVM_DELETEALLITEMS, 0, 0);
         setText(hwndStatus, "before");
@@ -339,7 +339,7 @@ TEST_F(IntakeWindow, DropQueuesNamesInShellOrderAndWalksEachFolderInByteOrder) {
     const std::string tree = dir.path("tree");
     for (const char* name : {"b.txt", "C.txt", "a\\x.txt"}) writeFile(tree + "\\" + name, "x");
     CreateDirectoryW(toWide(tree + "\\empty").c_str(), nullptr);
-    addOne(dir.path("queued.txt"));  // already queued before the drop, and missing
+    addOne(fixtures::queue(), dir.path("queued.txt"));  // already queued before the drop, and missing
 
     const std::vector<std::string> dropped{
         dir.path(unicodeName), tree, dir.path("gone.txt"), dir.path("one.txt"),

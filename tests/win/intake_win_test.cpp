@@ -15,9 +15,10 @@ using platform::toWide;
 namespace {
 
 struct WinQueueTest : ::testing::Test {
-    void SetUp() override { files.clear(); }
-    void TearDown() override { files.clear(); }
+    void addPath(const std::string& p) { ::addPath(files, p); }
+    void addOne(const std::string& p) { ::addOne(files, p); }
     std::vector<std::string> queued() const { return files.paths(); }
+    FileQueue files;
 };
 
 std::string asciiLower(std::string s) {

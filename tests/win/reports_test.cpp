@@ -60,9 +60,9 @@ protected:
     static void setProfile(const std::string& v) { _putenv_s("USERPROFILE", v.c_str()); }
     void analyze() {
         fixtures::writeFile(data.path("a,b.txt"), std::string("hello"));
-        addPath(data.path());
-        send(hwndMain, WM_COMMAND, MAKEWPARAM(cmdAnalyze, 0), 0);
-        ASSERT_EQ(metas.size(), 1u);
+        addPath(fixtures::queue(), data.path());
+        ASSERT_TRUE(fixtures::analyzeAndWait());
+        ASSERT_EQ(fixtures::records().size(), 1u);
     }
     void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyze.h"
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/path.h"
@@ -96,10 +95,10 @@ protected:
         fixtures::writeFile(dir.path("b.txt"), std::string("hello"));
         fixtures::writeFile(dir.path("A.bin"), fixtures::Bytes{0x00, 0x01, 0xFF});
         fixtures::writeFile(dir.path("sub/c.txt"), std::string("xyz"));
-        addPath(dir.path());
-        ASSERT_EQ(files.size(), 3u);
-        command(cmdAnalyze);
-        ASSERT_EQ(metas.size(), 3u);
+        addPath(fixtures::queue(), dir.path());
+        ASSERT_EQ(fixtures::queue().size(), 3u);
+        ASSERT_TRUE(fixtures::analyzeAndWait());
+        ASSERT_EQ(fixtures::records().size(), 3u);
     }
 
     HWND hwnd = nullptr;
@@ -149,7 +148,7 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
         {1004, "Button", "Clear", 0x50810000, nullptr},
         {1005, "Button", "Generate TXT Report", 0x50810000, nullptr},
         {1006, "Button", "Save CSV", 0x50810000, nullptr},
-        {2001, "SysListView32", "", 0x50A10001, hwndList},
+        {2001, "SysListView32", "", 0x50A11001, hwndList},  // virtual: LVS_OWNERDATA
         {2002, "Edit", "", 0x50A10844, hwndDetail},
         {2003, "Static", "Ready \u2014 add files/folders or drag and drop them here.", 0x50000000, hwndStatus},
     };
@@ -197,14 +196,14 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
 
 TEST_F(MainWindow, CommandsDispatchOnTheLowWordAndIgnoreUnknownIdentifiers) {
     fixtures::writeFile(dir.path("a.txt"), std::string("a"));
-    addPath(dir.path("a.txt"));
+    addPath(fixtures::queue(), dir.path("a.txt"));
     showQueueInTable();
     setText(hwndDetail, "pane");
 
     for (int id : {0, 1000, 1007, 2001, 2002, 2003}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(command(id, EN_CHANGE), 0);
-        EXPECT_EQ(files.size(), 1u);
+        EXPECT_EQ(fixtures::queue().size(), 1u);
         EXPECT_EQ(rowCount(), 1);
         EXPECT_EQ(getText(hwndStatus), "1 file(s) queued.");
         EXPECT_EQ(getText(hwndDetail), "pane");
@@ -212,7 +211,7 @@ TEST_F(MainWindow, CommandsDispatchOnTheLowWordAndIgnoreUnknownIdentifiers) {
 
     // The notification code in the high word is not examined.
     EXPECT_EQ(command(cmdClear, 0xFFFF), 0);
-    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(fixtures::queue().empty());
     EXPECT_EQ(getText(hwndStatus), "Cleared. Add files/folders or drag and drop them here.");
 }
 
@@ -235,14 +234,19 @@ TEST_F(MainWindow, AnalyzeFillsTheTableWithOneSortedRowPerRecord) {
         EXPECT_EQ(cells[2], expected[i].Size);
         EXPECT_TRUE(std::regex_match(cells[3], localTime)) << cells[3];
         EXPECT_EQ(cells[4], expected[i].Type);
-        EXPECT_EQ(cells[5], metas[i].MIME);
+        EXPECT_EQ(cells[5], fixtures::records()[i].MIME);
         EXPECT_EQ(cells[6], "Basic file metadata only");
         EXPECT_EQ(cells[7], "OK");
     }
 
-    // A second run rebuilds the table rather than adding to it.
+    // A second run rebuilds the table rather than adding to it; the
+    // notification code in the high word is not examined.
     command(cmdAnalyze, 0x1234);
+    EXPECT_TRUE(analysisRunning());
+    while (analysisRunning())
+        if (!fixtures::pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     EXPECT_EQ(rowCount(), 3);
+    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3 file(s).");
 }
 
 TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
@@ -251,9 +255,9 @@ TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
                    reinterpret_cast<WPARAM>(dropOf({dir.path("c.TXT"), dir.path("a.txt"), dir.path("b.txt")})), 0),
               0);
     // In the order the shell reports them.
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(files[0], absolute(dir.path("c.TXT")));
-    EXPECT_EQ(files[2], absolute(dir.path("b.txt")));
+    ASSERT_EQ(fixtures::queue().size(), 3u);
+    EXPECT_EQ(fixtures::queue()[0], absolute(dir.path("c.TXT")));
+    EXPECT_EQ(fixtures::queue()[2], absolute(dir.path("b.txt")));
     EXPECT_EQ(rowCount(), 3);
     EXPECT_EQ(getText(hwndStatus), "3 file(s) queued.");
 
@@ -275,7 +279,7 @@ TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
 
 TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePane) {
     analyzeFixture();
-    const Meta& b = metas[1];
+    const Meta& b = fixtures::records()[1];
     const std::string expectedB = "File: b.txt\r\nPath: " + absolute(dir.path("b.txt")) +
                                   "\r\nType: TXT file\r\nMIME: " + b.MIME + "\r\nSize: 5 B\r\nModified: " +
                                   b.Modified + "\r\nStatus: OK\r\n\r\nMetadata:\r\nFile Signature: 68656c6c6f\r\n";
@@ -302,7 +306,7 @@ TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
     // b.txt vanishes and gets no queued row; d.txt is queued after the run.
     std::filesystem::remove(fixtures::fsPath(dir.path("b.txt")));
     fixtures::writeFile(dir.path("d.txt"), std::string("d"));
-    addPath(dir.path("d.txt"));
+    addPath(fixtures::queue(), dir.path("d.txt"));
     showQueueInTable();
     ASSERT_EQ(rowCount(), 3);
     ASSERT_EQ(cell(1, 0), "c.txt");
@@ -342,8 +346,8 @@ TEST_F(MainWindow, ClearEmptiesListsTableAndPane) {
     ASSERT_FALSE(getText(hwndDetail).empty());
 
     EXPECT_EQ(command(cmdClear), 0);
-    EXPECT_TRUE(files.empty());
-    EXPECT_TRUE(metas.empty());
+    EXPECT_TRUE(fixtures::queue().empty());
+    EXPECT_TRUE(fixtures::records().empty());
     EXPECT_EQ(rowCount(), 0);
     EXPECT_EQ(getText(hwndDetail), "");
     EXPECT_EQ(getText(hwndStatus), "Cleared. Add files/folders or drag and drop them here.");
@@ -370,25 +374,27 @@ TEST_F(MainWindow, PaneListsKeysInByteOrderAndMarksNulsInsteadOfBlanking) {
               "File: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\n"
               "Status: OK\r\n\r\nMetadata:\r\n");
 
-    // A cell with a NUL shows too; a position past the end appends.
-    EXPECT_EQ(insertRow(7, {std::string("a\0b", 3), "p", "", "", "", "", "", "OK"}), 0);
+    // A cell with a NUL shows too.
+    m.Name = std::string("a\0b", 3);
+    mainSession().Records.push_back(m);
+    showRecordsInTable();
+    ASSERT_EQ(rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "a\uFFFDb");
     EXPECT_EQ(cell(0, 7), "OK");
 }
 
 TEST_F(MainWindow, AnExceptionInACommandStaysInsideTheWindowProcedure) {
-    onStatus = [](const std::string&) { throw std::runtime_error("status line gone"); };
+    mainSession().OnRecordsChanged = [] { throw std::runtime_error("table gone"); };
     EXPECT_EQ(command(cmdAnalyze), 0);
+    EXPECT_FALSE(analysisRunning());
 }
 
-TEST_F(MainWindow, DestroyingTheWindowPostsQuitAndDetachesTheCore) {
+TEST_F(MainWindow, DestroyingTheWindowPostsQuit) {
     DestroyWindow(hwnd);
     hwnd = nullptr;
     MSG msg;
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 0u);
-    EXPECT_FALSE(onStatus);
-    EXPECT_FALSE(onMetasChanged);
 }
 
 }  // namespace

@@ -2,27 +2,54 @@
 
 #include <commctrl.h>
 
-#include "analysis/meta.h"
-#include "analysis/queue.h"
+#include "analysis/session.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
 #include "winapi/winapi.h"
 
 namespace fixtures {
 
-HWND openMainWindow() {
-    files.clear();
-    metas.clear();
-    return createMainWindow(GetModuleHandleW(nullptr));
-}
+HWND openMainWindow() { return createMainWindow(GetModuleHandleW(nullptr)); }
 
 void closeMainWindow(HWND hwnd) {
     if (hwnd) DestroyWindow(hwnd);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
-    files.clear();
-    metas.clear();
+}
+
+FileQueue& queue() { return mainSession().Queue; }
+
+const std::vector<Meta>& records() { return mainSession().Records; }
+
+bool pumpOne() {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (msg.message == WM_QUIT) {
+        // Left for the test that looks for it.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+    }
+    if (!handleWindowKey(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+void pumpMessages() {
+    while (pumpOne()) {
+    }
+}
+
+bool analyzeAndWait(DWORD timeoutMs) {
+    send(hwndMain, WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (analysisRunning()) {
+        if (GetTickCount64() > deadline) return false;
+        if (!pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
 }
 
 int rowCount() { return static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0)); }

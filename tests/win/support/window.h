@@ -2,14 +2,29 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "analysis/meta.h"
+#include "analysis/queue.h"
 
 namespace fixtures {
 
 // The main window as the program creates it, over an empty queue and no results.
 HWND openMainWindow();
 // Destroys the window (if any) and drains the quit message its destruction
-// posts, so that no test sees another's; then empties the queue and the results.
+// posts, so that no test sees another's.
 void closeMainWindow(HWND hwnd);
+
+// The main window's queue and last run's records.
+FileQueue& queue();
+const std::vector<Meta>& records();
+// Clicks Analyze Metadata and runs the message loop until the run ends, as
+// the program's loop would; false when it has not ended within the timeout.
+bool analyzeAndWait(DWORD timeoutMs = 60000);
+// Dispatches every message waiting for this thread.
+void pumpMessages();
+// Dispatches one waiting message, as the program's loop does; false when none waits.
+bool pumpOne();
 
 // The table as a user reads it: how many rows, and the text of one cell.
 int rowCount();

@@ -1,0 +1,256 @@
+// The analysis on worker threads: whatever the number of workers, the records
+// are those of a one-worker run, in queue order; cancel keeps a prefix; a slow
+// file holds back only a bounded number of finished records.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "analysis/engine.h"
+#include "analysis/session.h"
+#include "support/fixtures.h"
+#include "support/id3_fixtures.h"
+#include "support/jpeg_fixtures.h"
+#include "support/office_fixtures.h"
+#include "support/pdf_fixtures.h"
+#include "support/png_fixtures.h"
+#include "support/riff_fixtures.h"
+
+using fixtures::Bytes;
+using fixtures::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string describe(const Meta& m) {
+    std::string s = m.Path + "|" + m.Name + "|" + m.Type + "|" + m.MIME + "|" + m.Size + "|" + m.Modified + "|" +
+                    m.Status;
+    for (const auto& [k, v] : m.Info) s += "|" + k + "=" + v;
+    return s;
+}
+
+// A mixed tree: every family whole and cut short at several lengths, text,
+// empty files, folders queued as files (they cannot be opened), files that
+// vanish between queueing and the run, and names the analyzer throws on.
+class MixedTree {
+public:
+    explicit MixedTree(int count) {
+        using namespace fixtures;
+        const Bytes samples[] = {buildCameraJpeg(true), buildCameraJpeg(false), buildTextPng(), infoDictPdf(),
+                                 taggedMp3(3),          taggedMp3(4),           pcmWav(),       buildDocx()};
+        const char* extensions[] = {".jpg", ".JPG", ".png", ".pdf", ".mp3", ".mp3", ".wav", ".docx"};
+        for (int i = 0; i < count; ++i) {
+            const std::string dir = "d" + std::to_string(i % 37) + "/";
+            const std::string stem = dir + "f" + std::to_string(i);
+            const int kind = i % 12;
+            if (kind < 8) {
+                const Bytes& whole = samples[kind];
+                // Every third one is cut short: malformed input.
+                const size_t cut = i % 3 == 0 ? (static_cast<size_t>(i) * 7919) % whole.size() : whole.size();
+                write(stem + extensions[kind], Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            } else if (kind == 8) {
+                write(stem + ".txt", Bytes(static_cast<size_t>(i % 50), static_cast<uint8_t>('a' + i % 26)));
+            } else if (kind == 9) {
+                std::filesystem::create_directories(fixtures::fsPath(dir_.path(stem + ".folder.jpg/inner")));
+                paths_.push_back(dir_.path(stem + ".folder.jpg"));
+            } else if (kind == 10) {
+                write(stem + ".gone.png", fixtures::buildTextPng());
+                vanishing_.push_back(paths_.back());
+            } else {
+                write(stem + ".throw.bin", Bytes{1, 2, 3});
+            }
+        }
+    }
+    void queueInto(FileQueue& q) const {
+        for (const std::string& p : paths_) q.append(p);
+    }
+    void removeVanishing() const {
+        for (const std::string& p : vanishing_) std::filesystem::remove(fixtures::fsPath(p));
+    }
+
+private:
+    void write(const std::string& rel, const Bytes& bytes) {
+        fixtures::writeFile(dir_.path(rel), bytes);
+        paths_.push_back(dir_.path(rel));
+    }
+    TempDir dir_;
+    std::vector<std::string> paths_;
+    std::vector<std::string> vanishing_;
+};
+
+Meta okRecord(const std::string& p) {
+    Meta m;
+    m.Path = p;
+    m.Status = "OK";
+    return m;
+}
+
+Meta throwingAnalyzer(const std::string& p) {
+    if (p.find(".throw.") != std::string::npos) throw std::runtime_error("fault inside an extractor");
+    return analyzeFile(p);
+}
+
+std::vector<std::string> runWith(const MixedTree& tree, unsigned workers, const FileAnalyzer& analyzer) {
+    AnalysisSession s;
+    tree.queueInto(s.Queue);
+    s.Workers = workers;
+    s.Analyzer = analyzer;
+    s.analyzeAll();
+    EXPECT_EQ(s.Records.size(), s.Queue.size());
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.Records.size(); ++i) {
+        EXPECT_EQ(s.Records[i].Path, s.Queue[i]) << "record " << i << " out of queue order";
+        out.push_back(describe(s.Records[i]));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Engine, RecordsAreTheSameForAnyNumberOfWorkers) {
+    const MixedTree tree(3000);
+    tree.removeVanishing();
+    const std::vector<std::string> one = runWith(tree, 1, throwingAnalyzer);
+    ASSERT_EQ(one.size(), 3000u);
+    size_t errors = 0;
+    for (const std::string& r : one) errors += r.ends_with("|Error") || r.find("|Error|") != std::string::npos;
+    EXPECT_GT(errors, 500u) << "the tree must hold files that fail";
+
+    EXPECT_EQ(runWith(tree, 2, throwingAnalyzer), one);
+    EXPECT_EQ(runWith(tree, 8, throwingAnalyzer), one);
+    // Files finishing in a shuffled order still come out in queue order.
+    std::atomic<unsigned> calls{0};
+    const FileAnalyzer jittered = [&calls](const std::string& p) {
+        if (calls.fetch_add(1) % 97 == 0) std::this_thread::sleep_for(2ms);
+        return throwingAnalyzer(p);
+    };
+    EXPECT_EQ(runWith(tree, 8, jittered), one);
+}
+
+TEST(Engine, CancelKeepsAnAnalysedPrefixAndTheWholeQueue) {
+    const MixedTree tree(600);
+    const std::vector<std::string> full = runWith(tree, 1, analyzeFile);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool reached = false, released = false;
+    AnalysisSession s;
+    tree.queueInto(s.Queue);
+    s.Workers = 4;
+    s.Analyzer = [&](const std::string& p) {
+        if (p == s.Queue[200]) {
+            std::unique_lock lock(m);
+            reached = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        }
+        return analyzeFile(p);
+    };
+    std::string status;
+    s.OnStatus = [&](const std::string& text) { status = text; };
+    s.start();
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return reached; }));
+    }
+    s.cancel();
+    {
+        const std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(s.wait(30s));
+    EXPECT_TRUE(s.collect());
+    EXPECT_FALSE(s.running());
+
+    ASSERT_GT(s.Records.size(), 200u) << "the file in progress finishes";
+    ASSERT_LT(s.Records.size(), 600u);
+    for (size_t i = 0; i < s.Records.size(); ++i) ASSERT_EQ(describe(s.Records[i]), full[i]) << i;
+    EXPECT_EQ(s.Queue.size(), 600u);
+    EXPECT_EQ(status, "Analysis cancelled: " + std::to_string(s.Records.size()) + " of 600 file(s).");
+}
+
+TEST(Engine, ASlowFileHoldsBackOnlyABoundedWindow) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    std::atomic<size_t> started{0};
+    const FileAnalyzer analyzer = [&](const std::string& p) {
+        ++started;
+        if (p == paths[0]) std::this_thread::sleep_for(300ms);
+        return okRecord(p);
+    };
+    AnalysisEngine engine(paths, 4, analyzer, nullptr);
+    std::this_thread::sleep_for(200ms);
+    // Four workers, a window of 64: at most 64 files claimed past the slow one.
+    EXPECT_LE(started.load(), 64u + 4u);
+    ASSERT_TRUE(engine.wait(60s));
+    std::vector<Meta> out;
+    EXPECT_TRUE(engine.take(out));
+    ASSERT_EQ(out.size(), paths.size());
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+}
+
+TEST(Engine, NotifiesOncePerTakeAndAtTheEnd) {
+    std::vector<std::string> paths(500, "/x");
+    std::mutex m;
+    std::condition_variable cv;
+    int pending = 0, calls = 0, takes = 0;
+    AnalysisEngine engine(paths, 3, okRecord,
+                          [&] {
+                              const std::lock_guard lock(m);
+                              ++pending, ++calls;
+                              cv.notify_all();
+                          });
+    std::vector<Meta> out;
+    bool ended = false;
+    while (!ended) {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return pending > 0; }));
+        pending = 0;
+        lock.unlock();
+        ended = engine.take(out);
+        ++takes;
+    }
+    EXPECT_EQ(out.size(), 500u);
+    const std::lock_guard lock(m);
+    // One signal per take that re-armed it, and one for the end.
+    EXPECT_LE(calls, takes + 1);
+    EXPECT_GE(calls, 1);
+}
+
+TEST(Engine, DestroyedMidRunStopsAfterTheFilesInProgress) {
+    std::vector<std::string> paths(10000, "/slow");
+    std::atomic<int> finished{0};
+    {
+        AnalysisEngine engine(paths, 8, [&](const std::string& p) {
+            std::this_thread::sleep_for(1ms);
+            ++finished;
+            return okRecord(p);
+        }, nullptr);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LT(finished.load(), 10000);
+}
+
+TEST(Engine, EmptyListEndsAtOnce) {
+    int calls = 0;
+    AnalysisEngine engine({}, 8, analyzeFile, [&] { ++calls; });
+    std::vector<Meta> out;
+    EXPECT_TRUE(engine.wait(0ms));
+    EXPECT_TRUE(engine.take(out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Session, ProgressTextGroupsThousands) {
+    const struct {
+        size_t N;
+        const char* Text;
+    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {20066, "20,066"}, {1234567, "1,234,567"}};
+    for (const auto& c : cases) EXPECT_EQ(groupThousands(c.N), c.Text);
+}

@@ -1,0 +1,246 @@
+// The window during an analysis run: it keeps answering, shows progress, can
+// cancel, keeps the queue commands out of the way and closes cleanly.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "analysis/session.h"
+#include "app/window.h"
+#include "support/fixtures.h"
+#include "support/jpeg_fixtures.h"
+#include "support/png_fixtures.h"
+#include "win/support/drop.h"
+#include "win/support/window.h"
+#include "winapi/winapi.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using fixtures::TempDir;
+
+constexpr int treeSize = 3000;
+constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV};
+
+// Measures how long the window thread takes to answer: a probe thread sends
+// WM_NULL over and over and keeps the longest round trip.
+class Probe {
+public:
+    explicit Probe(HWND hwnd) : hwnd_(hwnd), thread_([this] { run(); }) {}
+    ~Probe() { stop(); }
+    // Called on the window's thread, which keeps answering until the probe's
+    // last message is through.
+    double stop() {
+        stop_ = true;
+        while (!exited_)
+            if (!fixtures::pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        if (thread_.joinable()) thread_.join();
+        return longest_.load();
+    }
+    int rounds() const { return rounds_.load(); }
+
+private:
+    void run() {
+        while (!stop_) {
+            const auto start = Clock::now();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(hwnd_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (ms > longest_) longest_ = ms;
+            ++rounds_;
+            std::this_thread::sleep_for(5ms);
+        }
+        exited_ = true;
+    }
+    HWND hwnd_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> exited_{false};
+    std::atomic<double> longest_{0};
+    std::atomic<int> rounds_{0};
+    std::thread thread_;
+};
+
+// Pumps messages until pred holds or the timeout passes.
+template <typename Pred>
+bool pumpUntil(Pred pred, std::chrono::milliseconds timeout = 60s) {
+    const auto deadline = Clock::now() + timeout;
+    while (!pred()) {
+        if (Clock::now() > deadline) return false;
+        if (!fixtures::pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+LRESULT command(int id) { return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+class AnalysisRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        tree = new TempDir;
+        const fixtures::Bytes jpeg = fixtures::buildCameraJpeg(true), png = fixtures::buildTextPng();
+        for (int i = 0; i < treeSize; ++i) {
+            const std::string dir = "d" + std::to_string(i / 100) + "/";
+            if (i % 3 == 0) fixtures::writeFile(tree->path(dir + "p" + std::to_string(i) + ".jpg"), jpeg);
+            else if (i % 3 == 1) fixtures::writeFile(tree->path(dir + "p" + std::to_string(i) + ".png"), png);
+            else fixtures::writeFile(tree->path(dir + "t" + std::to_string(i) + ".txt"), std::string(i % 40, 'x'));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete tree;
+        tree = nullptr;
+    }
+    void SetUp() override {
+        hwnd = fixtures::openMainWindow();
+        ASSERT_NE(hwnd, nullptr);
+        addPath(fixtures::queue(), tree->path());
+        ASSERT_EQ(fixtures::queue().size(), static_cast<size_t>(treeSize));
+    }
+    void TearDown() override { fixtures::closeMainWindow(hwnd); }
+
+    // Every file waits a little, so that the run lasts long enough to act on.
+    void slowFiles() {
+        mainSession().Analyzer = [](const std::string& p) {
+            std::this_thread::sleep_for(3ms);
+            return analyzeFile(p);
+        };
+    }
+    static bool buttonsEnabled(bool enabled) {
+        for (int id : queueCommands)
+            if ((IsWindowEnabled(findChild(hwndMain, id)) != FALSE) != enabled) return false;
+        return true;
+    }
+    // The records delivered so far are a prefix of the sorted queue.
+    static void expectQueuePrefix() {
+        const std::vector<Meta>& records = fixtures::records();
+        ASSERT_LE(records.size(), fixtures::queue().size());
+        for (size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].Path, fixtures::queue()[i]) << i;
+    }
+
+    static TempDir* tree;
+    HWND hwnd = nullptr;
+};
+
+TempDir* AnalysisRun::tree = nullptr;
+
+TEST_F(AnalysisRun, WindowAnswersThroughoutAndShowsProgressInQueueOrder) {
+    Probe probe(hwnd);
+    const auto clicked = Clock::now();
+    command(cmdAnalyze);
+    const double commandMs = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+    ASSERT_TRUE(analysisRunning()) << "Analyze Metadata returns while the run goes on";
+    EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Cancel");
+    EXPECT_TRUE(buttonsEnabled(false));
+    const std::regex progress(R"(Analyzing [0-9,]+ of 3,000 file\(s\)\.\.\.)");
+    EXPECT_TRUE(std::regex_match(getText(hwndStatus), progress)) << getText(hwndStatus);
+
+    bool sawPartialTable = false;
+    std::set<std::string> progressTexts;
+    ASSERT_TRUE(pumpUntil([&] {
+        if (analysisRunning()) progressTexts.insert(getText(hwndStatus));
+        const int rows = fixtures::rowCount();
+        if (analysisRunning() && rows > 0 && rows < treeSize) {
+            sawPartialTable = true;
+            EXPECT_EQ(fixtures::cell(rows - 1, 1), fixtures::queue()[static_cast<size_t>(rows - 1)]);
+        }
+        return !analysisRunning();
+    }));
+    const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
+    const double longest = probe.stop();
+    // The timer redraws the progress a few times a second, however fast the
+    // workers signal: their messages must not crowd it out.
+    if (runMs > 1500) EXPECT_GE(progressTexts.size(), 3u) << runMs << " ms";
+    for (const std::string& t : progressTexts) EXPECT_TRUE(std::regex_match(t, progress)) << t;
+    std::printf("analysis of %d files in %.0f ms: Analyze returned in %.1f ms; %zu progress texts; longest WM_NULL "
+                "round trip %.1f ms over %d probes\n",
+                treeSize, runMs, commandMs, progressTexts.size(), longest, probe.rounds());
+    // Only a window that stopped answering breaks this; the figure is printed above.
+    EXPECT_LT(longest, 1500.0);
+
+    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3000 file(s).");
+    EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
+    EXPECT_TRUE(buttonsEnabled(true));
+    ASSERT_EQ(fixtures::rowCount(), treeSize);
+    expectQueuePrefix();
+    EXPECT_EQ(fixtures::records().size(), static_cast<size_t>(treeSize));
+    EXPECT_EQ(fixtures::cell(treeSize - 1, 1), fixtures::queue()[treeSize - 1]);
+    if (!sawPartialTable) std::printf("note: the run ended before the table was seen part-filled\n");
+}
+
+TEST_F(AnalysisRun, CancelByButtonOrEscapeKeepsTheAnalysedPrefix) {
+    slowFiles();
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Esc" : "Cancel button");
+        command(cmdAnalyze);
+        ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 100; }));
+        const auto cancelled = Clock::now();
+        if (byEscape) {
+            PostMessageW(hwndList, WM_KEYDOWN, VK_ESCAPE, 0);
+        } else {
+            command(cmdAnalyze);  // the Cancel button
+        }
+        ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }, 10s));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - cancelled).count();
+        std::printf("cancelled (%s) after %zu records; stopped in %.1f ms\n", byEscape ? "Esc" : "button",
+                    fixtures::records().size(), ms);
+
+        const size_t kept = fixtures::records().size();
+        EXPECT_GE(kept, 100u);
+        EXPECT_LT(kept, static_cast<size_t>(treeSize));
+        expectQueuePrefix();
+        EXPECT_EQ(fixtures::queue().size(), static_cast<size_t>(treeSize)) << "the rest stays queued";
+        EXPECT_EQ(fixtures::rowCount(), static_cast<int>(kept));
+        EXPECT_EQ(getText(hwndStatus), "Analysis cancelled: " + groupThousands(kept) + " of 3,000 file(s).");
+        EXPECT_TRUE(buttonsEnabled(true));
+        EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
+    }
+}
+
+TEST_F(AnalysisRun, QueueCommandsAndDropsWaitForTheRunToEnd) {
+    slowFiles();
+    command(cmdAnalyze);
+    ASSERT_TRUE(analysisRunning());
+    TempDir other;
+    fixtures::writeFile(other.path("late.txt"), std::string("late"));
+    command(cmdClear);
+    send(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(fixtures::dropOf({other.path("late.txt")})), 0);
+    command(cmdSaveCSV);
+    EXPECT_EQ(fixtures::queue().size(), static_cast<size_t>(treeSize));
+    EXPECT_TRUE(analysisRunning());
+    command(cmdAnalyze);  // cancel, to keep the test short
+    ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }, 10s));
+    EXPECT_TRUE(buttonsEnabled(true));
+
+    // After the run the same commands act again.
+    command(cmdClear);
+    EXPECT_TRUE(fixtures::queue().empty());
+    EXPECT_TRUE(fixtures::records().empty());
+    EXPECT_EQ(fixtures::rowCount(), 0);
+}
+
+TEST_F(AnalysisRun, ClosingDuringARunEndsItPromptly) {
+    slowFiles();
+    command(cmdAnalyze);
+    ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 50; }));
+    const auto closing = Clock::now();
+    send(hwnd, WM_CLOSE, 0, 0);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - closing).count();
+    std::printf("closed during a run in %.1f ms\n", ms);
+    EXPECT_FALSE(IsWindow(hwnd));
+    hwnd = nullptr;
+    EXPECT_LT(ms, 1000.0);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    // Messages the workers posted before they stopped find no window.
+    fixtures::pumpMessages();
+}
+
+}  // namespace
