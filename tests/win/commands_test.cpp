@@ -79,6 +79,7 @@ protected:
         SetEnvironmentVariableW(L"PATH", L"C:\\nowhere");
         hwnd = fixtures::openMainWindow();
         ASSERT_NE(hwnd, nullptr);
+        messageBox = recordBox;
         watched = hwnd;
         hook = SetWindowsHookExW(WH_CALLWNDPROC, recordCommands, nullptr, GetCurrentThreadId());
         accelerators = createAccelerators();

@@ -111,9 +111,9 @@ protected:
         startProgram = [](const std::string& program, const std::string& parameters) {
             started.emplace_back(program, parameters);
         };
-        messageBox = recordQuestion;
         hwnd = fixtures::openMainWindow();
         ASSERT_NE(hwnd, nullptr);
+        messageBox = recordQuestion;
     }
     void TearDown() override {
         fixtures::closeMainWindow(hwnd);
