@@ -16,7 +16,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.manifest.in generat
 add_library(quorvath_app OBJECT ${winapi_src} ${app_src} ${quorvath_rc})
 target_link_libraries(quorvath_app PUBLIC quorvath_core comctl32 shell32 ole32 uuid)
 set_source_files_properties(${quorvath_rc} PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quorvath.manifest;${CMAKE_BINARY_DIR}/generated/quorvath_version_rc.h")
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quorvath.manifest;${CMAKE_BINARY_DIR}/generated/quorvath_version_rc.h;${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.ico")
 
 # The command-line front end carries the same manifest (long paths) and a
 # version resource of its own name.

@@ -140,3 +140,14 @@ TEST(FileQueue, DuplicateTestIsByKeyAndSurvivesSortingAndClear) {
     q.clear();
     EXPECT_TRUE(q.append("/a"));
 }
+
+TEST(FileQueue, RemovedPositionsGoWithTheirKeysAndTheRestKeepsItsOrder) {
+    FileQueue q;
+    for (const char* p : {"/a", "/b", "/c", "/d"}) q.append(p);
+    q.removeAt({3, 1, 1, 99});  // any order, a repeat and a position past the end
+    EXPECT_EQ(q.paths(), (std::vector<std::string>{"/a", "/c"}));
+    EXPECT_TRUE(q.append("/b"));
+    EXPECT_FALSE(q.append("/c"));
+    q.removeAt({});
+    EXPECT_EQ(q.size(), 3u);
+}

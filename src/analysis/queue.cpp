@@ -18,6 +18,23 @@ void FileQueue::clear() {
     keys_.clear();
 }
 
+void FileQueue::removeAt(const std::vector<size_t>& positions) {
+    std::vector<bool> drop(paths_.size(), false);
+    for (size_t i : positions)
+        if (i < drop.size()) drop[i] = true;
+    size_t kept = 0;
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        if (drop[i]) {
+            keys_.erase(platform::pathKey(paths_[i]));
+            continue;
+        }
+        // Never a move onto itself: that may empty the string.
+        if (kept != i) paths_[kept] = std::move(paths_[i]);
+        ++kept;
+    }
+    paths_.resize(kept);
+}
+
 void FileQueue::sortByBytes() { std::sort(paths_.begin(), paths_.end()); }
 
 void addOne(FileQueue& queue, const std::string& p) {

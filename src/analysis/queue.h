@@ -13,6 +13,9 @@ public:
     // Appends path unless an equal one is queued; returns whether it was added.
     bool append(const std::string& path);
     void clear();
+    // Drops the entries at the given positions (any order, repeats allowed);
+    // a dropped path can be queued again.
+    void removeAt(const std::vector<size_t>& positions);
     // Ascending byte order, as the analysis run leaves it.
     void sortByBytes();
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "analysis/session.h"
+#include "app/menu.h"
+#include "app/msgloop.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/dllsearch.h"
@@ -36,12 +38,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     UpdateWindow(hwndMain);
     queueCommandLine();
 
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (handleWindowKey(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    HACCEL accelerators = createAccelerators();
+    runMessageLoop(hwndMain, accelerators);
+    if (accelerators) DestroyAcceleratorTable(accelerators);
     CoUninitialize();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "analysis/session.h"
 #include "app/window.h"
+#include "platform/path.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
 
@@ -20,9 +21,19 @@ namespace {
 
 void saveAndOpen(ReportKind kind) {
     const std::vector<Meta>& metas = mainSession().Records;
-    if (metas.empty()) return;
+    if (metas.empty()) {
+        setText(hwndStatus, nothingToSave);
+        return;
+    }
     const ReportOutcome r = saveReport(kind, metas);
-    setText(hwndStatus, r.Status);
+    std::string status = r.Status;
+    if (r.Written) {
+        // The whole path: the file may be in the profile's Desktop, the shell's, or the current folder.
+        std::string full;
+        if (!platform::absolutePath(r.Path, full)) full = r.Path;
+        status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to " + full;
+    }
+    setText(hwndStatus, status);
     // The file is complete and closed before its application is asked to open it.
     if (r.Written) openPath(r.Path);
 }

@@ -1,6 +1,9 @@
 #include "app/table.h"
 
 #include <algorithm>
+#include <climits>
+#include <optional>
+#include <unordered_set>
 
 #include "analysis/format.h"
 #include "analysis/mime.h"
@@ -73,6 +76,58 @@ void setDetail(const std::string& text) {
     SetWindowTextW(hwndDetail, wide.c_str());
 }
 
+size_t sourceCount(const TableModel& model) {
+    return model.Shows == TableModel::Source::Queue ? model.Queued.size() : mainSession().Records.size();
+}
+
+// The source row (queued row or record) that shown row r presents.
+size_t sourceOf(const TableModel& model, size_t r) { return r < model.Order.size() ? model.Order[r] : r; }
+
+std::string sourceCell(size_t i, int column) {
+    const TableModel& model = mainTable();
+    if (model.Shows == TableModel::Source::Queue)
+        return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
+    const std::vector<Meta>& records = mainSession().Records;
+    return i < records.size() ? recordCell(records[i], column) : std::string();
+}
+
+// Orders the view by the sort column: Size by bytes and Modified by time,
+// every other column by its text without regard to case.
+void applySort(TableModel& model) {
+    model.Order.clear();
+    if (model.Sort.Column < 0) return;
+    const size_t n = sourceCount(model);
+    const bool queue = model.Shows == TableModel::Source::Queue;
+    const std::vector<Meta>& records = mainSession().Records;
+    if (model.Sort.Column == colSize || model.Sort.Column == colModified) {
+        const bool size = model.Sort.Column == colSize;
+        std::vector<std::optional<int64_t>> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (queue) {
+                const TableModel::QueuedRow& r = model.Queued[i];
+                keys[i] = size ? static_cast<int64_t>(r.Size) : r.Modified;
+            } else if (size && records[i].SizeBytes) {
+                keys[i] = static_cast<int64_t>(*records[i].SizeBytes);
+            } else if (!size && records[i].ModifiedAt) {
+                keys[i] = *records[i].ModifiedAt;
+            }
+        }
+        model.Order = orderByNumbers(keys, model.Sort.Descending);
+        return;
+    }
+    std::vector<std::string> keys(n);
+    for (size_t i = 0; i < n; ++i) keys[i] = sourceCell(i, model.Sort.Column);
+    model.Order = orderByText(keys, model.Sort.Descending);
+}
+
+std::vector<size_t> selectedSources(const TableModel& model) {
+    std::vector<size_t> sources;
+    int r = -1;
+    while ((r = static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED))) >= 0)
+        sources.push_back(sourceOf(model, static_cast<size_t>(r)));
+    return sources;
+}
+
 }  // namespace
 
 int rowCountOfModel() {
@@ -82,13 +137,8 @@ int rowCountOfModel() {
 }
 
 std::string cellText(int row, int column) {
-    const TableModel& model = mainTable();
     if (row < 0) return {};
-    const size_t i = static_cast<size_t>(row);
-    if (model.Shows == TableModel::Source::Queue)
-        return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
-    const std::vector<Meta>& records = mainSession().Records;
-    return i < records.size() ? recordCell(records[i], column) : std::string();
+    return sourceCell(sourceOf(mainTable(), static_cast<size_t>(row)), column);
 }
 
 void fillDisplayInfo(NMLVDISPINFOW& info) {
@@ -110,6 +160,7 @@ void showQueueInTable() {
         model.Queued.push_back({i, attr.Size, attr.Modified});
     }
     model.Shows = TableModel::Source::Queue;
+    applySort(model);
     resetRows(rowCountOfModel());
     setText(hwndStatus, std::to_string(queue.size()) + " file(s) queued.");
 }
@@ -120,13 +171,72 @@ void showRecordsInTable() {
     const bool growing = model.Shows == TableModel::Source::Records;
     model.Shows = TableModel::Source::Records;
     model.Queued.clear();
+    applySort(model);
     const int count = rowCountOfModel();
     if (growing && count >= shown && shown > 0) {
-        // Only rows on screen ask for their text again.
-        send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        // Only rows on screen ask for their text again; a sorted view may
+        // have moved every row.
+        send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count),
+             model.Sort.Column < 0 ? LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL : LVSICF_NOSCROLL);
+        if (model.Sort.Column >= 0) InvalidateRect(hwndList, nullptr, FALSE);
         return;
     }
     resetRows(count);
+}
+
+void sortTableBy(int column) {
+    if (column < 0 || column > colStatus) return;
+    TableModel& model = mainTable();
+    const std::vector<size_t> selected = selectedSources(model);
+    model.Sort = model.Sort.clicked(column);
+    applySort(model);
+    showSortArrow(hwndList, model.Sort);
+    // The same files stay selected, wherever they now stand.
+    model.Rebuilding = true;
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    std::vector<size_t> position(model.Order.size());
+    for (size_t r = 0; r < model.Order.size(); ++r) position[model.Order[r]] = r;
+    for (size_t src : selected) {
+        if (src >= position.size()) continue;
+        LVITEMW on{};
+        on.stateMask = LVIS_SELECTED;
+        on.state = LVIS_SELECTED;
+        send(hwndList, LVM_SETITEMSTATE, position[src], reinterpret_cast<LPARAM>(&on));
+    }
+    model.Rebuilding = false;
+    InvalidateRect(hwndList, nullptr, FALSE);
+}
+
+void removeSelectedRows() {
+    TableModel& model = mainTable();
+    AnalysisSession& session = mainSession();
+    const std::vector<size_t> selected = selectedSources(model);
+    if (selected.empty()) return;
+    // The files by path: a record and its queue entry carry the same one.
+    std::unordered_set<std::string> gone;
+    for (size_t src : selected) {
+        if (model.Shows == TableModel::Source::Queue) {
+            if (src < model.Queued.size()) gone.insert(session.Queue[model.Queued[src].QueueIndex]);
+        } else if (src < session.Records.size()) {
+            gone.insert(session.Records[src].Path);
+        }
+    }
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < session.Queue.size(); ++i)
+        if (gone.count(session.Queue[i])) positions.push_back(i);
+    session.Queue.removeAt(positions);
+    std::erase_if(session.Records, [&](const Meta& m) { return gone.count(m.Path) > 0; });
+
+    if (model.Shows == TableModel::Source::Queue) {
+        showQueueInTable();
+    } else {
+        applySort(model);
+        resetRows(rowCountOfModel());
+    }
+    setText(hwndStatus, "Removed " + std::to_string(gone.size()) + " file(s) from the list; " +
+                            std::to_string(session.Queue.size()) + " remain.");
 }
 
 void clearAll() {
@@ -134,6 +244,7 @@ void clearAll() {
     TableModel& model = mainTable();
     model.Shows = TableModel::Source::Records;
     model.Queued.clear();
+    model.Order.clear();
     resetRows(0);
     setDetail("");
     setText(hwndStatus, "Cleared. Add files/folders or drag and drop them here.");
@@ -158,7 +269,7 @@ void refreshDetail() {
     const int row = getSelected();
     if (row < 0 || row >= rowCountOfModel()) return;
     const std::vector<Meta>& records = mainSession().Records;
-    const size_t i = static_cast<size_t>(row);
+    const size_t i = sourceOf(model, static_cast<size_t>(row));
     if (model.Shows == TableModel::Source::Records) {
         showMeta(records[i]);
         return;

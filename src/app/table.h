@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/meta.h"
+#include "app/tablesort.h"
 #include "platform/fileattr.h"
 
 // What the result table shows. The list view is virtual: it holds no texts
@@ -27,6 +28,10 @@ struct TableModel {
     // True while the rows are being replaced: the list view reports item
     // changes from inside that, and no row is selected then.
     bool Rebuilding = false;
+    // The view: shown row r is source row Order[r] (the queued rows or the
+    // records); empty while the table shows the source's own order.
+    SortState Sort;
+    std::vector<size_t> Order;
 };
 
 void showQueueInTable();
@@ -39,6 +44,10 @@ std::string cellText(int row, int column);
 // LVN_GETDISPINFOW: fills the requested cell from the model.
 void fillDisplayInfo(NMLVDISPINFOW& info);
 void clearAll();
+// A click on column c's header: sorts the view by it, or reverses the sort.
+void sortTableBy(int column);
+// Remove from List: drops the selected rows' files from the queue and their records.
+void removeSelectedRows();
 // The first selected row (nearest the top), or -1.
 int getSelected();
 void showMeta(Meta m);

@@ -2,14 +2,26 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <climits>
 #include <memory>
 
 #include "analysis/session.h"
+#include "app/about.h"
+#include "app/clipboard.h"
+#include "app/commands.h"
+#include "app/dpi.h"
+#include "app/font.h"
 #include "app/intake.h"
+#include "app/layout.h"
+#include "app/menu.h"
+#include "app/msgbox.h"
+#include "app/msgloop.h"
+#include "app/opener.h"
 #include "app/reports.h"
+#include "app/rowactions.h"
 #include "app/table.h"
 #include "winapi/winapi.h"
 
@@ -20,42 +32,37 @@ HWND hwndStatus;
 
 namespace {
 
-constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;  // 0x50800000, plain push button
-constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LVS_REPORT | LVS_OWNERDATA;
-constexpr DWORD listExStyle = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+// WS_TABSTOP on the buttons, the table and the pane: Tab moves between them.
+constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;  // plain push button
+constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA;
+// Info tips show a long cell's whole text.
+constexpr DWORD listExStyle =
+    LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_LABELTIP;
 constexpr DWORD detailStyle =
-    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
 constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD mainStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-
-struct Button {
-    int Id;
-    const char* Title;
-    int Width;
-};
-constexpr Button buttons[] = {
-    {cmdAddFiles, "Add Files", 130},      {cmdAddFolder, "Add Folder", 130},
-    {cmdAnalyze, "Analyze Metadata", 150}, {cmdClear, "Clear", 90},
-    {cmdReportTXT, "Generate TXT Report", 160}, {cmdSaveCSV, "Save CSV", 90},
-};
-
-struct Column {
-    const char* Title;
-    int Width;
-};
-constexpr Column columns[] = {
-    {"File Name", 190}, {"Path", 310},     {"Size", 90},      {"Modified", 145},
-    {"Type", 90},       {"MIME", 145},     {"Metadata", 350}, {"Status", 100},
-};
+constexpr SIZE defaultSize{1180, 720};  // outer size at 96 DPI
+// Clearing more rows than this asks first.
+constexpr int clearWithoutAsking = 5;
 
 struct MainWindow {
     AnalysisSession Session;
     TableModel Table;
     HWND Progress = nullptr;
     ULONGLONG LastCollect = 0;
+    // The DPI the window is shown at and the message font for it; the font
+    // goes with this object, after the controls (WM_NCDESTROY).
+    UINT Dpi = baseDpi;
+    std::unique_ptr<MessageFont> Font;
 };
 
 MainWindow* windowOf(HWND hwnd) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+UINT dpiOfWindow(HWND hwnd) {
+    const MainWindow* mw = windowOf(hwnd);
+    return mw ? mw->Dpi : baseDpi;
+}
 
 constexpr UINT_PTR progressTimer = 1;
 constexpr UINT progressEvery = 200;  // ms: a few times a second
@@ -64,11 +71,29 @@ constexpr UINT progressEvery = 200;  // ms: a few times a second
 // message in the queue all the time, and the window would never get to its
 // paint and timer messages, which come only when the queue is empty.
 constexpr ULONGLONG collectEvery = 100;
-constexpr int progressWidth = 200;
+constexpr int progressWidth = 200;  // at 96 DPI
 
 // The commands that change the queue or write reports: while a run lasts
 // they would act on a queue and records that the run is still changing.
-constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV};
+constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV, cmdRemove};
+
+void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
+    const UINT old = mw.Dpi;
+    mw.Dpi = dpi;
+    auto font = std::make_unique<MessageFont>(dpi);
+    font->applyToChildren(hwnd);
+    // The old font is deleted only once no control uses it.
+    mw.Font = std::move(font);
+    if (old != dpi && hwndList) {
+        // Widths the user set are kept, in proportion.
+        for (int c = 0; c < columnCount; ++c) {
+            const int cx = static_cast<int>(send(hwndList, LVM_GETCOLUMNWIDTH, c, 0));
+            send(hwndList, LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
+        }
+    }
+}
+
+bool hasSelection() { return hwndList && send(hwndList, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
 
 void showProgress(MainWindow& mw) {
     setText(hwndStatus, mw.Session.progressText());
@@ -78,7 +103,8 @@ void showProgress(MainWindow& mw) {
 void layoutProgress(MainWindow& mw) {
     RECT rc;
     GetClientRect(hwndStatus, &rc);
-    MoveWindow(mw.Progress, std::max(0, static_cast<int>(rc.right) - progressWidth), 2, progressWidth,
+    const int width = scaled(progressWidth, mw.Dpi);
+    MoveWindow(mw.Progress, std::max(0, static_cast<int>(rc.right) - width), 2, width,
                std::max(0, static_cast<int>(rc.bottom) - 6), TRUE);
 }
 
@@ -86,7 +112,8 @@ void layoutProgress(MainWindow& mw) {
 // into Cancel, the queue commands are disabled, the progress bar shows.
 void setRunning(HWND hwnd, MainWindow& mw, bool running) {
     setText(findChild(hwnd, cmdAnalyze), running ? "Cancel" : "Analyze Metadata");
-    for (int id : queueCommands) EnableWindow(findChild(hwnd, id), running ? FALSE : TRUE);
+    for (int id : queueCommands)
+        if (HWND button = findChild(hwnd, id)) EnableWindow(button, running ? FALSE : TRUE);
     if (running) {
         send(mw.Progress, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::min<size_t>(mw.Session.total(), INT_MAX)));
         layoutProgress(mw);
@@ -113,22 +140,79 @@ void collectRecords(HWND hwnd, MainWindow& mw) {
     if (mw.Session.collect()) setRunning(hwnd, mw, false);
 }
 
-void runCommand(HWND hwnd, int id) {
+void runCommand(HWND hwnd, int id, bool fromShortcut) {
     MainWindow* mw = windowOf(hwnd);
     if (!mw) return;
     if (mw->Session.running()) {
-        if (id == cmdAnalyze) mw->Session.cancel();
-        return;
+        if (id == cmdAnalyze || id == cmdCancel) {
+            mw->Session.cancel();
+            return;
+        }
+        if (std::find(std::begin(queueCommands), std::end(queueCommands), id) != std::end(queueCommands)) return;
     }
+    // Shortcuts of editing keys belong to the pane while it has the focus.
+    const bool inPane = fromShortcut && GetFocus() == hwndDetail;
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
     case cmdAnalyze: startAnalysis(hwnd, *mw); break;
-    case cmdClear: clearAll(); break;
+    case cmdClear: {
+        const auto rows = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
+        if (rows > clearWithoutAsking &&
+            messageBox(hwnd, "Remove all " + std::to_string(rows) + " entries from the list?", "Clear",
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            break;
+        clearAll();
+        break;
+    }
     case cmdReportTXT: reportTXT(); break;
     case cmdSaveCSV: reportCSV(); break;
+    case cmdExit: send(hwnd, WM_CLOSE, 0, 0); break;
+    case cmdCopy:
+        if (inPane)
+            send(hwndDetail, WM_COPY, 0, 0);
+        else if (hasSelection())
+            putOnClipboard(hwnd, selectionAsText(hwndList));
+        break;
+    case cmdCopyPath:
+        if (hasSelection()) putOnClipboard(hwnd, selectedPathsAsText(hwndList));
+        break;
+    case cmdSelectAll:
+        if (inPane)
+            send(hwndDetail, EM_SETSEL, 0, -1);
+        else
+            selectAllRows(hwndList);
+        break;
+    case cmdRemove:
+        if (!inPane) removeSelectedRows();
+        break;
+    case cmdOpen:
+        if (const int row = activeRow(hwndList); row >= 0) openPath(cellText(hwndList, row, pathColumn));
+        break;
+    case cmdOpenFolder:
+        if (const int row = activeRow(hwndList); row >= 0) showInFolder(cellText(hwndList, row, pathColumn));
+        break;
+    case cmdAbout: showAbout(hwnd); break;
     default: break;
     }
+}
+
+// The context menu at a screen point, or under the selected row when the
+// keyboard asked for it (Shift+F10, the menu key: the point is -1, -1).
+void showRowMenu(HWND hwnd, LPARAM lp) {
+    POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    if (at.x == -1 && at.y == -1) {
+        RECT r{};
+        const int row = activeRow(hwndList);
+        r.left = LVIR_BOUNDS;
+        if (row < 0 || !send(hwndList, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r))) GetClientRect(hwndList, &r);
+        at = {r.left + 10, r.bottom};
+        ClientToScreen(hwndList, &at);
+    }
+    HMENU menu = createRowMenu();
+    updateMenu(menu, analysisRunning(), hasSelection());
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+    DestroyMenu(menu);
 }
 
 LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
@@ -142,6 +226,24 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
         case LVN_ODSTATECHANGED:  // a range of rows of the virtual table changed state at once
             refreshDetail();
             break;
+        default: break;
+        }
+    }
+    if (hdr && hdr->hwndFrom == hwndList && hwndList) {
+        switch (hdr->code) {
+        case LVN_COLUMNCLICK: sortTableBy(reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
+        case NM_DBLCLK:
+            if (reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem >= 0) runCommand(hwnd, cmdOpen, false);
+            break;
+        case NM_RETURN: runCommand(hwnd, cmdOpen, false); break;
+        case LVN_GETINFOTIPW: {
+            // The hovered cell's whole text, in place of the cut one.
+            auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(lp);
+            if (!tip->pszText || tip->cchTextMax <= 0) break;
+            const std::wstring text = w(cellText(tip->iItem, tip->iSubItem));
+            lstrcpynW(tip->pszText, text.c_str(), tip->cchTextMax);
+            break;
+        }
         default: break;
         }
     }
@@ -170,16 +272,60 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_NCDESTROY:
         // Waits for the files in progress; their workers post to a window that is gone.
+        // The controls are gone: their font goes with the state.
         delete windowOf(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_SIZE:
         resize(hwnd);
         return 0;
+    case WM_GETMINMAXINFO: {
+        const UINT dpi = dpiOfWindow(hwnd);
+        const SIZE client = minimumClientSize(dpi);
+        const SIZE outer = outerSize(client.cx, client.cy, mainStyle, true, 0, dpi);
+        reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {outer.cx, outer.cy};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        if (MainWindow* mw = windowOf(hwnd)) applyDpi(hwnd, *mw, HIWORD(wp));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lp);
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        resize(hwnd);
+        return 0;
+    }
+    case WM_INITMENU:
+        updateMenu(reinterpret_cast<HMENU>(wp), analysisRunning(), hasSelection());
+        return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wp) == hwndList) {
+            showRowMenu(hwnd, lp);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    case DM_GETDEFID: {
+        // Enter presses the focused button, as in a dialog.
+        HWND focus = GetFocus();
+        const int id = focus && GetParent(focus) == hwnd ? GetDlgCtrlID(focus) : 0;
+        if (id >= cmdAddFiles && id <= cmdSaveCSV) return MAKELRESULT(id, DC_HASDEFID);
+        return 0;
+    }
+    case WM_NEXTDLGCTL:
+        // The multi-line pane asks its parent to move on when it gets Tab.
+        if (LOWORD(lp))
+            SetFocus(reinterpret_cast<HWND>(wp));
+        else
+            moveFocus(hwnd, wp != 0);
+        return 0;
     case WM_NOTIFY:
         return notify(hwnd, wp, lp);
     case WM_COMMAND:
-        runCommand(hwnd, LOWORD(wp));
+        // IDOK comes from Enter where no button has the focus: on the table it opens the row.
+        if (LOWORD(wp) == IDOK && GetFocus() == hwndList) {
+            runCommand(hwnd, cmdOpen, false);
+            return 0;
+        }
+        runCommand(hwnd, LOWORD(wp), HIWORD(wp) == 1 && lp == 0);
         return 0;
     case WM_DROPFILES:
         if (analysisRunning()) {
@@ -224,15 +370,18 @@ HWND createButton(HWND parent, const std::string& title, int id) {
 
 void buildUI(HWND hwnd) {
     hwndMain = hwnd;
-    for (const Button& b : buttons) createButton(hwnd, b.Title, b.Id);
+    MainWindow* mw = windowOf(hwnd);
+    const UINT dpi = dpiOf(hwnd);
+    if (mw) mw->Dpi = dpi;
+    for (const ButtonDef& b : buttonDefs) createButton(hwnd, b.Title, b.Id);
 
     hwndList = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
     send(hwndList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
-    for (int i = 0; i < 8; ++i) {
-        std::wstring title = w(columns[i].Title);
+    for (int i = 0; i < columnCount; ++i) {
+        std::wstring title = w(columnDefs[i].Title);
         LVCOLUMNW col{};
         col.mask = LVCF_WIDTH | LVCF_TEXT;
-        col.cx = columns[i].Width;
+        col.cx = columnWidth(i, dpi);
         col.pszText = title.data();
         send(hwndList, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
     }
@@ -244,7 +393,8 @@ void buildUI(HWND hwnd) {
     HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, hwndStatus,
                                     nullptr, nullptr, nullptr);
 
-    if (MainWindow* mw = windowOf(hwnd)) {
+    if (mw) {
+        applyDpi(hwnd, *mw, dpi);
         mw->Progress = progress;
         mw->Session.OnRecordsChanged = showRecordsInTable;
         mw->Session.OnStatus = [](const std::string& s) { setText(hwndStatus, s); };
@@ -254,19 +404,14 @@ void buildUI(HWND hwnd) {
 void resize(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    const int width = rc.right - rc.left;
-    const int height = rc.bottom - rc.top;
-
-    // Buttons keep their places at every size; no minimum is enforced below,
-    // so a tiny client area passes zero or negative sizes on as they come.
-    int x = 10;
-    for (const Button& b : buttons) {
-        MoveWindow(findChild(hwnd, b.Id), x, 10, b.Width, 38, TRUE);
-        x += b.Width + 10;
-    }
-    MoveWindow(hwndList, 10, 60, width - 20, height - 280, TRUE);
-    MoveWindow(hwndDetail, 10, height - 210, width - 20, 170, TRUE);
-    MoveWindow(hwndStatus, 10, height - 35, width - 20, 25, TRUE);
+    const Layout l = layoutFor(rc.right - rc.left, rc.bottom - rc.top, dpiOfWindow(hwnd));
+    const auto move = [](HWND h, const RECT& r) {
+        MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    };
+    for (int i = 0; i < buttonCount; ++i) move(findChild(hwnd, buttonDefs[i].Id), l.Buttons[i]);
+    move(hwndList, l.List);
+    move(hwndDetail, l.Detail);
+    move(hwndStatus, l.Status);
     if (MainWindow* mw = windowOf(hwnd)) layoutProgress(*mw);
 }
 
@@ -282,6 +427,10 @@ HWND createMainWindow(HINSTANCE instance) {
         wc.lpfnWndProc = wndProc;
         wc.hInstance = instance;
         wc.hCursor = loadCursor(0x7F00);  // IDC_ARROW
+        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(appIconId), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(appIconId), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
         // Without a brush the area around the controls would never be painted.
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         wc.lpszClassName = className.c_str();
@@ -291,8 +440,19 @@ HWND createMainWindow(HINSTANCE instance) {
     // The window takes the state over in WM_NCCREATE and frees it in
     // WM_NCDESTROY; a window that never got that far leaves it here.
     auto state = std::make_unique<MainWindow>();
-    return CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, 1180, 720, nullptr, nullptr,
-                           instance, &state);
+    HWND hwnd = CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, defaultSize.cx,
+                                defaultSize.cy, nullptr, createMenuBar(), instance, &state);
+    if (hwnd && dpiOfWindow(hwnd) != baseDpi) {
+        // Created at the 96-DPI size; scaled to the monitor's DPI, within its work area.
+        const UINT dpi = dpiOfWindow(hwnd);
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
+        GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+        const int cx = std::min(scaled(defaultSize.cx, dpi), static_cast<int>(mi.rcWork.right - mi.rcWork.left));
+        const int cy = std::min(scaled(defaultSize.cy, dpi), static_cast<int>(mi.rcWork.bottom - mi.rcWork.top));
+        SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return hwnd;
 }
 
 AnalysisSession& sessionOf(HWND hwnd) { return windowOf(hwnd)->Session; }

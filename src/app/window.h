@@ -24,6 +24,8 @@ inline constexpr UINT msgRecordsReady = WM_APP + 1;
 
 inline constexpr char mainClassName[] = "QuorvathMetadataClass";
 inline constexpr char mainTitle[] = "Quorvath Metadata Analyzer v1.0";
+// The program's icon in the resources (window, taskbar, the file in Explorer).
+inline constexpr int appIconId = 1;
 
 extern HWND hwndMain;
 extern HWND hwndList;

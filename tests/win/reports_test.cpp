@@ -86,24 +86,29 @@ TEST_F(ReportCommands, BothReportsLandOnTheDesktopAndAreOpened) {
         EXPECT_TRUE(std::regex_match(name, std::regex(R"(Quorvath_Metadata_Report_\d{8}_\d{6}\.(txt|csv))"))) << name;
         EXPECT_EQ(path, profile.path("Desktop\\" + name));
     }
-    EXPECT_EQ(getText(hwndStatus), "CSV report saved to Desktop: " + platform::lastElement(opened[1]));
+    // The status line names the whole path, folder included.
+    EXPECT_EQ(getText(hwndStatus), "CSV report saved to " + opened[1]);
     const auto csv = fixtures::readFile(opened[1]);
     const std::string text(csv.begin(), csv.end());
     EXPECT_TRUE(text.starts_with("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n\"a,b.txt\",")) << text;
 }
 
-TEST_F(ReportCommands, NothingBeforeARunOrAfterClear) {
-    setText(hwndStatus, "before");
-    command(cmdReportTXT);
-    command(cmdSaveCSV);
+TEST_F(ReportCommands, BeforeARunOrAfterClearNothingIsWrittenAndTheStatusSaysWhy) {
+    for (int id : {cmdReportTXT, cmdSaveCSV}) {
+        SCOPED_TRACE(id);
+        setText(hwndStatus, "before");
+        command(id);
+        EXPECT_EQ(getText(hwndStatus), "Nothing to save yet: run Analyze Metadata first.");
+    }
     analyze();
     command(cmdClear);
-    const std::string afterClear = getText(hwndStatus);
-    command(cmdReportTXT);
-    command(cmdSaveCSV);
+    for (int id : {cmdReportTXT, cmdSaveCSV}) {
+        setText(hwndStatus, "before");
+        command(id);
+        EXPECT_EQ(getText(hwndStatus), "Nothing to save yet: run Analyze Metadata first.");
+    }
     EXPECT_TRUE(namesIn(profile.path("Desktop")).empty());
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(getText(hwndStatus), afterClear);
 }
 
 TEST_F(ReportCommands, EmptyProfileWritesIntoTheCurrentFolder) {
@@ -116,7 +121,7 @@ TEST_F(ReportCommands, EmptyProfileWritesIntoTheCurrentFolder) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], platform::lastElement(opened[0]));  // relative: the name alone
     EXPECT_TRUE(fs::exists(fixtures::fsPath(data.path(opened[0]))));
-    EXPECT_EQ(getText(hwndStatus), "TXT report saved to Desktop: " + opened[0]);
+    EXPECT_EQ(getText(hwndStatus), "TXT report saved to " + data.path(opened[0]));
 }
 
 TEST_F(ReportCommands, MissingDesktopFallsBackToTheShellsDesktop) {

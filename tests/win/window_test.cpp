@@ -58,14 +58,6 @@ void setSelected(int r, bool selected) {
     send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
 }
 
-// The control's rectangle in its parent's client coordinates.
-RECT placeOf(HWND child) {
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 LRESULT command(int id, int code = BN_CLICKED) {
     return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, code), 0);
 }
@@ -151,14 +143,14 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
         DWORD Style;
         HWND Global;
     } controls[] = {
-        {1001, "Button", "Add Files", 0x50800000, nullptr},
-        {1002, "Button", "Add Folder", 0x50800000, nullptr},
-        {1003, "Button", "Analyze Metadata", 0x50800000, nullptr},
-        {1004, "Button", "Clear", 0x50800000, nullptr},
-        {1005, "Button", "Generate TXT Report", 0x50800000, nullptr},
-        {1006, "Button", "Save CSV", 0x50800000, nullptr},
-        {2001, "SysListView32", "", 0x50A01001, hwndList},  // virtual: LVS_OWNERDATA
-        {2002, "Edit", "", 0x50A00844, hwndDetail},
+        {1001, "Button", "Add Files", 0x50810000, nullptr},
+        {1002, "Button", "Add Folder", 0x50810000, nullptr},
+        {1003, "Button", "Analyze Metadata", 0x50810000, nullptr},
+        {1004, "Button", "Clear", 0x50810000, nullptr},
+        {1005, "Button", "Generate TXT Report", 0x50810000, nullptr},
+        {1006, "Button", "Save CSV", 0x50810000, nullptr},
+        {2001, "SysListView32", "", 0x50A11001, hwndList},  // virtual: LVS_OWNERDATA
+        {2002, "Edit", "", 0x50A10844, hwndDetail},
         {2003, "Static", "Ready \u2014 add files/folders or drag and drop them here.", 0x50000000, hwndStatus},
     };
     for (const auto& c : controls) {
@@ -180,7 +172,8 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
 }
 
 TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
-    EXPECT_EQ(send(hwndList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00010021);
+    // Grid lines, full-row selection, double buffering, info tips for long cells.
+    EXPECT_EQ(send(hwndList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00014421);
     const struct {
         const char* Title;
         int Width;
@@ -200,48 +193,6 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
     }
     HWND header = reinterpret_cast<HWND>(send(hwndList, LVM_GETHEADER, 0, 0));
     EXPECT_EQ(send(header, HDM_GETITEMCOUNT, 0, 0), 8);
-}
-
-TEST_F(MainWindow, LayoutFollowsTheClientAreaWithoutMinimums) {
-    const SIZE outerSizes[] = {{1180, 720}, {800, 500}, {160, 200}};
-    for (const SIZE& outer : outerSizes) {
-        SCOPED_TRACE(outer.cx);
-        SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        const int width = client.right, height = client.bottom;
-        if (outer.cx == 160) {
-            ASSERT_LT(height, 280) << "the small size must undercut the table's minimum";
-        }
-
-        // Buttons keep their places whatever the size.
-        const int lefts[] = {10, 150, 290, 450, 550, 720};
-        const int widths[] = {130, 130, 150, 90, 160, 90};
-        for (int i = 0; i < 6; ++i) {
-            const RECT r = placeOf(findChild(hwnd, 1001 + i));
-            EXPECT_EQ(r.left, lefts[i]);
-            EXPECT_EQ(r.top, 10);
-            EXPECT_EQ(r.right - r.left, widths[i]);
-            EXPECT_EQ(r.bottom - r.top, 38);
-        }
-        // Negative positions pass through; the window system shows a negative
-        // extent as zero.
-        const struct {
-            HWND H;
-            int X, Y, W, Hgt;
-        } followers[] = {
-            {hwndList, 10, 60, width - 20, height - 280},
-            {hwndDetail, 10, height - 210, width - 20, 170},
-            {hwndStatus, 10, height - 35, width - 20, 25},
-        };
-        for (const auto& f : followers) {
-            const RECT r = placeOf(f.H);
-            EXPECT_EQ(r.left, f.X);
-            EXPECT_EQ(r.top, f.Y);
-            EXPECT_EQ(r.right - r.left, std::max(0, f.W));
-            EXPECT_EQ(r.bottom - r.top, std::max(0, f.Hgt));
-        }
-    }
 }
 
 TEST_F(MainWindow, CommandsDispatchOnTheLowWordAndIgnoreUnknownIdentifiers) {

@@ -3,13 +3,18 @@
 #include <commctrl.h>
 
 #include "analysis/session.h"
+#include "app/msgbox.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
 #include "winapi/winapi.h"
 
 namespace fixtures {
 
-HWND openMainWindow() { return createMainWindow(GetModuleHandleW(nullptr)); }
+HWND openMainWindow() {
+    // No question may wait for a user: Clear's is answered yes unless a test answers itself.
+    messageBox = [](HWND, const std::string&, const std::string&, UINT) { return IDYES; };
+    return createMainWindow(GetModuleHandleW(nullptr));
+}
 
 void closeMainWindow(HWND hwnd) {
     if (hwnd) DestroyWindow(hwnd);

@@ -1,0 +1,16 @@
+#pragma once
+
+// Commands of the menu bar, the shortcut keys and the table's context menu,
+// beside the six buttons' own (cmdAddFiles ... cmdSaveCSV in window.h), which
+// the menu reuses.
+enum : int {
+    cmdExit = 1101,
+    cmdCopy = 1102,
+    cmdSelectAll = 1103,
+    cmdRemove = 1104,
+    cmdCancel = 1105,
+    cmdAbout = 1106,
+    cmdOpen = 1107,
+    cmdOpenFolder = 1108,
+    cmdCopyPath = 1109,
+};

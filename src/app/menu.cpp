@@ -1,0 +1,96 @@
+#include "app/menu.h"
+
+#include "app/commands.h"
+#include "app/window.h"
+
+namespace {
+
+struct Entry {
+    int Id;  // 0: a separator
+    const wchar_t* Text;
+};
+
+HMENU popup(std::initializer_list<Entry> entries) {
+    HMENU menu = CreatePopupMenu();
+    for (const Entry& e : entries) {
+        if (e.Id)
+            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(e.Id), e.Text);
+        else
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    return menu;
+}
+
+void enable(HMENU menu, int id, bool on) {
+    EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+}  // namespace
+
+HMENU createMenuBar() {
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({
+                                   {cmdAddFiles, L"&Add Files...\tCtrl+O"},
+                                   {cmdAddFolder, L"Add &Folder...\tCtrl+Shift+O"},
+                                   {0, nullptr},
+                                   {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
+                                   {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
+                                   {0, nullptr},
+                                   {cmdExit, L"E&xit\tAlt+F4"},
+                               })),
+                L"&File");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({
+                                   {cmdCopy, L"&Copy\tCtrl+C"},
+                                   {cmdSelectAll, L"Select &All\tCtrl+A"},
+                                   {0, nullptr},
+                                   {cmdRemove, L"&Remove from List\tDel"},
+                                   {cmdClear, L"C&lear"},
+                               })),
+                L"&Edit");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({
+                                   {cmdAnalyze, L"&Analyze Metadata\tF5"},
+                                   {cmdCancel, L"&Cancel\tEsc"},
+                               })),
+                L"&Analysis");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({{cmdAbout, L"&About Quorvath Metadata Analyzer"}})),
+                L"&Help");
+    return bar;
+}
+
+HACCEL createAccelerators() {
+    ACCEL keys[] = {
+        {FCONTROL | FVIRTKEY, 'O', static_cast<WORD>(cmdAddFiles)},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'O', static_cast<WORD>(cmdAddFolder)},
+        {FCONTROL | FVIRTKEY, 'T', static_cast<WORD>(cmdReportTXT)},
+        {FCONTROL | FVIRTKEY, 'S', static_cast<WORD>(cmdSaveCSV)},
+        {FCONTROL | FVIRTKEY, 'C', static_cast<WORD>(cmdCopy)},
+        {FCONTROL | FVIRTKEY, 'A', static_cast<WORD>(cmdSelectAll)},
+        {FVIRTKEY, VK_DELETE, static_cast<WORD>(cmdRemove)},
+        {FVIRTKEY, VK_F5, static_cast<WORD>(cmdAnalyze)},
+        {FVIRTKEY, VK_ESCAPE, static_cast<WORD>(cmdCancel)},
+    };
+    return CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
+}
+
+HMENU createRowMenu() {
+    return popup({
+        {cmdOpen, L"&Open"},
+        {cmdOpenFolder, L"Open Containing &Folder"},
+        {0, nullptr},
+        {cmdCopy, L"&Copy"},
+        {cmdCopyPath, L"Copy &Path"},
+        {0, nullptr},
+        {cmdRemove, L"&Remove from List"},
+    });
+}
+
+void updateMenu(HMENU menu, bool running, bool hasSelection) {
+    if (!menu) return;
+    // Only what cannot work now is greyed: a greyed entry's shortcut does
+    // nothing, and Copy or Select All also serve the pane.
+    enable(menu, cmdCancel, running);
+    enable(menu, cmdAnalyze, !running);
+    enable(menu, cmdRemove, !running);
+    enable(menu, cmdClear, !running);
+    for (int id : {cmdOpen, cmdOpenFolder, cmdCopyPath}) enable(menu, id, hasSelection);
+}

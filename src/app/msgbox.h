@@ -1,0 +1,9 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// MessageBoxW with UTF-8 texts. Replaceable, so that tests answer questions
+// without a dialog that would wait for a user.
+extern int (*messageBox)(HWND owner, const std::string& text, const std::string& caption, UINT type);
+int systemMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type);

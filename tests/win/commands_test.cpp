@@ -1,0 +1,267 @@
+// The menu bar, the shortcut keys and the dialog-style keyboard of the real
+// window: each key is fed through the program's own message-loop step.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/meta.h"
+#include "analysis/session.h"
+#include "analysis/version.h"
+#include "app/commands.h"
+#include "app/intake.h"
+#include "app/menu.h"
+#include "app/msgbox.h"
+#include "app/msgloop.h"
+#include "app/reports.h"
+#include "app/window.h"
+#include "platform/text.h"
+#include "support/fixtures.h"
+#include "win/support/window.h"
+#include "winapi/winapi.h"
+
+namespace {
+
+using fixtures::TempDir;
+
+std::string utf8(const std::wstring& s) { return platform::utf16ToUtf8(std::u16string(s.begin(), s.end())); }
+
+// Every command the main window receives, by identifier, with its source code
+// (0 menu, 1 shortcut, a button's notification).
+std::vector<std::pair<int, int>> received;
+HWND watched = nullptr;
+
+LRESULT CALLBACK recordCommands(int code, WPARAM wp, LPARAM lp) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && m->hwnd == watched && m->message == WM_COMMAND)
+        received.emplace_back(LOWORD(m->wParam), HIWORD(m->wParam));
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+std::vector<std::pair<std::string, std::string>> shownBoxes;
+int recordBox(HWND, const std::string& text, const std::string& caption, UINT) {
+    shownBoxes.emplace_back(caption, text);
+    return IDOK;
+}
+
+// Lets a run that a key started finish, as the message loop would.
+bool waitForRun() {
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (analysisRunning()) {
+        if (GetTickCount64() > deadline) return false;
+        if (!fixtures::pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Holds the modifier keys down for the thread, as GetKeyState reports them.
+void setModifiers(bool ctrl, bool shift) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        received.clear();
+        shownBoxes.clear();
+        messageBox = recordBox;
+        // The selection commands run without a dialog: the host is required and missing.
+        dialogHost = DialogHost::PowerShell;
+        wchar_t path[32768];
+        savedPath.assign(path, GetEnvironmentVariableW(L"PATH", path, 32768));
+        SetEnvironmentVariableW(L"PATH", L"C:\\nowhere");
+        hwnd = fixtures::openMainWindow();
+        ASSERT_NE(hwnd, nullptr);
+        messageBox = recordBox;
+        watched = hwnd;
+        hook = SetWindowsHookExW(WH_CALLWNDPROC, recordCommands, nullptr, GetCurrentThreadId());
+        accelerators = createAccelerators();
+    }
+    void TearDown() override {
+        setModifiers(false, false);
+        UnhookWindowsHookEx(hook);
+        DestroyAcceleratorTable(accelerators);
+        fixtures::closeMainWindow(hwnd);
+        SetEnvironmentVariableW(L"PATH", savedPath.c_str());
+        dialogHost = DialogHost::Automatic;
+        messageBox = systemMessageBox;
+    }
+
+    // A key pressed while target has the focus, through the loop's step.
+    // Yields whether the step took it (it is then not dispatched).
+    bool press(UINT vk, bool ctrl = false, bool shift = false, HWND target = nullptr) {
+        setModifiers(ctrl, shift);
+        MSG msg{target ? target : GetFocus(), WM_KEYDOWN, vk, 1, 0, {}};
+        if (!msg.hwnd) msg.hwnd = hwnd;
+        const bool taken = preTranslate(hwnd, accelerators, msg);
+        setModifiers(false, false);
+        return taken;
+    }
+
+    HWND hwnd = nullptr;
+    HHOOK hook = nullptr;
+    HACCEL accelerators = nullptr;
+    std::wstring savedPath;
+    TempDir dir;
+};
+
+TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
+    HMENU bar = GetMenu(hwnd);
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        const wchar_t* Menu;
+        std::vector<std::pair<int, const wchar_t*>> Entries;  // id 0: separator
+    } menus[] = {
+        {L"&File",
+         {{cmdAddFiles, L"&Add Files...\tCtrl+O"},
+          {cmdAddFolder, L"Add &Folder...\tCtrl+Shift+O"},
+          {0, L""},
+          {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
+          {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
+          {0, L""},
+          {cmdExit, L"E&xit\tAlt+F4"}}},
+        {L"&Edit",
+         {{cmdCopy, L"&Copy\tCtrl+C"},
+          {cmdSelectAll, L"Select &All\tCtrl+A"},
+          {0, L""},
+          {cmdRemove, L"&Remove from List\tDel"},
+          {cmdClear, L"C&lear"}}},
+        {L"&Analysis", {{cmdAnalyze, L"&Analyze Metadata\tF5"}, {cmdCancel, L"&Cancel\tEsc"}}},
+        {L"&Help", {{cmdAbout, L"&About Quorvath Metadata Analyzer"}}},
+    };
+    ASSERT_EQ(GetMenuItemCount(bar), 4);
+    for (int m = 0; m < 4; ++m) {
+        wchar_t text[128] = {};
+        GetMenuStringW(bar, static_cast<UINT>(m), text, 128, MF_BYPOSITION);
+        EXPECT_EQ(std::wstring(text), menus[m].Menu);
+        HMENU sub = GetSubMenu(bar, m);
+        ASSERT_EQ(GetMenuItemCount(sub), static_cast<int>(menus[m].Entries.size())) << m;
+        for (size_t i = 0; i < menus[m].Entries.size(); ++i) {
+            const auto& [id, label] = menus[m].Entries[i];
+            SCOPED_TRACE(utf8(label));
+            EXPECT_EQ(static_cast<int>(GetMenuItemID(sub, static_cast<int>(i))), id ? id : 0);
+            text[0] = 0;
+            GetMenuStringW(sub, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+            EXPECT_EQ(std::wstring(text), label);
+        }
+    }
+}
+
+TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
+    // A queued file, so that a shortcut that runs its command has something to work on.
+    fixtures::writeFile(dir.path("a.txt"), std::string("a"));
+    addPath(fixtures::queue(), dir.path("a.txt"));
+    const struct {
+        const char* Name;
+        UINT Vk;
+        bool Ctrl, Shift;
+        int Id;
+    } keys[] = {
+        {"Ctrl+O", 'O', true, false, cmdAddFiles},   {"Ctrl+Shift+O", 'O', true, true, cmdAddFolder},
+        {"Ctrl+T", 'T', true, false, cmdReportTXT},  {"Ctrl+S", 'S', true, false, cmdSaveCSV},
+        {"F5", VK_F5, false, false, cmdAnalyze},     {"Ctrl+A", 'A', true, false, cmdSelectAll},
+        {"Ctrl+C", 'C', true, false, cmdCopy},       {"Del", VK_DELETE, false, false, cmdRemove},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Name);
+        SetFocus(hwndList);
+        received.clear();
+        EXPECT_TRUE(press(k.Vk, k.Ctrl, k.Shift));
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], std::make_pair(k.Id, 1));
+        if (k.Id == cmdAnalyze) {
+            ASSERT_TRUE(waitForRun());
+            EXPECT_EQ(fixtures::records().size(), 1u);
+        }
+    }
+    // Plain letters are the table's own (type-ahead), not shortcuts.
+    received.clear();
+    press('O');
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(Commands, CancelIsOfferedOnlyWhileARunIsGoing) {
+    received.clear();
+    press(VK_ESCAPE, false, false, hwndList);
+    for (const auto& r : received) EXPECT_NE(r.first, cmdCancel);
+    HMENU analysis = GetSubMenu(GetMenu(hwnd), 2);
+    send(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(hwnd)), 0);
+    EXPECT_TRUE(GetMenuState(analysis, cmdCancel, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(Commands, ReportShortcutsBeforeARunSayWhyNothingIsSaved) {
+    for (UINT vk : {UINT('T'), UINT('S')}) {
+        setText(hwndStatus, "before");
+        press(vk, true, false, hwndList);
+        EXPECT_EQ(getText(hwndStatus), "Nothing to save yet: run Analyze Metadata first.");
+    }
+}
+
+TEST_F(Commands, ExitClosesTheWindowAndAboutNamesVersionAndLicences) {
+    send(hwnd, WM_COMMAND, MAKEWPARAM(cmdAbout, 0), 0);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0].first, "About Quorvath Metadata Analyzer");
+    const std::string& about = shownBoxes[0].second;
+    EXPECT_TRUE(about.starts_with(std::string("Quorvath Metadata Analyzer ") + quorvathVersion)) << about;
+    for (const char* part : {"libzip", "BSD 3-Clause", "Expat", "MIT", "zlib License", "MinGW-w64", "winpthreads",
+                             "GCC Runtime Library Exception"})
+        EXPECT_NE(about.find(part), std::string::npos) << part;
+
+    send(hwnd, WM_COMMAND, MAKEWPARAM(cmdExit, 0), 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    hwnd = nullptr;
+}
+
+TEST_F(Commands, TabAndShiftTabMoveThroughButtonsTableAndPane) {
+    const std::vector<HWND> order = {findChild(hwnd, cmdAddFiles),  findChild(hwnd, cmdAddFolder),
+                                     findChild(hwnd, cmdAnalyze),   findChild(hwnd, cmdClear),
+                                     findChild(hwnd, cmdReportTXT), findChild(hwnd, cmdSaveCSV),
+                                     hwndList,                      hwndDetail};
+    SetFocus(order[0]);
+    ASSERT_EQ(GetFocus(), order[0]);
+    for (size_t i = 1; i <= order.size(); ++i) {
+        EXPECT_TRUE(press(VK_TAB));
+        EXPECT_EQ(GetFocus(), order[i % order.size()]) << i;  // from the pane back to the first button
+    }
+    // Shift+Tab goes back, also out of the pane, which takes every other key.
+    SetFocus(hwndDetail);
+    EXPECT_TRUE(press(VK_TAB, false, true));
+    EXPECT_EQ(GetFocus(), hwndList);
+    EXPECT_TRUE(press(VK_TAB, false, true));
+    EXPECT_EQ(GetFocus(), order[5]);
+}
+
+TEST_F(Commands, EnterPressesTheFocusedButton) {
+    fixtures::writeFile(dir.path("a.txt"), std::string("a"));
+    addPath(fixtures::queue(), dir.path("a.txt"));
+    SetFocus(findChild(hwnd, cmdAnalyze));
+    received.clear();
+    EXPECT_TRUE(press(VK_RETURN));
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().first, cmdAnalyze);
+    ASSERT_TRUE(waitForRun());
+    EXPECT_EQ(fixtures::records().size(), 1u);
+
+    SetFocus(findChild(hwnd, cmdClear));
+    EXPECT_TRUE(press(VK_RETURN));
+    EXPECT_TRUE(fixtures::queue().empty());
+}
+
+TEST_F(Commands, EditingShortcutsInThePaneWorkOnItsText) {
+    setText(hwndDetail, "File: a.txt");
+    SetFocus(hwndDetail);
+    press('A', true);
+    DWORD from = 1, to = 0;
+    send(hwndDetail, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 11u);
+}
+
+}  // namespace
