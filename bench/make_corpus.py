@@ -8,7 +8,8 @@ PNGs up to 20 MiB with text chunks, PDFs, MP3s of 3-9 MiB with ID3v2 (cover art)
 and ID3v1 tags, WAVs up to 60 MiB with INFO before or after the data, Office
 documents, and other files, in a tree a few levels deep. The same scale always
 gives the same bytes. It also writes OUTDIR/touched.txt: per file, the bytes the
-parsers must step on (the budget the benchmark holds reading to).
+parsers must step on (the budget the benchmark holds reading to), and OUTDIR/ranges.txt:
+per file, the byte ranges themselves, which bench_needed reads one pread each.
 """
 import argparse
 import os
@@ -68,13 +69,20 @@ def exif_block(rng):
 
 def jpeg(rng, size):
     seg = lambda m, body: b"\xFF" + bytes([m]) + struct.pack(">H", len(body) + 2) + body
-    head = b"\xFF\xD8" + seg(0xE1, exif_block(rng))
-    head += seg(0xE1, b"http://ns.adobe.com/xap/1.0/\0" + filler(rng, 20000))  # XMP-like
-    head += seg(0xDB, filler(rng, 130)) + seg(0xC0, b"\x08" + struct.pack(">HH", 4000, 6000) + b"\x03" + b"\0" * 9)
-    head += seg(0xC4, filler(rng, 400)) + seg(0xDA, b"\x03" + b"\0" * 9)
+    exif = seg(0xE1, exif_block(rng))
+    head = b"\xFF\xD8" + exif
+    # The parser reads the SOI, the Exif segment whole, then only the headers of the
+    # segments it skips, the frame header's body, and stops at the scan.
+    ranges = [(0, len(head))]
+    segs = [seg(0xE1, b"http://ns.adobe.com/xap/1.0/\0" + filler(rng, 20000)),  # XMP-like
+            seg(0xDB, filler(rng, 130)), seg(0xC0, b"\x08" + struct.pack(">HH", 4000, 6000) + b"\x03" + b"\0" * 9),
+            seg(0xC4, filler(rng, 400)), seg(0xDA, b"\x03" + b"\0" * 9)]
+    for sg in segs:
+        ranges.append((len(head), len(sg) if sg[1] == 0xC0 else 4))
+        head += sg
     touched = len(head)
     data = filler(rng, max(0, size - len(head) - 2)).replace(b"\xFF", b"\xFE")
-    return head + data + b"\xFF\xD9", touched
+    return head + data + b"\xFF\xD9", touched, ranges
 
 
 def png_chunk(kind, body):
@@ -86,14 +94,17 @@ def png(rng, size):
     out += png_chunk(b"tEXt", b"Software\0bench generator")
     out += png_chunk(b"iTXt", b"Description\0\0\0\0\0" + "a caption".encode())
     touched = len(out)
+    ranges = [(0, len(out))]
     remaining = size - len(out) - 12
     while remaining > 12:
         n = min(remaining - 12, 1 << 20)
+        ranges.append((len(out), 8))
         out += png_chunk(b"IDAT", filler(rng, n))
         touched += 8
         remaining -= n + 12
+    ranges.append((len(out), 8))
     out += png_chunk(b"IEND", b"")
-    return out, touched + 8
+    return out, touched + 8, ranges
 
 
 def pdf(rng, size):
@@ -102,7 +113,8 @@ def pdf(rng, size):
     pages = b"".join(b"%d 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj\n" % (i + 3) for i in range(rng.randint(1, 40)))
     body += b"2 0 obj\n<< /Type /Pages /Count 1 >>\nendobj\n" + pages
     body += b"stream\n" + filler(rng, max(0, size - len(body) - 20)) + b"\nendstream\n%%EOF\n"
-    return body, min(len(body), 4 * MIB)
+    # Read whole up to the parser's limit, and scanned once for '/'.
+    return body, min(len(body), 4 * MIB), [(0, min(len(body), 4 * MIB))]
 
 
 def id3_frame(fid, body):
@@ -117,7 +129,16 @@ def mp3(rng, size):
     tag = b"ID3\3\0\0" + bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127]) + frames
     v1 = b"TAG" + b"Song".ljust(30, b"\0") + b"Artist".ljust(30, b"\0") + b"Album".ljust(30, b"\0") + b"2024" + b"\0" * 30 + b"\x0c"
     audio = filler(rng, max(0, size - len(tag) - 128))
-    return tag + audio + v1, len(tag) + 128
+    # The tag header, each frame header, the text frames' bodies, the first padding
+    # byte, and the trailer.
+    ranges, pos = [(0, 10)], 10
+    for fid, body in [(b"TIT2", 1), (b"TPE1", 1), (b"TALB", 1), (b"APIC", 0)]:
+        flen = int.from_bytes(frames[pos - 10 + 4:pos - 10 + 8], "big")
+        ranges.append((pos, 10 + (flen if body else 0)))
+        pos += 10 + flen
+    ranges.append((pos, 1))
+    ranges.append((len(tag) + len(audio), 128))
+    return tag + audio + v1, len(tag) + 128, ranges
 
 
 def wav(rng, size, info_first):
@@ -129,7 +150,14 @@ def wav(rng, size, info_first):
     n -= n % 2
     data = b"data" + struct.pack("<I", n) + filler(rng, n)
     chunks = fmt + info + data if info_first else fmt + data + info
-    return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks, 12 + len(fmt) + len(info) + 8
+    # The RIFF header, the format chunk and the INFO list whole, the data chunk's header.
+    ranges = [(0, 12 + len(fmt))]
+    if info_first:
+        ranges += [(12 + len(fmt), len(info)), (12 + len(fmt) + len(info), 8)]
+    else:
+        ranges += [(12 + len(fmt), 8), (12 + len(fmt) + len(data), len(info))]
+    return (b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks, 12 + len(fmt) + len(info) + 8,
+            ranges)
 
 
 def office(rng, path):
@@ -148,7 +176,12 @@ def office(rng, path):
         infos = z.infolist()
         cd = sum(46 + len(i.filename.encode()) + len(i.extra) for i in infos) + 22
         parts = sum(i.compress_size + 30 + len(i.filename) for i in infos if i.filename.startswith("docProps/"))
-    return cd + parts
+    # The end record, the central directory, and each property part's local header and data.
+    size = os.path.getsize(path)
+    ranges = [(size - 22, 22), (size - cd, cd - 22)]
+    ranges += [(i.header_offset, 30 + len(i.filename) + i.compress_size) for i in infos
+               if i.filename.startswith("docProps/")]
+    return cd + parts, ranges
 
 
 def main():
@@ -165,27 +198,34 @@ def main():
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, "file%05d.%s" % (i, kind))
         if kind == "jpg":
-            data, t = jpeg(rng, rng.randint(2 * MIB, 6 * MIB))
+            data, t, r = jpeg(rng, rng.randint(2 * MIB, 6 * MIB))
         elif kind == "png":
-            data, t = png(rng, rng.randint(1 * MIB, 20 * MIB))
+            data, t, r = png(rng, rng.randint(1 * MIB, 20 * MIB))
         elif kind == "pdf":
-            data, t = pdf(rng, rng.randint(100_000, 8 * MIB))
+            data, t, r = pdf(rng, rng.randint(100_000, 8 * MIB))
         elif kind == "mp3":
-            data, t = mp3(rng, rng.randint(3 * MIB, 9 * MIB))
+            data, t, r = mp3(rng, rng.randint(3 * MIB, 9 * MIB))
         elif kind == "wav":
-            data, t = wav(rng, rng.randint(5 * MIB, 60 * MIB), rng.random() < 0.5)
+            data, t, r = wav(rng, rng.randint(5 * MIB, 60 * MIB), rng.random() < 0.5)
         elif kind == "docx":
-            t = office(rng, path)
             data = None
         else:
             data, t = b"plain text %d\n" % i * rng.randint(1, 5000), 16
+            r = [(0, 16)]
         if data is not None:
             with open(path, "wb") as f:
                 f.write(data)
-        touched.append((path, t))
+        else:
+            t, r = office(rng, path)
+        touched.append((path, t, r))
     with open(os.path.join(args.outdir, "touched.txt"), "w") as f:
-        for p, t in touched:
+        for p, t, _ in touched:
             f.write("%d %s\n" % (t, p))
+    # One line per file: the kind, the ranges as OFFSET+LENGTH, then the path.
+    with open(os.path.join(args.outdir, "ranges.txt"), "w") as f:
+        for p, _, r in touched:
+            kind = os.path.splitext(p)[1].lstrip(".")
+            f.write("%s %s %s\n" % (kind, ",".join("%d+%d" % x for x in r), p))
 
 
 if __name__ == "__main__":

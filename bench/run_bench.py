@@ -38,13 +38,13 @@ def proc_io(pid):
     return int(fields["rchar"])
 
 
-def measure(argv):
+def measure(argv, env=None):
     """Runs argv with standard output discarded; returns wall, cpu and rchar."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     start = time.perf_counter()
     # posix_spawn does not copy this script's page tables as fork does, which
     # on some virtual machines costs more than the whole floor run.
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
+    pid = os.posix_spawn(argv[0], argv, env if env is not None else os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
     # Wait for the exit but leave the child a zombie, so its counters can still be read.
     os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT)
     wall = time.perf_counter() - start
