@@ -327,14 +327,16 @@ TEST(DecodedAnalysis, EveryRecordCarriesItsDecodedReading) {
     EXPECT_FALSE(note.Info.empty());
 
     // Decoding can grow a value (each ISO-8859-1 byte above 0x7F takes two):
-    // the decoded reading stays within 1 MiB, cut between characters.
+    // the two readings together stay within 1 MiB, each cut to half between
+    // characters.
     const std::string big = dir.path("big.png");
     writeFile(big, pngOf(1, 1, {tEXtChunk("Big", std::string(800 * 1024, '\xE9'))}));
     const Meta png = analyzeFile(big);
     size_t total = 0;
     for (const auto& [k, v] : png.Decoded) total += k.size() + v.size();
+    for (const auto& [k, v] : png.Info) total += k.size() + v.size();
     EXPECT_LE(total, 1u << 20);
-    EXPECT_GT(png.Decoded.at("PNG Big").size(), 512u * 1024);
+    EXPECT_GT(png.Decoded.at("PNG Big").size(), 500u * 1024);
     EXPECT_TRUE(decode::isValidUtf8(png.Decoded.at("PNG Big")));
-    EXPECT_EQ(png.Info.at("PNG Big").size(), 800u * 1024);
+    EXPECT_GT(png.Info.at("PNG Big").size(), 500u * 1024);
 }

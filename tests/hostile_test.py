@@ -401,9 +401,9 @@ class HostileFiles(unittest.TestCase):
         if cls.tmp:
             cls.tmp.cleanup()
 
-    def run_one(self, *paths, env=None, limit=PER_FILE_SECONDS):
+    def run_one(self, *paths, env=None, limit=PER_FILE_SECONDS, options=()):
         start = time.monotonic()
-        proc = subprocess.Popen([CLI, "--csv", "-", *paths], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        proc = subprocess.Popen([CLI, "--csv", "-", *options, *paths], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         # The record comes at the end, so the read below waits on a child that
         # hangs: the timer ends it.
         timer = threading.Timer(limit, proc.kill)
@@ -460,8 +460,10 @@ class HostileFiles(unittest.TestCase):
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=16"]))
         for sub, _, _, n in amplifying_folders():
             with self.subTest(sub):
+                # One worker: the bound is per record and per file in progress, and
+                # each further worker may hold one more file's transient text.
                 out, _, rss = self.run_one(os.path.join(self.dir, "amplify", sub), env=env,
-                                         limit=AMPLIFY_SECONDS)
+                                         limit=AMPLIFY_SECONDS, options=("--jobs", "1"))
                 self.assertEqual(len(records(out)), n)
                 print(f"\n{sub}, {n} files: {self.cpu_seconds:.2f} s CPU, peak memory {rss / MIB:.1f} MiB",
                       file=sys.stderr)

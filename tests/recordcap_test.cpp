@@ -30,6 +30,16 @@ TEST(RecordCap, KeysInOrderUntilTheLimitThenTheValueIsCutAndTheRestDropped) {
     }
 }
 
+TEST(RecordCap, BothReadingsTogetherHoldAtMostTheLimit) {
+    const std::string half(maxRecordBytes / 2, 'x');
+    Info raw{{"Title", half}}, decoded{{"Title", half}};
+    capReadings(raw, decoded);  // 2 x (5 + 512 KiB): over, so each keeps half
+    EXPECT_EQ(raw.at("Title").size() + decoded.at("Title").size(), maxRecordBytes - 10);
+    Info small{{"Title", "Take"}}, smallDecoded = small;
+    capReadings(small, smallDecoded);
+    EXPECT_EQ(smallDecoded.at("Title"), "Take");
+}
+
 TEST(RecordCap, AnalysedFileKeepsAtMostOneMebibyte) {
     // Three compressed chunks of 1 MiB each, 3 KiB on disk.
     std::vector<Bytes> chunks;
@@ -39,7 +49,7 @@ TEST(RecordCap, AnalysedFileKeepsAtMostOneMebibyte) {
     const Meta m = analyzeFile(dir.path("x.png"));
     size_t held = 0;
     for (const auto& [k, v] : m.Info) held += k.size() + v.size();
-    EXPECT_EQ(held, maxRecordBytes);
+    EXPECT_EQ(held, maxRecordBytes / 2);  // the decoded reading holds the other half
     // Key order: the image size comes first, "PNG A" is cut and the rest dropped.
     EXPECT_EQ(m.Info.at("Image Width"), "8");
     EXPECT_EQ(m.Info.count("PNG B"), 0u);

@@ -93,7 +93,6 @@ Meta analyzeFile(const std::string& p) {
     case Family::ZIP: parseOffice(reader, m.Info); m.Decoded = m.Info; break;
     case Family::Other: m.Info["File Signature"] = hexSignature(head, n); m.Decoded = m.Info; break;
     }
-    capRecord(m.Info);
-    capRecord(m.Decoded);
+    capReadings(m.Info, m.Decoded);
     return m;
 }

@@ -14,6 +14,12 @@ size_t characterBoundary(const std::string& s, size_t n) {
     return continuationByte(s[cut]) || lead < 0xC0 ? n : cut;
 }
 
+size_t bytesOf(const Info& info) {
+    size_t n = 0;
+    for (const auto& [key, value] : info) n += key.size() + value.size();
+    return n;
+}
+
 }  // namespace
 
 void capRecord(Info& info, size_t limit) {
@@ -33,4 +39,11 @@ void capRecord(Info& info, size_t limit) {
         break;
     }
     info.erase(it, info.end());
+}
+
+void capReadings(Info& raw, Info& decoded) {
+    const size_t rawBytes = bytesOf(raw);
+    if (rawBytes <= maxRecordBytes && bytesOf(decoded) <= maxRecordBytes - rawBytes) return;
+    capRecord(raw, maxRecordBytes / 2);
+    capRecord(decoded, maxRecordBytes / 2);
 }

@@ -14,3 +14,7 @@ constexpr size_t maxRecordBytes = size_t{1} << 20;
 // character), and every key after it is dropped. A key that does not fit
 // itself is dropped with the rest.
 void capRecord(Info& info, size_t limit = maxRecordBytes);
+
+// Holds a record's two readings to maxRecordBytes together: when their keys
+// and values pass it, each reading keeps half, by the rule above.
+void capReadings(Info& raw, Info& decoded);
