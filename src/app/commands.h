@@ -13,4 +13,5 @@ enum : int {
     cmdOpen = 1107,
     cmdOpenFolder = 1108,
     cmdCopyPath = 1109,
+    cmdDecodedText = 1110,
 };

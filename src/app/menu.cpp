@@ -47,6 +47,7 @@ HMENU createMenuBar() {
                                    {cmdClear, L"C&lear"},
                                })),
                 L"&Edit");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({{cmdDecodedText, L"&Decoded Text"}})), L"&View");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({
                                    {cmdAnalyze, L"&Analyze Metadata\tF5"},
                                    {cmdCancel, L"&Cancel\tEsc"},
@@ -93,4 +94,9 @@ void updateMenu(HMENU menu, bool running, bool hasSelection) {
     enable(menu, cmdRemove, !running);
     enable(menu, cmdClear, !running);
     for (int id : {cmdOpen, cmdOpenFolder, cmdCopyPath}) enable(menu, id, hasSelection);
+}
+
+void checkMenuEntry(HMENU menu, int id, bool on) {
+    if (!menu) return;
+    CheckMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }

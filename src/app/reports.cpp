@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "analysis/session.h"
+#include "app/table.h"
 #include "app/window.h"
 #include "platform/path.h"
 #include "reports/reportfile.h"
@@ -25,13 +26,15 @@ void saveAndOpen(ReportKind kind) {
         setText(hwndStatus, nothingToSave);
         return;
     }
-    const ReportOutcome r = saveReport(kind, metas);
+    const Reading reading = mainTable().Text;
+    const ReportOutcome r = saveReport(kind, metas, reading);
     std::string status = r.Status;
     if (r.Written) {
         // The whole path: the file may be in the profile's Desktop, the shell's, or the current folder.
         std::string full;
         if (!platform::absolutePath(r.Path, full)) full = r.Path;
         status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to " + full;
+        if (reading == Reading::Decoded) status += " (decoded text)";
     }
     setText(hwndStatus, status);
     // The file is complete and closed before its application is asked to open it.

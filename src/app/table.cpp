@@ -49,7 +49,7 @@ std::string queuedCell(const TableModel::QueuedRow& r, int column) {
     }
 }
 
-std::string recordCell(const Meta& m, int column) {
+std::string recordCell(const Meta& m, int column, Reading reading) {
     switch (column) {
     case colName: return m.Name;
     case colPath: return m.Path;
@@ -57,7 +57,7 @@ std::string recordCell(const Meta& m, int column) {
     case colModified: return m.Modified;
     case colType: return m.Type;
     case colMime: return m.MIME;
-    case colMetadata: return summaryMeta(m.Info);
+    case colMetadata: return summaryMeta(infoOf(m, reading));
     case colStatus: return m.Status;
     default: return {};
     }
@@ -88,7 +88,7 @@ std::string sourceCell(size_t i, int column) {
     if (model.Shows == TableModel::Source::Queue)
         return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
     const std::vector<Meta>& records = mainSession().Records;
-    return i < records.size() ? recordCell(records[i], column) : std::string();
+    return i < records.size() ? recordCell(records[i], column, model.Text) : std::string();
 }
 
 // Orders the view by the sort column: Size by bytes and Modified by time,
@@ -126,6 +126,26 @@ std::vector<size_t> selectedSources(const TableModel& model) {
     while ((r = static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED))) >= 0)
         sources.push_back(sourceOf(model, static_cast<size_t>(r)));
     return sources;
+}
+
+// Orders the view again; the same files stay selected, wherever they now stand.
+void resortKeeping(TableModel& model, const std::vector<size_t>& selected) {
+    applySort(model);
+    model.Rebuilding = true;
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    std::vector<size_t> position(model.Order.size());
+    for (size_t r = 0; r < model.Order.size(); ++r) position[model.Order[r]] = r;
+    for (size_t src : selected) {
+        if (src >= position.size()) continue;
+        LVITEMW on{};
+        on.stateMask = LVIS_SELECTED;
+        on.state = LVIS_SELECTED;
+        send(hwndList, LVM_SETITEMSTATE, position[src], reinterpret_cast<LPARAM>(&on));
+    }
+    model.Rebuilding = false;
+    InvalidateRect(hwndList, nullptr, FALSE);
 }
 
 }  // namespace
@@ -189,24 +209,20 @@ void sortTableBy(int column) {
     TableModel& model = mainTable();
     const std::vector<size_t> selected = selectedSources(model);
     model.Sort = model.Sort.clicked(column);
-    applySort(model);
     showSortArrow(hwndList, model.Sort);
-    // The same files stay selected, wherever they now stand.
-    model.Rebuilding = true;
-    LVITEMW none{};
-    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
-    std::vector<size_t> position(model.Order.size());
-    for (size_t r = 0; r < model.Order.size(); ++r) position[model.Order[r]] = r;
-    for (size_t src : selected) {
-        if (src >= position.size()) continue;
-        LVITEMW on{};
-        on.stateMask = LVIS_SELECTED;
-        on.state = LVIS_SELECTED;
-        send(hwndList, LVM_SETITEMSTATE, position[src], reinterpret_cast<LPARAM>(&on));
-    }
-    model.Rebuilding = false;
+    resortKeeping(model, selected);
+}
+
+void setReading(Reading reading) {
+    TableModel& model = mainTable();
+    if (model.Text == reading) return;
+    model.Text = reading;
+    // A view sorted by the Metadata column follows its new texts.
+    if (model.Sort.Column == colMetadata && model.Shows == TableModel::Source::Records)
+        resortKeeping(model, selectedSources(model));
+    // The list view holds no texts: the rows on screen ask for them again.
     InvalidateRect(hwndList, nullptr, FALSE);
+    refreshDetail();
 }
 
 void removeSelectedRows() {
@@ -259,7 +275,7 @@ void showMeta(Meta m) {
                        "\r\nMIME: " + m.MIME + "\r\nSize: " + m.Size + "\r\nModified: " + m.Modified +
                        "\r\nStatus: " + m.Status + "\r\n\r\nMetadata:\r\n";
     // Info is an ordered map of std::string: its keys come in byte order.
-    for (const auto& [key, value] : m.Info) text += key + ": " + value + "\r\n";
+    for (const auto& [key, value] : infoOf(m, mainTable().Text)) text += key + ": " + value + "\r\n";
     setDetail(text);
 }
 

@@ -32,6 +32,10 @@ struct TableModel {
     // records); empty while the table shows the source's own order.
     SortState Sort;
     std::vector<size_t> Order;
+    // Which of a record's readings the pane, the Metadata column and the
+    // reports show: the bytes as stored, or their decoded text (View >
+    // Decoded Text). Never kept between runs of the program.
+    Reading Text = Reading::Raw;
 };
 
 void showQueueInTable();
@@ -50,6 +54,9 @@ void sortTableBy(int column);
 void removeSelectedRows();
 // The first selected row (nearest the top), or -1.
 int getSelected();
+// Shows a record in the pane, in the table's reading.
 void showMeta(Meta m);
+// Switches the reading; the pane and the rows on screen show it at once.
+void setReading(Reading reading);
 // Run for every change of the selection: shows the record of the selected row's file.
 void refreshDetail();

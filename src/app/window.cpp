@@ -192,6 +192,12 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdOpenFolder:
         if (const int row = activeRow(hwndList); row >= 0) showInFolder(cellText(hwndList, row, pathColumn));
         break;
+    case cmdDecodedText: {
+        const bool decoded = mw->Table.Text != Reading::Decoded;
+        setReading(decoded ? Reading::Decoded : Reading::Raw);
+        checkMenuEntry(GetMenu(hwnd), cmdDecodedText, decoded);
+        break;
+    }
     case cmdAbout: showAbout(hwnd); break;
     default: break;
     }

@@ -133,11 +133,12 @@ TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
           {0, L""},
           {cmdRemove, L"&Remove from List\tDel"},
           {cmdClear, L"C&lear"}}},
+        {L"&View", {{cmdDecodedText, L"&Decoded Text"}}},
         {L"&Analysis", {{cmdAnalyze, L"&Analyze Metadata\tF5"}, {cmdCancel, L"&Cancel\tEsc"}}},
         {L"&Help", {{cmdAbout, L"&About Quorvath Metadata Analyzer"}}},
     };
-    ASSERT_EQ(GetMenuItemCount(bar), 4);
-    for (int m = 0; m < 4; ++m) {
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    for (int m = 0; m < 5; ++m) {
         wchar_t text[128] = {};
         GetMenuStringW(bar, static_cast<UINT>(m), text, 128, MF_BYPOSITION);
         EXPECT_EQ(std::wstring(text), menus[m].Menu);

@@ -157,7 +157,9 @@ TEST_F(AnalysisRun, WindowAnswersThroughoutAndShowsProgressInQueueOrder) {
     const double longest = probe.stop();
     // The timer redraws the progress a few times a second, however fast the
     // workers signal: their messages must not crowd it out.
-    if (runMs > 1500) EXPECT_GE(progressTexts.size(), 3u) << runMs << " ms";
+    if (runMs > 1500) {
+        EXPECT_GE(progressTexts.size(), 3u) << runMs << " ms";
+    }
     for (const std::string& t : progressTexts) EXPECT_TRUE(std::regex_match(t, progress)) << t;
     std::printf("analysis of %d files in %.0f ms: Analyze returned in %.1f ms; %zu progress texts; longest WM_NULL "
                 "round trip %.1f ms over %d probes\n",

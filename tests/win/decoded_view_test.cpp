@@ -1,0 +1,122 @@
+// View > Decoded Text in the real window: the pane, the Metadata column and
+// the reports switch between the stored bytes and their decoded text.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analysis/queue.h"
+#include "app/commands.h"
+#include "app/reports.h"
+#include "app/window.h"
+#include "support/fixtures.h"
+#include "support/id3_fixtures.h"
+#include "win/support/window.h"
+#include "winapi/winapi.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::TempDir;
+namespace fs = std::filesystem;
+
+constexpr int metadataColumn = 6;
+const std::string title = "T\xC3\xADtulo UTF-16";  // "Título UTF-16" in UTF-8
+
+std::vector<std::string> opened;
+void recordOpen(const std::string& p) { opened.push_back(p); }
+
+// An MP3 whose title frame is UTF-16 with a little-endian byte-order mark,
+// as most taggers on Windows write it.
+Bytes utf16TitleMp3() {
+    std::string text = "\xFF\xFE";
+    for (wchar_t c : std::wstring(L"T\u00EDtulo UTF-16")) {
+        text += static_cast<char>(c & 0xFF);
+        text += static_cast<char>((c >> 8) & 0xFF);
+    }
+    Bytes b = fixtures::id3Tag({3, {}, {fixtures::id3Frame("TIT2", fixtures::id3Text(1, text), 3)}, 16});
+    for (int i = 0; i < 4; ++i) b.insert(b.end(), {0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0});
+    return b;
+}
+
+class DecodedView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* p = std::getenv("USERPROFILE");
+        savedProfile = p ? p : "";
+        opened.clear();
+        openPath = recordOpen;
+        hwnd = fixtures::openMainWindow();
+        ASSERT_NE(hwnd, nullptr);
+        fs::create_directories(fixtures::fsPath(profile.path("Desktop")));
+        _putenv_s("USERPROFILE", profile.path().c_str());
+        fixtures::writeFile(data.path("song.mp3"), utf16TitleMp3());
+        addPath(fixtures::queue(), data.path("song.mp3"));
+        ASSERT_TRUE(fixtures::analyzeAndWait());
+        ASSERT_EQ(fixtures::rowCount(), 1);
+        LVITEMW on{};
+        on.stateMask = LVIS_SELECTED;
+        on.state = LVIS_SELECTED;
+        send(hwndList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&on));
+    }
+    void TearDown() override {
+        fixtures::closeMainWindow(hwnd);
+        openPath = shellOpenPath;
+        _putenv_s("USERPROFILE", savedProfile.c_str());
+    }
+    void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    bool checked() const { return (GetMenuState(GetMenu(hwnd), cmdDecodedText, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+    static std::string contentOf(const std::string& path) {
+        const Bytes b = fixtures::readFile(path);
+        return std::string(b.begin(), b.end());
+    }
+
+    HWND hwnd = nullptr;
+    TempDir profile, data;
+    std::string savedProfile;
+};
+
+}  // namespace
+
+TEST_F(DecodedView, SwitchingChangesThePaneAndTheMetadataCellAndBack) {
+    EXPECT_FALSE(checked());
+    const std::string rawPane = getText(hwndDetail);
+    const std::string rawCell = fixtures::cell(0, metadataColumn);
+    ASSERT_NE(rawPane.find("Title: "), std::string::npos) << rawPane;
+    EXPECT_EQ(rawPane.find(title), std::string::npos);
+    EXPECT_EQ(rawCell.find(title), std::string::npos);
+
+    command(cmdDecodedText);
+    EXPECT_TRUE(checked());
+    EXPECT_NE(getText(hwndDetail).find("\r\nTitle: " + title + "\r\n"), std::string::npos) << getText(hwndDetail);
+    EXPECT_EQ(fixtures::cell(0, metadataColumn), "Title=" + title);
+
+    command(cmdDecodedText);
+    EXPECT_FALSE(checked());
+    EXPECT_EQ(getText(hwndDetail), rawPane);
+    EXPECT_EQ(fixtures::cell(0, metadataColumn), rawCell);
+}
+
+TEST_F(DecodedView, ReportsSavedMeanwhileHoldTheDecodedTitleAndSaySo) {
+    command(cmdDecodedText);
+    command(cmdReportTXT);
+    ASSERT_EQ(opened.size(), 1u) << getText(hwndStatus);
+    EXPECT_TRUE(getText(hwndStatus).ends_with(".txt (decoded text)")) << getText(hwndStatus);
+    EXPECT_NE(contentOf(opened[0]).find("Title: " + title + "\n"), std::string::npos);
+    command(cmdSaveCSV);
+    ASSERT_EQ(opened.size(), 2u) << getText(hwndStatus);
+    EXPECT_TRUE(getText(hwndStatus).ends_with(".csv (decoded text)")) << getText(hwndStatus);
+    EXPECT_NE(contentOf(opened[1]).find("Title=" + title), std::string::npos);
+
+    // Off again: the raw reading, and the status line as before.
+    command(cmdDecodedText);
+    command(cmdReportTXT);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_TRUE(getText(hwndStatus).ends_with(".txt")) << getText(hwndStatus);
+    EXPECT_EQ(contentOf(opened[2]).find(title), std::string::npos);
+}
