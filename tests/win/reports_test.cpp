@@ -154,7 +154,7 @@ TEST_F(ReportCommands, ANameInUseIsNeverTakenTheNextFreeOneIs) {
     EXPECT_NE(opened[0], opened[1]);
     const std::string name = platform::lastElement(opened[1]);
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(Quorvath_Metadata_Report_\d{8}_\d{6} \([23]\)\.txt)"))) << name;
-    EXPECT_EQ(getText(hwndStatus), "TXT report saved to Desktop: " + name);
+    EXPECT_EQ(getText(hwndStatus), "TXT report saved to " + opened[1]);
     EXPECT_EQ(namesIn(profile.path("Desktop")).size(), 4u);
 }
 
