@@ -58,9 +58,13 @@ bool prefixLikeServer(std::string_view in) {
 
 // The cleaning is made for absolute paths (a drive root, a UNC or prefixed
 // path, the current drive's root): a relative one can come out as "b:.",
-// which reads as a drive-relative path when cleaned again.
+// which reads as a drive-relative path when cleaned again. A colon past the
+// drive's is no part of a file name (it names a stream, or nothing): once
+// the cleaning drops the elements before it, "\\./:." becomes "\\:.", which
+// reads differently again. Such paths are left out of the check.
 bool absoluteWindowsPath(std::string_view p) {
     auto sep = [](char c) { return c == '\\' || c == '/'; };
+    if (p.size() > 2 && p.find(':', 2) != std::string_view::npos) return false;
     return (!p.empty() && sep(p[0])) || (p.size() >= 3 && p[1] == ':' && sep(p[2]));
 }
 
