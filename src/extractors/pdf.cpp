@@ -2,10 +2,15 @@
 // raw bytes of the file's first 4 MiB. No object structure is parsed: no
 // cross-reference table, no streams. Raw values take no escapes; the decoded
 // reading resolves the string syntax and the text encoding.
+#include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
@@ -76,22 +81,65 @@ Decoded decodedStringAt(std::string_view data, size_t p, std::string& text) {
     return Decoded::Found;
 }
 
-// Reads the bounded prefix in one piece. The buffer is kept from file to
-// file: fresh memory for every PDF would cost a page fault per 4 KiB, more
-// than the copy itself, and it need not be zero-filled as it is overwritten.
-std::string_view readPrefix(ByteSource& src) {
-    thread_local std::unique_ptr<char[]> buf;
-    thread_local size_t capacity = 0;
-    size_t len = static_cast<size_t>(src.size());
-    if (len > capacity) {
-        buf.reset(new char[len]);
-        capacity = len;
+// The buffers the prefixes are read into, one per core at most, lent to one
+// file at a time. Workers past the core count pay while they wait on a disk
+// or a share, but more 4 MiB prefixes scanned at once than there are cores
+// only push each other out of the cache: 8 workers on 2 cores took 1.7 times
+// as long over PDFs as 2 did. Kept from file to file, as fresh memory would
+// cost a page fault per 4 KiB, more than the copy itself; taken at the full
+// bound at once, as pages never written cost nothing.
+class PrefixBuffers {
+public:
+    class Lease {
+    public:
+        Lease(PrefixBuffers& owner, std::unique_ptr<char[]> buf) : owner_(owner), buf_(std::move(buf)) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { owner_.giveBack(std::move(buf_)); }
+        char* data() const { return buf_.get(); }
+
+    private:
+        PrefixBuffers& owner_;
+        std::unique_ptr<char[]> buf_;
+    };
+
+    Lease take() {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return lent_ < limit_; });
+        ++lent_;
+        if (idle_.empty()) return Lease(*this, std::make_unique_for_overwrite<char[]>(pdfLimit));
+        std::unique_ptr<char[]> buf = std::move(idle_.back());
+        idle_.pop_back();
+        return Lease(*this, std::move(buf));
     }
-    auto* out = reinterpret_cast<uint8_t*>(buf.get());
-    if (src.read(0, out, len)) return {buf.get(), len};
+
+private:
+    void giveBack(std::unique_ptr<char[]> buf) {
+        {
+            const std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(buf));
+            --lent_;
+        }
+        freed_.notify_one();
+    }
+
+    const size_t limit_ = std::max(1u, std::thread::hardware_concurrency());
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<char[]>> idle_;
+    size_t lent_ = 0;
+};
+
+PrefixBuffers prefixBuffers;
+
+// Reads the bounded prefix in one piece into the lent buffer.
+std::string_view readPrefix(ByteSource& src, char* buf) {
+    size_t len = static_cast<size_t>(std::min<uint64_t>(src.size(), pdfLimit));
+    auto* out = reinterpret_cast<uint8_t*>(buf);
+    if (src.read(0, out, len)) return {buf, len};
     // A short read shrank the data: take what is there now.
     len = static_cast<size_t>(src.size());
-    if (src.read(0, out, len)) return {buf.get(), len};
+    if (src.read(0, out, len)) return {buf, len};
     return {};
 }
 
@@ -104,7 +152,8 @@ void parsePDF(Reader& r, Info& info) {
 
 void parsePDF(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, pdfLimit);
-    const std::string_view data = readPrefix(src);
+    const PrefixBuffers::Lease buffer = prefixBuffers.take();
+    const std::string_view data = readPrefix(src, buffer.data());
 
     // One pass over every "/" serves the eight entries in both readings, each
     // taking its leftmost match, and the page estimate.
@@ -115,12 +164,16 @@ void parsePDF(Reader& r, Info& info, Info& decoded) {
     bool noClose = false, unterminated = false;
     uint64_t pages = 0;
     for (size_t at = data.find('/'); at != std::string_view::npos; at = data.find('/', at + 1)) {
+        // The name's first letter rules out most names without a comparison;
+        // most slashes in a PDF start names that are none of these.
+        const char first = at + 1 < data.size() ? data[at + 1] : '\0';
         // Each "/Type /Page" counts once; page-tree nodes ("/Type /Pages") count too.
-        if (data.compare(at, pageType.size(), pageType) == 0) ++pages;
+        if (first == pageType[1] && data.compare(at, pageType.size(), pageType) == 0) ++pages;
         const bool rawLooks = entriesLeft > 0 && !noClose;
         const bool decodedLooks = decodedLeft > 0 && !unterminated;
         if (!rawLooks && !decodedLooks) continue;
         for (size_t i = 0; i < n; ++i) {
+            if (infoEntries[i][0] != first) continue;
             const bool raw = rawLooks && !found[i], dec = decodedLooks && !decodedFound[i];
             if (!raw && !dec) continue;
             const size_t p = valueAt(data, at, infoEntries[i]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <zip.h>
 #include <zlib.h>
@@ -101,12 +102,17 @@ bool centralDirectoryWithinBounds(Reader& reader) {
     const uint64_t size = reader.size();
     const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, maxComment + endSize + zip64LocatorSize));
     const uint64_t tailAt = size - tailSize;
-    std::vector<uint8_t> tail(tailSize);
-    if (reader.readAt(tailAt, tail.data(), tailSize) != tailSize) return false;
+    // Not zero-filled: the read overwrites it, and most of it is a stored entry.
+    const auto tail = std::make_unique_for_overwrite<uint8_t[]>(tailSize);
+    if (reader.readAt(tailAt, tail.get(), tailSize) != tailSize) return false;
 
     uint64_t entries = 0, bytes = 0;
     for (size_t i = 0; i + endSize <= tailSize; ++i) {
-        if (tail[i] != 'P' || u32At(&tail[i]) != endSignature) continue;
+        // Each candidate starts with 'P'; memchr passes over the rest fast.
+        const void* p = std::memchr(&tail[i], 'P', tailSize - endSize + 1 - i);
+        if (p == nullptr) break;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(p) - tail.get());
+        if (u32At(&tail[i]) != endSignature) continue;
         const uint8_t* end = &tail[i];
         const uint64_t endAt = tailAt + i;
         uint64_t count = u16At(end + 10);
