@@ -14,6 +14,16 @@ TEST(CleanPath, WindowsRules) {
         {"//server/share/x/", "\\\\server\\share\\x"},
         {"\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\b"},
         {"\\\\?\\UNC\\srv\\sh\\a\\.\\b", "\\\\?\\UNC\\srv\\sh\\a\\b"},
+        // A longer run of separators before "?" or "." reads as the prefix,
+        // as the UNC root it would collapse into does.
+        {"\\\\\\\\?\\..\\x", "\\\\?\\x"},
+        {"\\\\\\.\\C:\\a", "\\\\.\\C:\\a"},
+        // Only a letter names a drive.
+        {"\\.\\:.", "\\:."},
+        {"1:\\a\\..", "1:"},
+        // A name with a colon that the cleaning brings to the front stays a name.
+        {"\\\\.\\.\\U:x\\a", "\\\\.\\.\\U:x\\a"},
+        {"b\\..\\c:.", ".\\c:."},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::cleanWindowsPath(c.In), c.Out) << c.In;
 }

@@ -48,6 +48,11 @@ std::string cleanPosixPath(std::string_view path) {
 
 namespace {
 
+// A drive is a letter and a colon: "\\:." or "1:" names none.
+bool startsWithDrive(std::string_view p) {
+    return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
 // A Windows path without a \\?\ or \\.\ prefix.
 std::string cleanUnprefixedWindowsPath(std::string_view path) {
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
@@ -65,17 +70,27 @@ std::string cleanUnprefixedWindowsPath(std::string_view path) {
         }
         return joinElements(root, path.substr(i), '\\', false);
     }
-    if (path.size() >= 2 && path[1] == ':') {
+    if (startsWithDrive(path)) {
         const std::string root(path.substr(0, 2));
         if (path.size() >= 3 && path[2] == '\\') return joinElements(root + '\\', path.substr(3), '\\', true);
         return joinElements(root, path.substr(2), '\\', true);
     }
     if (!path.empty() && path[0] == '\\') return joinElements("\\", path.substr(1), '\\', true);
-    return joinElements("", path, '\\', true);
+    std::string out = joinElements("", path, '\\', true);
+    // An element such as "U:x" that the cleaning brought to the front would
+    // read as a drive when cleaned again; a "." before it keeps it an element.
+    if (startsWithDrive(out)) out.insert(0, ".\\");
+    return out;
 }
 
-bool startsWithPrefix(std::string_view p) {
-    return p.size() >= 4 && p[0] == '\\' && p[1] == '\\' && (p[2] == '?' || p[2] == '.') && p[3] == '\\';
+// The length of the \\?\ or \\.\ prefix p starts with; 0 when none. A longer
+// run of separators before the "?" or "." counts too: the cleaning would
+// collapse it into a UNC root named "?" or ".", which reads as the prefix.
+size_t prefixLength(std::string_view p) {
+    size_t n = 0;
+    while (n < p.size() && p[n] == '\\') ++n;
+    if (n < 2 || p.size() - n < 2 || (p[n] != '?' && p[n] != '.') || p[n + 1] != '\\') return 0;
+    return n + 2;
 }
 
 }  // namespace
@@ -89,9 +104,9 @@ std::string cleanWindowsPath(std::string_view input) {
     // from the input.
     std::string_view rest = path;
     std::string prefix;
-    while (startsWithPrefix(rest)) {
-        if (prefix.empty()) prefix = std::string(rest.substr(0, 4));
-        rest.remove_prefix(4);
+    for (size_t n = prefixLength(rest); n > 0; n = prefixLength(rest)) {
+        if (prefix.empty()) prefix = {'\\', '\\', rest[n - 2], '\\'};
+        rest.remove_prefix(n);
     }
     if (prefix == "\\\\?\\" && rest.size() >= 4 && rest.substr(0, 4) == "UNC\\") {
         return "\\\\?\\UNC\\" + cleanUnprefixedWindowsPath("\\\\" + std::string(rest.substr(4))).substr(2);

@@ -34,44 +34,18 @@ void checkPosix(std::string_view in) {
     }
 }
 
-// An element "?" or "." behind a run of separators that is not the input's
-// own leading pair: the cleaning collapses the run into a UNC root (directly,
-// or inside \\?\UNC\) whose server is "?" or ".", and that root then reads
-// as a \\?\ or \\.\ prefix: \\\\?\..\x cleans to \\?\..\x, and that to
-// \\?\x. A known fault, left to the rework of the prefix handling; until then
-// such a path is not its own cleaning, and nested prefixes are not checked.
-bool prefixLikeServer(std::string_view in) {
-    std::string p(in);
-    for (char& c : p)
-        if (c == '/') c = '\\';
-    for (size_t i = 0; i < p.size();) {
-        size_t j = i;
-        while (j < p.size() && p[j] == '\\') ++j;
-        const bool leadingPair = i == 0 && j == 2;
-        if (j - i >= 2 && !leadingPair && j < p.size() && (p[j] == '?' || p[j] == '.') &&
-            (j + 1 == p.size() || p[j + 1] == '\\'))
-            return true;
-        i = j > i ? j : i + 1;
-    }
-    return false;
-}
-
 // The cleaning is made for absolute paths (a drive root, a UNC or prefixed
 // path, the current drive's root): a relative one can come out as "b:.",
-// which reads as a drive-relative path when cleaned again. A colon past the
-// drive's is no part of a file name (it names a stream, or nothing): once
-// the cleaning drops the elements before it, "\\./:." becomes "\\:.", which
-// reads differently again. Such paths are left out of the check.
+// which reads as a drive-relative path when cleaned again.
 bool absoluteWindowsPath(std::string_view p) {
     auto sep = [](char c) { return c == '\\' || c == '/'; };
-    if (p.size() > 2 && p.find(':', 2) != std::string_view::npos) return false;
     return (!p.empty() && sep(p[0])) || (p.size() >= 3 && p[1] == ':' && sep(p[2]));
 }
 
 void checkWindows(std::string_view in) {
     const std::string out = platform::cleanWindowsPath(in);
     if (out.find('/') != std::string::npos) fail("a forward slash was left in a Windows path", in, out);
-    if (absoluteWindowsPath(in) && !prefixLikeServer(in) && platform::cleanWindowsPath(out) != out)
+    if (absoluteWindowsPath(in) && platform::cleanWindowsPath(out) != out)
         fail("cleaning a cleaned Windows path changes it", in, out);
 }
 
