@@ -1,6 +1,7 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/dpi.h"
 #include "app/window.h"
@@ -38,6 +39,24 @@ RECT place(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
 }  // namespace
 
 int columnWidth(int c, UINT dpi) { return scaled(columnDefs[c].Width, dpi); }
+
+std::array<int, columnCount> columnWidthsFor(int available, UINT dpi) {
+    std::array<int, columnCount> widths{};
+    int total = 0;
+    for (int c = 0; c < columnCount; ++c) total += widths[c] = columnWidth(c, dpi);
+    const int overflow = total - available;
+    if (overflow <= 0) return widths;
+    // Path and Metadata hold the long text, which the info tips show whole;
+    // they give up the overflow in proportion, each down to half its figure.
+    constexpr int pathColumn = 1;
+    constexpr int metadataColumn = 6;
+    const int path = widths[pathColumn];
+    const int metadata = widths[metadataColumn];
+    const int fromPath = static_cast<int>(static_cast<long long>(overflow) * path / (path + metadata));
+    widths[pathColumn] = std::max(path - fromPath, (path + 1) / 2);
+    widths[metadataColumn] = std::max(metadata - (overflow - fromPath), (metadata + 1) / 2);
+    return widths;
+}
 
 SIZE minimumClientSize(UINT dpi) {
     int width = margin;

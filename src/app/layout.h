@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
+
 // Where the controls go: the window's pixel figures at 96 DPI, scaled to the
 // window's DPI. Window code only moves controls to these places.
 struct ButtonDef {
@@ -36,3 +38,8 @@ SIZE minimumClientSize(UINT dpi);
 
 // Column c's width at dpi.
 int columnWidth(int c, UINT dpi);
+
+// The widths the table starts with when it is `available` pixels wide inside:
+// the figures at dpi, narrowed where they would push the last columns out of
+// sight.
+std::array<int, columnCount> columnWidthsFor(int available, UINT dpi);

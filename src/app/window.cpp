@@ -407,6 +407,22 @@ void buildUI(HWND hwnd) {
     }
 }
 
+namespace {
+
+// The columns start narrowed to the table's width inside its border and the
+// scroll bar the rows will bring, so that Status is in sight at the default size.
+void fitColumnsToTable(HWND hwnd) {
+    const UINT dpi = dpiOfWindow(hwnd);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const RECT list = layoutFor(client.right, client.bottom, dpi).List;
+    const auto widths = columnWidthsFor(
+        list.right - list.left - 2 * systemMetric(SM_CXBORDER, dpi) - systemMetric(SM_CXVSCROLL, dpi), dpi);
+    for (int c = 0; c < columnCount; ++c) send(hwndList, LVM_SETCOLUMNWIDTH, c, widths[c]);
+}
+
+}  // namespace
+
 void resize(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -458,6 +474,7 @@ HWND createMainWindow(HINSTANCE instance) {
         const int cy = std::min(scaled(defaultSize.cy, dpi), static_cast<int>(mi.rcWork.bottom - mi.rcWork.top));
         SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (hwnd) fitColumnsToTable(hwnd);
     return hwnd;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/dpi.h"
 #include "app/font.h"
+#include "app/layout.h"
 #include "app/window.h"
 #include "win/support/window.h"
 #include "winapi/winapi.h"
@@ -85,8 +86,6 @@ protected:
             EXPECT_EQ(r.right - r.left, f.W);
             EXPECT_EQ(r.bottom - r.top, f.Hgt);
         }
-        const int columns[] = {190, 310, 90, 145, 90, 145, 350, 100};
-        for (int c = 0; c < 8; ++c) EXPECT_EQ(columnWidthOf(c), columns[c] * scale) << c;
     }
 
     HWND hwnd = nullptr;
@@ -122,12 +121,28 @@ TEST_F(WindowLook, LayoutAndColumnsScaleWithTheMonitorsDpi) {
         expectLayout(1);
     }
     const int height96 = fontOf(hwndStatus).lfHeight;
+    // At the default size every column is in sight with room for the scroll
+    // bar: the columns of short text keep their figures, Path and Metadata
+    // give up the rest.
+    const int figures[] = {190, 310, 90, 145, 90, 145, 350, 100};
+    int widths96[8];
+    int total = 0;
+    for (int c = 0; c < 8; ++c) total += widths96[c] = columnWidthOf(c);
+    RECT inside;
+    GetClientRect(hwndList, &inside);
+    EXPECT_LE(total + systemMetric(SM_CXVSCROLL, 96), inside.right);
+    for (int c : {0, 2, 3, 4, 5, 7}) EXPECT_EQ(widths96[c], figures[c]) << c;
+    for (int c : {1, 6}) {
+        EXPECT_LT(widths96[c], figures[c]) << c;
+        EXPECT_GE(widths96[c], figures[c] / 2) << c;
+    }
 
     moveToDpi(hwnd, 192, {0, 0, 1260, 1000});
     {
         SCOPED_TRACE("192 DPI");
         expectLayout(2);
     }
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(columnWidthOf(c), 2 * widths96[c]) << c;
     EXPECT_EQ(fontOf(hwndStatus).lfHeight, 2 * height96);
     for (HWND h : children(hwnd))
         EXPECT_EQ(send(h, WM_GETFONT, 0, 0), send(hwndStatus, WM_GETFONT, 0, 0));
@@ -136,8 +151,21 @@ TEST_F(WindowLook, LayoutAndColumnsScaleWithTheMonitorsDpi) {
     send(hwndList, LVM_SETCOLUMNWIDTH, 0, 500);
     moveToDpi(hwnd, 96, {0, 0, 1180, 720});
     EXPECT_EQ(columnWidthOf(0), 250);
-    EXPECT_EQ(columnWidthOf(1), 310);
+    EXPECT_EQ(columnWidthOf(1), widths96[1]);
     EXPECT_EQ(fontOf(hwndStatus).lfHeight, height96);
+}
+
+TEST(ColumnWidths, TheFiguresWhereTheyFitElsePathAndMetadataDownToHalf) {
+    const int figures[] = {190, 310, 90, 145, 90, 145, 350, 100};
+    const auto wide = columnWidthsFor(1420, 96);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(wide[c], figures[c]) << c;
+    const auto narrow = columnWidthsFor(1120, 96);
+    EXPECT_LE(narrow[1] + narrow[6], 660 - 300);
+    EXPECT_NEAR(narrow[1] * 350.0 / (narrow[6] * 310.0), 1.0, 0.02);
+    const auto tiny = columnWidthsFor(100, 192);
+    EXPECT_EQ(tiny[0], 380);
+    EXPECT_EQ(tiny[1], 310);
+    EXPECT_EQ(tiny[6], 350);
 }
 
 TEST_F(WindowLook, TheWindowCannotBeMadeSmallerThanItsControlsNeed) {
