@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
         ++argv;
     }
     const long count = argc > 1 ? std::atol(argv[1]) : tableOnly ? 50000 : 20000;
-    const std::filesystem::path root = argc > 2 ? std::filesystem::path(argv[2])
-                                                : std::filesystem::temp_directory_path() /
-                                                      ("quorvath-bench-tree-" + std::to_string(count));
+    const std::filesystem::path root =
+        argc > 2 ? std::filesystem::path(argv[2])
+                 : std::filesystem::temp_directory_path() / ("quorvath-bench-tree-" + std::to_string(count));
     // The marker sits beside the tree, so that it is not queued with it.
     const std::filesystem::path tree = root / "tree";
     if (!std::filesystem::exists(root / "done")) {
@@ -69,9 +69,10 @@ int main(int argc, char** argv) {
         const double fresh = timed(showQueueInTable);
         const long rows = rowCount();
         const double again = timed(showQueueInTable);
-        std::printf("%zu files queued in %.3f s; table rebuilt with %ld rows in %.3f s; again over the full table: "
-                    "%.3f s\n",
-                    mainSession().Queue.size(), queueing, rows, fresh, again);
+        std::printf(
+            "%zu files queued in %.3f s; table rebuilt with %ld rows in %.3f s; again over the full table: "
+            "%.3f s\n",
+            mainSession().Queue.size(), queueing, rows, fresh, again);
         DestroyWindow(hwnd);
         return 0;
     }
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
     const size_t queued = mainSession().Queue.size();
     const long rows = rowCount();
     const double again = timedDrop(hwnd, tree.wstring());
-    std::printf("drop of %ld files: %zu queued, %ld rows in %.3f s; the same drop again: %.3f s\n", count, queued,
-                rows, fresh, again);
+    std::printf("drop of %ld files: %zu queued, %ld rows in %.3f s; the same drop again: %.3f s\n", count, queued, rows,
+                fresh, again);
     DestroyWindow(hwnd);
     return 0;
 }

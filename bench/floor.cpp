@@ -51,8 +51,10 @@ void walk(const std::string& root, Totals& t) {
                 if (lstat(path.c_str(), &st) != 0) continue;
                 type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
             }
-            if (type == DT_DIR) folders.push_back(path);
-            else if (type == DT_REG) visitFile(path, t);
+            if (type == DT_DIR)
+                folders.push_back(path);
+            else if (type == DT_REG)
+                visitFile(path, t);
         }
         closedir(dir);
     }
@@ -69,8 +71,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         struct stat st {};
         if (lstat(argv[i], &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) walk(argv[i], t);
-        else visitFile(argv[i], t);
+        if (S_ISDIR(st.st_mode))
+            walk(argv[i], t);
+        else
+            visitFile(argv[i], t);
     }
     std::printf("%llu files, %llu bytes read (check %llx)\n", static_cast<unsigned long long>(t.Files),
                 static_cast<unsigned long long>(t.Bytes), static_cast<unsigned long long>(t.Sum));

@@ -81,8 +81,10 @@ void walk(const std::string& root, std::vector<std::string>& files) {
                 if (lstat(path.c_str(), &st) != 0) continue;
                 type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
             }
-            if (type == DT_DIR) folders.push_back(path);
-            else if (type == DT_REG) files.push_back(path);
+            if (type == DT_DIR)
+                folders.push_back(path);
+            else if (type == DT_REG)
+                files.push_back(path);
         }
         closedir(dir);
     }
@@ -141,8 +143,10 @@ int main(int argc, char** argv) {
     for (; i < argc; ++i) {
         struct stat st {};
         if (lstat(argv[i], &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) walk(argv[i], files);
-        else files.push_back(argv[i]);
+        if (S_ISDIR(st.st_mode))
+            walk(argv[i], files);
+        else
+            files.push_back(argv[i]);
     }
 
     std::atomic<size_t> next{0};

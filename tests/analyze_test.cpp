@@ -20,7 +20,10 @@ using fixtures::writeFile;
 
 TEST(Recognise, FirstMatchingRowWins) {
     const struct {
-        const char* Head; size_t N; const char* Ext; Family Want;
+        const char* Head;
+        size_t N;
+        const char* Ext;
+        Family Want;
     } cases[] = {
         {"\xFF\xD8\xFF", 3, ".mp3", Family::JPEG},
         {"\xFF\xD8", 2, ".jpg", Family::Other},
@@ -53,7 +56,11 @@ Meta analyzeBytes(const TempDir& d, const std::string& name, const Bytes& bytes)
 
 TEST(AnalyzeFile, SignatureOfUnrecognisedHeads) {
     TempDir d;
-    const struct { const char* Name; Bytes Content; const char* Signature; } cases[] = {
+    const struct {
+        const char* Name;
+        Bytes Content;
+        const char* Signature;
+    } cases[] = {
         {"empty.bin", {}, ""},
         {"two.jpg", {0xFF, 0xD8}, "ffd8"},
         {"seven.png", {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A}, "89504e470d0a1a"},
@@ -144,10 +151,10 @@ TEST(AnalyzeFile, FolderCannotBeOpenedAsAFile) {
 }
 
 #ifndef _WIN32
-#include <sys/stat.h>
-#include <sys/time.h>
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
+#include <sys/time.h>
 
 TEST(AnalyzeFile, HeadThatCannotBeReadIsAnErrorNotAnEmptyFile) {
     // /proc/self/mem opens as an ordinary file, but reading offset 0 fails.
@@ -172,8 +179,11 @@ TEST(AnalyzeFile, ModifiedIsLocalTimeOfThatDate) {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     TempDir d;
-    const struct { time_t When; const char* Local; } cases[] = {
-        {-14182940, "1969-07-20 21:17:40"},  // 1969-07-20 20:17:40 UTC, CET (+1)
+    const struct {
+        time_t When;
+        const char* Local;
+    } cases[] = {
+        {-14182940, "1969-07-20 21:17:40"},   // 1969-07-20 20:17:40 UTC, CET (+1)
         {1719835200, "2024-07-01 14:00:00"},  // summer: CEST (+2)
         {1704110400, "2024-01-01 13:00:00"},  // winter: CET (+1)
     };
@@ -183,7 +193,10 @@ TEST(AnalyzeFile, ModifiedIsLocalTimeOfThatDate) {
         ASSERT_EQ(utimes(d.path("t.bin").c_str(), tv), 0);
         EXPECT_EQ(analyzeFile(d.path("t.bin")).Modified, c.Local) << c.When;
     }
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 #endif

@@ -93,11 +93,12 @@ Case cameraJpeg() {
 // IDAT chunks, every one of whose headers the walk reads.
 Case editorPng() {
     Case c{"edited.png", parsePNG};
-    const Bytes head = pngOf(4000, 3000, {
-        tEXtChunk("Software", "Image editor 2.10"),
-        tEXtChunk("Creation Time", "2024-05-01T10:00:00"),
-        iTXtChunk("XML:com.adobe.xmp", std::string(3000, 'x'), "", ""),
-    });
+    const Bytes head = pngOf(4000, 3000,
+                             {
+                                 tEXtChunk("Software", "Image editor 2.10"),
+                                 tEXtChunk("Creation Time", "2024-05-01T10:00:00"),
+                                 iTXtChunk("XML:com.adobe.xmp", std::string(3000, 'x'), "", ""),
+                             });
     c.add(head, head.size());
     const Bytes idat = pngChunk("IDAT", Bytes(8192, 0x78));
     while (c.Head.size() < 6 * MiB) c.add(idat, 8);
@@ -113,7 +114,7 @@ Case taggedMp3File() {
     Case c{"song.mp3", parseMP3};
     std::vector<Bytes> frames = {
         id3Frame("TIT2", id3Text(0, "Night drive"), 3), id3Frame("TPE1", id3Text(0, "The Band"), 3),
-        id3Frame("TALB", id3Text(0, "Roads"), 3), id3Frame("TYER", id3Text(0, "2024"), 3),
+        id3Frame("TALB", id3Text(0, "Roads"), 3),       id3Frame("TYER", id3Text(0, "2024"), 3),
         id3Frame("TRCK", id3Text(0, "3/12"), 3),
     };
     uint64_t coverAt = 10;

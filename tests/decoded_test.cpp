@@ -56,7 +56,11 @@ TEST(DecodedText, Encodings) {
     EXPECT_EQ(decode::utf8OrWindows1252("Caf\xE9"), "Caf\xC3\xA9");
     // A surrogate pair, a lone surrogate and an odd last byte.
     EXPECT_EQ(decode::utf16(str("\xD8\x34\xDD\x1E", 4), true), "\xF0\x9D\x84\x9E");
-    EXPECT_EQ(decode::utf16(str("\x00\xD8" "A\0", 4), false), fffd + "A");
+    EXPECT_EQ(decode::utf16(str("\x00\xD8"
+                                "A\0",
+                                4),
+                            false),
+              fffd + "A");
     EXPECT_EQ(decode::utf16(str("A\0B", 3), false), "A" + fffd);
     // PDFDocEncoding: accents, marks, the euro sign, and its undefined codes.
     EXPECT_EQ(decode::pdfDoc("\x18\x93\x80\xA0\xE9\x9F\xAD"),
@@ -71,21 +75,34 @@ TEST(DecodedId3, TextFramesByEncodingByte) {
         std::string Decoded;
     } cases[] = {
         {"ISO-8859-1", 3, str("\0T\xEDtulo\0", 8), "T\xC3\xADtulo"},
-        {"UTF-16 little-endian with BOM", 3, "\x01" + bomLE + le("T\xC3\xADtulo UTF-16") + nul2, "T\xC3\xADtulo UTF-16"},
+        {"UTF-16 little-endian with BOM", 3, "\x01" + bomLE + le("T\xC3\xADtulo UTF-16") + nul2,
+         "T\xC3\xADtulo UTF-16"},
         {"UTF-16 big-endian with BOM", 3, "\x01" + bomBE + be("\xD0\x96") + nul2, "\xD0\x96"},
         {"UTF-16 without BOM reads little-endian", 3, "\x01" + le("Hi"), "Hi"},
         {"UTF-16BE", 4, "\x02" + be("\xE6\x97\xA5\xE6\x9C\xAC") + nul2, "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"UTF-16BE that carries a little-endian BOM", 4, "\x02" + bomLE + le("Hi"), "Hi"},
         {"UTF-8", 4, "\x03\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82", "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82"},
-        {"ill-formed UTF-8", 4, "\x03" "A\xFF" "B", "A" + fffd + "B"},
+        {"ill-formed UTF-8", 4,
+         "\x03"
+         "A\xFF"
+         "B",
+         "A" + fffd + "B"},
         {"odd byte count", 3, "\x01" + bomLE + str("H\0i", 3), "H" + fffd},
         {"white space trimmed", 3, str("\0  Song \0", 9), "Song"},
-        {"2.4 list", 4, str("\x03" "A\0B\0", 5), "A / B"},
+        {"2.4 list", 4,
+         str("\x03"
+             "A\0B\0",
+             5),
+         "A / B"},
         {"2.4 UTF-16 list, each with its BOM", 4, "\x01" + bomLE + le("A") + nul2 + bomBE + be("B") + nul2, "A / B"},
         {"2.4 UTF-16 list, the second keeps the first's order", 4, "\x01" + bomBE + be("A") + nul2 + be("B"), "A / B"},
         {"2.4 list with an empty value", 4, str("\0A\0\0B", 5), "A / B"},
         {"2.3 takes the first value only", 3, str("\0A\0B", 4), "A"},
-        {"unknown encoding keeps the raw text", 3, "\x07" "abc", "\x07" "abc"},
+        {"unknown encoding keeps the raw text", 3,
+         "\x07"
+         "abc",
+         "\x07"
+         "abc"},
     };
     for (const auto& c : cases) {
         const Readings r = readings(parseMP3, id3Tag({c.Major, {}, {id3Frame("TIT2", bytesOf(c.Body), c.Major)}}));
@@ -102,8 +119,16 @@ TEST(DecodedId3, Comments) {
     } cases[] = {
         {"description and text", str("\0engDesc\0Text", 13), "Desc: Text"},
         {"no description", str("\0eng\0Text", 9), "Text"},
-        {"UTF-16, each part with its BOM", "\x01" "eng" + bomLE + le("D") + nul2 + bomLE + le("T\xC3\xABxt"), "D: T\xC3\xABxt"},
-        {"UTF-16 without description", "\x01" "eng" + bomLE + nul2 + bomLE + le("Only"), "Only"},
+        {"UTF-16, each part with its BOM",
+         "\x01"
+         "eng" +
+             bomLE + le("D") + nul2 + bomLE + le("T\xC3\xABxt"),
+         "D: T\xC3\xABxt"},
+        {"UTF-16 without description",
+         "\x01"
+         "eng" +
+             bomLE + nul2 + bomLE + le("Only"),
+         "Only"},
         {"no terminator: all of it is the text", str("\0engOnly", 8), "Only"},
         {"too short for a language keeps the raw text", str("\0en", 3), "en"},
     };
@@ -117,7 +142,8 @@ TEST(DecodedId3, TrailerAsLatin1) {
     Bytes b(1000, 0xFF);
     append(b, id3v1({"Caf\xE9", "Art", "", "1999", "Hi", 7}));
     const Readings r = readings(parseMP3, b);
-    const Info expected = {{"Title", "Caf\xC3\xA9"}, {"Artist", "Art"}, {"Album", ""}, {"Year", "1999"}, {"Comment", "Hi"}};
+    const Info expected = {
+        {"Title", "Caf\xC3\xA9"}, {"Artist", "Art"}, {"Album", ""}, {"Year", "1999"}, {"Comment", "Hi"}};
     EXPECT_EQ(r.Decoded, expected);
 
     // A version 1 comment that is only a track number replaces the raw
@@ -214,16 +240,22 @@ TEST(DecodedPdf, Dates) {
 }
 
 TEST(DecodedPng, TextChunks) {
-    const Readings r = readings(parsePNG, pngOf(3, 2, {
-        tEXtChunk("Title", "Caf\xE9"),
-        tEXtChunk("Aut\xF6r", "A"),
-        iTXtChunk("Comment", "T\xC3\xADtulo"),
-        iTXtChunk("Bad", "A\xFF"),
-        compressedITXtChunk("Description", "\xD0\x97\xD0\xB0"),
-    }));
+    const Readings r = readings(parsePNG, pngOf(3, 2,
+                                                {
+                                                    tEXtChunk("Title", "Caf\xE9"),
+                                                    tEXtChunk("Aut\xF6r", "A"),
+                                                    iTXtChunk("Comment", "T\xC3\xADtulo"),
+                                                    iTXtChunk("Bad", "A\xFF"),
+                                                    compressedITXtChunk("Description", "\xD0\x97\xD0\xB0"),
+                                                }));
     const Info expected = {
-        {"Image Width", "3"}, {"Image Height", "2"}, {"PNG Title", "Caf\xC3\xA9"}, {"PNG Aut\xC3\xB6r", "A"},
-        {"PNG Comment", "T\xC3\xADtulo"}, {"PNG Bad", "A" + fffd}, {"PNG Description", "\xD0\x97\xD0\xB0"},
+        {"Image Width", "3"},
+        {"Image Height", "2"},
+        {"PNG Title", "Caf\xC3\xA9"},
+        {"PNG Aut\xC3\xB6r", "A"},
+        {"PNG Comment", "T\xC3\xADtulo"},
+        {"PNG Bad", "A" + fffd},
+        {"PNG Description", "\xD0\x97\xD0\xB0"},
     };
     EXPECT_EQ(r.Decoded, expected);
     EXPECT_EQ(r.Raw.at("PNG Aut\xF6r"), "A");
@@ -234,11 +266,8 @@ TEST(DecodedExif, TextAndOrientation) {
         std::string Written;
         std::string Decoded;
     } texts[] = {
-        {"Caf\xC3\xA9", "Caf\xC3\xA9"},
-        {"Caf\xE9", "Caf\xC3\xA9"},
-        {"\x80 5", "\xE2\x82\xAC 5"},
-        {str("Cam\0era", 7), "Cam"},
-        {"Nikon   ", "Nikon"},
+        {"Caf\xC3\xA9", "Caf\xC3\xA9"}, {"Caf\xE9", "Caf\xC3\xA9"}, {"\x80 5", "\xE2\x82\xAC 5"},
+        {str("Cam\0era", 7), "Cam"},    {"Nikon   ", "Nikon"},
     };
     for (const auto& c : texts) {
         TiffBuilder t(true);
@@ -249,8 +278,16 @@ TEST(DecodedExif, TextAndOrientation) {
         EXPECT_EQ(decoded.at("Camera Make"), c.Decoded) << c.Written;
     }
     const char* const names[] = {
-        "0", "Horizontal (normal)", "Mirror horizontal", "Rotate 180", "Mirror vertical",
-        "Mirror horizontal and rotate 270 CW", "Rotate 90 CW", "Mirror horizontal and rotate 90 CW", "Rotate 270 CW", "9",
+        "0",
+        "Horizontal (normal)",
+        "Mirror horizontal",
+        "Rotate 180",
+        "Mirror vertical",
+        "Mirror horizontal and rotate 270 CW",
+        "Rotate 90 CW",
+        "Mirror horizontal and rotate 90 CW",
+        "Rotate 270 CW",
+        "9",
     };
     for (uint16_t v = 0; v <= 9; ++v) {
         for (bool le : {true, false}) {
@@ -272,9 +309,12 @@ TEST(DecodedExif, TextAndOrientation) {
 
 TEST(DecodedRiff, InfoTextAndFormatNames) {
     const Readings r = readings(parseRIFF, riffFile("WAVE", {
-        riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
-        infoList({{"INAM", "Caf\xC3\xA9"}, {"IART", "Caf\xE9"}, {"ICMT", "\x93Hi\x94  "}, {"IPRD", str("Al\0bum", 6)}}),
-    }));
+                                                                riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
+                                                                infoList({{"INAM", "Caf\xC3\xA9"},
+                                                                          {"IART", "Caf\xE9"},
+                                                                          {"ICMT", "\x93Hi\x94  "},
+                                                                          {"IPRD", str("Al\0bum", 6)}}),
+                                                            }));
     EXPECT_EQ(r.Decoded.at("Title"), "Caf\xC3\xA9");
     EXPECT_EQ(r.Decoded.at("Artist"), "Caf\xC3\xA9");
     EXPECT_EQ(r.Decoded.at("Comment"), "\xE2\x80\x9CHi\xE2\x80\x9D");
@@ -285,8 +325,8 @@ TEST(DecodedRiff, InfoTextAndFormatNames) {
         uint16_t Tag;
         const char* Name;
     } formats[] = {
-        {1, "PCM"}, {3, "IEEE float"}, {6, "A-law"}, {7, "\xC2\xB5-law"}, {0x11, "IMA ADPCM"},
-        {0xFFFE, "Extensible"}, {2, "2"}, {0x55, "85"},
+        {1, "PCM"},          {3, "IEEE float"},      {6, "A-law"}, {7, "\xC2\xB5-law"},
+        {0x11, "IMA ADPCM"}, {0xFFFE, "Extensible"}, {2, "2"},     {0x55, "85"},
     };
     for (const auto& f : formats) {
         const Readings w = readings(parseRIFF, riffFile("WAVE", {riffChunk("fmt ", fmtBody(f.Tag, 1, 8000, 8))}));

@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 std::string describe(const Meta& m) {
-    std::string s = m.Path + "|" + m.Name + "|" + m.Type + "|" + m.MIME + "|" + m.Size + "|" + m.Modified + "|" +
-                    m.Status;
+    std::string s =
+        m.Path + "|" + m.Name + "|" + m.Type + "|" + m.MIME + "|" + m.Size + "|" + m.Modified + "|" + m.Status;
     for (const auto& [k, v] : m.Info) s += "|" + k + "=" + v;
     return s;
 }
@@ -200,12 +200,11 @@ TEST(Engine, NotifiesOncePerTakeAndAtTheEnd) {
     std::mutex m;
     std::condition_variable cv;
     int pending = 0, calls = 0, takes = 0;
-    AnalysisEngine engine(paths, 3, okRecord,
-                          [&] {
-                              const std::lock_guard lock(m);
-                              ++pending, ++calls;
-                              cv.notify_all();
-                          });
+    AnalysisEngine engine(paths, 3, okRecord, [&] {
+        const std::lock_guard lock(m);
+        ++pending, ++calls;
+        cv.notify_all();
+    });
     std::vector<Meta> out;
     bool ended = false;
     while (!ended) {
@@ -227,11 +226,14 @@ TEST(Engine, DestroyedMidRunStopsAfterTheFilesInProgress) {
     std::vector<std::string> paths(10000, "/slow");
     std::atomic<int> finished{0};
     {
-        AnalysisEngine engine(paths, 8, [&](const std::string& p) {
-            std::this_thread::sleep_for(1ms);
-            ++finished;
-            return okRecord(p);
-        }, nullptr);
+        AnalysisEngine engine(
+            paths, 8,
+            [&](const std::string& p) {
+                std::this_thread::sleep_for(1ms);
+                ++finished;
+                return okRecord(p);
+            },
+            nullptr);
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_LT(finished.load(), 10000);

@@ -23,8 +23,16 @@ Bytes oneEntry(bool le, uint16_t tag, uint16_t type, uint32_t count, const Bytes
     return t.build();
 }
 
-Bytes le16(uint16_t v) { Bytes b; putU16le(b, v); return b; }
-Bytes le32(uint32_t v) { Bytes b; putU32le(b, v); return b; }
+Bytes le16(uint16_t v) {
+    Bytes b;
+    putU16le(b, v);
+    return b;
+}
+Bytes le32(uint32_t v) {
+    Bytes b;
+    putU32le(b, v);
+    return b;
+}
 
 }  // namespace
 
@@ -58,7 +66,8 @@ TEST(ExifHeader, ShortBlocksAndFirstOffsetsOutsideGiveNothing) {
     EXPECT_EQ(parseTiff(Bytes(full.begin(), full.begin() + 8)), Info{});
     for (const uint32_t first : {uint32_t(full.size()), uint32_t(full.size() - 1), 0xFFFFFFFFu}) {
         Bytes tiff = full;
-        tiff[4] = uint8_t(first), tiff[5] = uint8_t(first >> 8), tiff[6] = uint8_t(first >> 16), tiff[7] = uint8_t(first >> 24);
+        tiff[4] = uint8_t(first), tiff[5] = uint8_t(first >> 8), tiff[6] = uint8_t(first >> 16),
+        tiff[7] = uint8_t(first >> 24);
         EXPECT_EQ(parseTiff(tiff), Info{}) << first;
     }
 }
@@ -109,13 +118,13 @@ TEST(ExifValues, OrientationByType) {
         const char* Expected;
     } cases[] = {
         {3, 1, le16(6), "6"},
-        {1, 1, {6}, "0"},              // one byte is shorter than a LONG
+        {1, 1, {6}, "0"},  // one byte is shorter than a LONG
         {4, 1, le32(6), "6"},
         {4, 1, le32(0x00010006), "65542"},
         {9, 1, le32(0xFFFFFFFF), "4294967295"},  // no sign
         {3, 0, {}, "0"},
         {3, 2, {8, 0, 1, 0}, "8"},
-        {7, 4, {6, 0, 0, 0}, "6"},     // any type but SHORT is read as a LONG
+        {7, 4, {6, 0, 0, 0}, "6"},  // any type but SHORT is read as a LONG
         {5, 1, {6, 0, 0, 0, 1, 0, 0, 0}, "6"},
     };
     for (const auto& c : cases)
@@ -217,10 +226,14 @@ TEST(ExifWalk, LoopsEndAndKeepTheirKeys) {
         {"IFD0 links to itself", [](TiffBuilder& t, int ifd0, int) { t.link(ifd0, ifd0); }},
         {"IFD1 links back to IFD0", [](TiffBuilder& t, int ifd0, int ifd1) { t.link(ifd0, ifd1), t.link(ifd1, ifd0); }},
         {"GPS pointer to IFD0", [](TiffBuilder& t, int ifd0, int) { t.pointer(ifd0, tiffGpsPointer, ifd0); }},
-        {"Exif pointer to itself", [](TiffBuilder& t, int ifd0, int ifd1) {
-             t.pointer(ifd0, tiffExifPointer, ifd1), t.pointer(ifd1, tiffExifPointer, ifd1); }},
-        {"GPS and Exif pointers to each other", [](TiffBuilder& t, int ifd0, int ifd1) {
-             t.pointer(ifd0, tiffGpsPointer, ifd1), t.pointer(ifd1, tiffExifPointer, ifd0); }},
+        {"Exif pointer to itself",
+         [](TiffBuilder& t, int ifd0, int ifd1) {
+             t.pointer(ifd0, tiffExifPointer, ifd1), t.pointer(ifd1, tiffExifPointer, ifd1);
+         }},
+        {"GPS and Exif pointers to each other",
+         [](TiffBuilder& t, int ifd0, int ifd1) {
+             t.pointer(ifd0, tiffGpsPointer, ifd1), t.pointer(ifd1, tiffExifPointer, ifd0);
+         }},
     };
     for (const auto& c : cases) {
         TiffBuilder t(true);

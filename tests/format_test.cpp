@@ -3,19 +3,26 @@
 #include "analysis/format.h"
 
 TEST(FmtBytes, RoundsTiesToEvenWithBinaryUnits) {
-    const struct { int64_t N; const char* Text; } cases[] = {
-        {0, "0 B"}, {1023, "1023 B"}, {1024, "1.00 KB"}, {1152, "1.12 KB"}, {1536, "1.50 KB"},
-        {1048575, "1024.00 KB"}, {1048576, "1.00 MB"}, {1073741824, "1.00 GB"},
-        {INT64_MAX, "8.00 EB"}, {-5, "-5 B"},
+    const struct {
+        int64_t N;
+        const char* Text;
+    } cases[] = {
+        {0, "0 B"},           {1023, "1023 B"},        {1024, "1.00 KB"},
+        {1152, "1.12 KB"},    {1536, "1.50 KB"},       {1048575, "1024.00 KB"},
+        {1048576, "1.00 MB"}, {1073741824, "1.00 GB"}, {INT64_MAX, "8.00 EB"},
+        {-5, "-5 B"},
     };
     for (const auto& c : cases) EXPECT_EQ(fmtBytes(c.N), c.Text) << c.N;
 }
 
 TEST(TypeName, TableThenUpperCasedExtension) {
-    const struct { const char* Ext; const char* Name; } cases[] = {
-        {".JPG", "JPEG image"}, {".Tiff", "TIFF image"}, {".pptx", "PowerPoint presentation"},
-        {".x", "X file"}, {".TXT", "TXT file"}, {"", " file"}, {".", " file"},
-        {".tar.gz", "TAR.GZ file"}, {".\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89 file"},
+    const struct {
+        const char* Ext;
+        const char* Name;
+    } cases[] = {
+        {".JPG", "JPEG image"}, {".Tiff", "TIFF image"},    {".pptx", "PowerPoint presentation"},
+        {".x", "X file"},       {".TXT", "TXT file"},       {"", " file"},
+        {".", " file"},         {".tar.gz", "TAR.GZ file"}, {".\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89 file"},
     };
     for (const auto& c : cases) EXPECT_EQ(typeName(c.Ext), c.Name) << c.Ext;
 }

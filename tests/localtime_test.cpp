@@ -16,9 +16,10 @@
 
 TEST(LocalTime, TimesBeyondTheFourDigitYearHaveNoLocalTime) {
     const platform::UnixTime outside[] = {
-        std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(),
-        67768036191676799,    // the last second whose year still fits an int (2147485547)
-        -67768040609740800,   // the first one (-2147481748)
+        std::numeric_limits<int64_t>::max(),
+        std::numeric_limits<int64_t>::min(),
+        67768036191676799,     // the last second whose year still fits an int (2147485547)
+        -67768040609740800,    // the first one (-2147481748)
         253402300800 + 86400,  // 10000-01-02 UTC: one day past the display
     };
     for (platform::UnixTime t : outside) {

@@ -25,8 +25,8 @@ Bytes frame3(const std::string& id, const std::string& body) { return id3Frame(i
 TEST(Id3v2, TagAndTrailerTogether) {
     // The trailer's comment carries a track number: its NUL padding stays.
     const Info expected = {
-        {"ID3 Version", "2.4"}, {"Title", "Song title"}, {"Artist", "Artist"}, {"Album", "Album"},
-        {"Year", "2024"}, {"Comment", "A comment" + std::string(20, '\0') + "\x03"},
+        {"ID3 Version", "2.4"}, {"Title", "Song title"}, {"Artist", "Artist"},
+        {"Album", "Album"},     {"Year", "2024"},        {"Comment", "A comment" + std::string(20, '\0') + "\x03"},
     };
     EXPECT_EQ(parse(taggedMp3(4)), expected);
 }
@@ -39,7 +39,8 @@ TEST(Id3v2, FrameBodiesAreRawBytesTrimmed) {
     } cases[] = {
         {"ISO-8859-1 with terminator", str("\0Title\0", 7), "Title"},
         {"UTF-8 keeps its encoding byte", "\x03T\xC3\xADtulo", "\x03T\xC3\xADtulo"},
-        {"UTF-16 with BOM keeps zero bytes but the last", str("\x01\xFF\xFEH\0i\0\0\0", 10), str("\x01\xFF\xFEH\0i", 6)},
+        {"UTF-16 with BOM keeps zero bytes but the last", str("\x01\xFF\xFEH\0i\0\0\0", 10),
+         str("\x01\xFF\xFEH\0i", 6)},
         {"UTF-16BE", str("\x02\0H\0i", 5), str("\x02\0H\0i", 5)},
         {"white space after the NULs", str("\0 \xC2\xA0Title\t\0", 11), "Title"},
         {"NUL behind white space stays", str("\0 \0Title", 8), str("\0Title", 6)},
@@ -53,21 +54,36 @@ TEST(Id3v2, FrameBodiesAreRawBytesTrimmed) {
 }
 
 TEST(Id3v2, FramesAndKeys) {
-    const Info info = parse(id3Tag({3, {}, {
-        frame3("COMM", str("\0eng\0First", 10)),
-        frame3("TPE1", str("\0Band", 5)),
-        frame3("TXXX", str("\0ignored", 8)),
-        frame3("APIC", std::string(300, 'p')),
-        frame3("TYER", str("\0" "1999", 5)),
-        frame3("TDRC", str("\0" "2001", 5)),
-        frame3("COMM", str("\0engDesc\0Second", 15)),
-    }}));
+    const Info info = parse(id3Tag({3,
+                                    {},
+                                    {
+                                        frame3("COMM", str("\0eng\0First", 10)),
+                                        frame3("TPE1", str("\0Band", 5)),
+                                        frame3("TXXX", str("\0ignored", 8)),
+                                        frame3("APIC", std::string(300, 'p')),
+                                        frame3("TYER", str("\0"
+                                                           "1999",
+                                                           5)),
+                                        frame3("TDRC", str("\0"
+                                                           "2001",
+                                                           5)),
+                                        frame3("COMM", str("\0engDesc\0Second", 15)),
+                                    }}));
     const Info expected = {
-        {"ID3 Version", "2.3"}, {"Artist", "Band"}, {"Year", "2001"}, {"Comment", str("engDesc\0Second", 14)},
+        {"ID3 Version", "2.3"},
+        {"Artist", "Band"},
+        {"Year", "2001"},
+        {"Comment", str("engDesc\0Second", 14)},
     };
     EXPECT_EQ(info, expected);
     // The 2.3 year frame alone sets the year too.
-    EXPECT_EQ(parse(id3Tag({3, {}, {frame3("TYER", str("\0" "1987", 5))}})).at("Year"), "1987");
+    EXPECT_EQ(parse(id3Tag({3,
+                            {},
+                            {frame3("TYER", str("\0"
+                                                "1987",
+                                                5))}}))
+                  .at("Year"),
+              "1987");
 }
 
 TEST(Id3v2, VersionByteAsUnsignedDecimal) {
@@ -92,7 +108,8 @@ TEST(Id3v2, WalkStops) {
         {"padding ends the walk", id3Tag({3, {}, {title, Bytes(10, 0), artist}}), false},
         {"size with its top bit set", id3Tag({3, {}, {title, sizeField(artist, 0x80000002)}}), false},
         {"body past the tag end", id3Tag({3, {}, {title, sizeField(artist, 3)}}), false},
-        {"next frame header cut by the tag end", id3Tag({3, {}, {title, Bytes(artist.begin(), artist.begin() + 9)}}), false},
+        {"next frame header cut by the tag end", id3Tag({3, {}, {title, Bytes(artist.begin(), artist.begin() + 9)}}),
+         false},
         {"plain reading", id3Tag({3, {}, {title, artist}}), true},
     };
     for (const auto& c : cases) {
@@ -121,11 +138,15 @@ TEST(Id3v2, ShortFiles) {
 
 TEST(Id3v24, SynchsafeFrameSizes) {
     // 200 bytes is 0x01 0x48 synchsafe; read as a plain number it would be 328.
-    const Bytes tag = id3Tag({4, {}, {
-        id3Frame("APIC", Bytes(200, 0xAB), 4),
-        id3Frame("TIT2", id3Text(3, "After the picture"), 4),
-    }});
-    EXPECT_EQ(parse(tag).at("Title"), "\x03" "After the picture");
+    const Bytes tag = id3Tag({4,
+                              {},
+                              {
+                                  id3Frame("APIC", Bytes(200, 0xAB), 4),
+                                  id3Frame("TIT2", id3Text(3, "After the picture"), 4),
+                              }});
+    EXPECT_EQ(parse(tag).at("Title"),
+              "\x03"
+              "After the picture");
 
     // A size byte with its top bit set is not synchsafe: the walk stops.
     Bytes bad = id3Tag({4, {}, {id3Frame("TIT2", id3Text(0, "A"), 4), id3Frame("TPE1", id3Text(0, "B"), 4)}});
@@ -209,8 +230,9 @@ TEST(Id3v2, ExtendedHeaderIsSkipped) {
 TEST(Id3v1, TrailerFieldsAndTrimming) {
     Bytes b(1000, 0xFF);
     append(b, id3v1({"  Title  ", "Artist", "Album", "1999", "Comment"}));
-    EXPECT_EQ(parse(b), (Info{{"Title", "Title"}, {"Artist", "Artist"}, {"Album", "Album"}, {"Year", "1999"},
-                              {"Comment", "Comment"}}));
+    EXPECT_EQ(
+        parse(b),
+        (Info{{"Title", "Title"}, {"Artist", "Artist"}, {"Album", "Album"}, {"Year", "1999"}, {"Comment", "Comment"}}));
 
     // A track number: the NUL padding of the comment stays, the track byte ends it.
     Bytes track(1000, 0xFF);
@@ -233,8 +255,12 @@ TEST(Id3v1, PrecedenceOverTheVersion2Tag) {
     // an empty album fills a key the tag left unset.
     Bytes b = tag;
     append(b, id3v1({"", "V1 artist", "", "", ""}));
-    EXPECT_EQ(parse(b), (Info{{"ID3 Version", "2.3"}, {"Title", "V2 title"}, {"Artist", "V1 artist"},
-                              {"Album", ""}, {"Year", ""}, {"Comment", ""}}));
+    EXPECT_EQ(parse(b), (Info{{"ID3 Version", "2.3"},
+                              {"Title", "V2 title"},
+                              {"Artist", "V1 artist"},
+                              {"Album", ""},
+                              {"Year", ""},
+                              {"Comment", ""}}));
     // A title field of white space only trims to empty as well.
     Bytes spaces = tag;
     append(spaces, id3v1({std::string(30, ' '), "", "", "", ""}));
@@ -259,10 +285,13 @@ TEST(Mp3BytesRead, SixMiBFileReadsOnlyItsTags) {
     TempDir dir;
     const std::string path = dir.path("song.mp3");
     {
-        Bytes head = id3Tag({4, {}, {
-            id3Frame("APIC", Bytes(512 * 1024, 0x5A), 4),
-            id3Frame("TIT2", id3Text(0, "Long song"), 4),
-        }, 1024});
+        Bytes head = id3Tag({4,
+                             {},
+                             {
+                                 id3Frame("APIC", Bytes(512 * 1024, 0x5A), 4),
+                                 id3Frame("TIT2", id3Text(0, "Long song"), 4),
+                             },
+                             1024});
         writeFile(path, head);
         std::filesystem::resize_file(fsPath(path), (6u << 20) - 128);
         std::ofstream f(fsPath(path), std::ios::binary | std::ios::app);

@@ -62,43 +62,65 @@ TEST(OfficeProps, DecodingRulesThroughAnArchive) {
         std::string Xml;
         Info Expected;
     } cases[] = {
-        {"no namespace at all", corePart, "<coreProperties><title>T</title><creator>A</creator></coreProperties>",
+        {"no namespace at all",
+         corePart,
+         "<coreProperties><title>T</title><creator>A</creator></coreProperties>",
          {{"Title", "T"}, {"Author", "A"}}},
-        {"unusual prefixes bound to unusual namespaces", corePart,
+        {"unusual prefixes bound to unusual namespaces",
+         corePart,
          "<x:props xmlns:x=\"urn:x\" xmlns:zz=\"urn:zz\"><zz:title>T</zz:title>"
          "<q:creator xmlns:q=\"http://example.com/q\">A</q:creator></x:props>",
          {{"Title", "T"}, {"Author", "A"}}},
-        {"default namespace", corePart, "<coreProperties xmlns=\"urn:other\"><subject>S</subject></coreProperties>",
+        {"default namespace",
+         corePart,
+         "<coreProperties xmlns=\"urn:other\"><subject>S</subject></coreProperties>",
          {{"Subject", "S"}}},
         {"entity for the ampersand", corePart, corePropsXml("<dc:title>Q&amp;A</dc:title>"), {{"Title", "Q&A"}}},
-        {"CDATA taken as text", corePart, corePropsXml("<dc:title><![CDATA[<b>&amp;</b>]]></dc:title>"),
+        {"CDATA taken as text",
+         corePart,
+         corePropsXml("<dc:title><![CDATA[<b>&amp;</b>]]></dc:title>"),
          {{"Title", "<b>&amp;</b>"}}},
         {"title of only spaces is kept", corePart, corePropsXml("<dc:title>   </dc:title>"), {{"Title", "   "}}},
-        {"empty title sets nothing", corePart,
-         corePropsXml("<dc:title></dc:title><dc:subject/><dc:creator>A</dc:creator>"), {{"Author", "A"}}},
-        {"values as written: no trimming, no date reformatting", corePart,
+        {"empty title sets nothing",
+         corePart,
+         corePropsXml("<dc:title></dc:title><dc:subject/><dc:creator>A</dc:creator>"),
+         {{"Author", "A"}}},
+        {"values as written: no trimming, no date reformatting",
+         corePart,
          corePropsXml("<dcterms:created xsi:type=\"dcterms:W3CDTF\"> 2023-07-01T09:30:00Z\r\n</dcterms:created>"
                       "<dcterms:modified>1.7.2023</dcterms:modified>"),
          {{"Created", " 2023-07-01T09:30:00Z\n"}, {"Modified", "1.7.2023"}}},
-        {"page count element in lower case", appPart, appPropsXml("<pages>3</pages><Words>9</Words>"),
+        {"page count element in lower case",
+         appPart,
+         appPropsXml("<pages>3</pages><Words>9</Words>"),
          {{"Words", "9"}}},
-        {"element that only begins with Characters", appPart,
-         appPropsXml("<CharactersWithSpaces>12</CharactersWithSpaces>"), {}},
-        {"workbook without a page count", appPart,
+        {"element that only begins with Characters",
+         appPart,
+         appPropsXml("<CharactersWithSpaces>12</CharactersWithSpaces>"),
+         {}},
+        {"workbook without a page count",
+         appPart,
          appPropsXml("<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity>"
                      "<TitlesOfParts><vt:vector size=\"1\" baseType=\"lpstr\"><vt:lpstr>Sheet1</vt:lpstr>"
                      "</vt:vector></TitlesOfParts>"),
          {{"Application", "Microsoft Excel"}}},
-        {"malformed tag after the creator", corePart,
+        {"malformed tag after the creator",
+         corePart,
          corePropsXml("<dc:title>T</dc:title><dc:creator>A</dc:creator><dc:bad<>"
                       "<dcterms:created>2023-07-01</dcterms:created><dcterms:modified>2023-07-02</dcterms:modified>"),
          {{"Title", "T"}, {"Author", "A"}}},
-        {"encoding other than UTF-8 declared", corePart,
-         latin1Decl + "<cp:coreProperties xmlns:cp=\"urn:cp\"><cp:title>T</cp:title></cp:coreProperties>", {}},
-        {"UTF-8 declared in lower case", corePart,
-         "<?xml version=\"1.0\" encoding=\"utf-8\"?><p><title>T</title></p>", {{"Title", "T"}}},
-        {"core elements in the application part count too", appPart,
-         appPropsXml("<title>T</title><Pages>2</Pages>"), {{"Title", "T"}, {"Pages", "2"}}},
+        {"encoding other than UTF-8 declared",
+         corePart,
+         latin1Decl + "<cp:coreProperties xmlns:cp=\"urn:cp\"><cp:title>T</cp:title></cp:coreProperties>",
+         {}},
+        {"UTF-8 declared in lower case",
+         corePart,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><p><title>T</title></p>",
+         {{"Title", "T"}}},
+        {"core elements in the application part count too",
+         appPart,
+         appPropsXml("<title>T</title><Pages>2</Pages>"),
+         {{"Title", "T"}, {"Pages", "2"}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseOfficeBytes(zipOf({{c.Part, c.Xml}})), c.Expected) << c.Name;
@@ -115,28 +137,37 @@ TEST(OfficeArchive, EntriesByExactNameInCentralDirectoryOrder) {
         Info Expected;
     } cases[] = {
         {"plain archive without property parts",
-         zipOf({{"readme.txt", "hello"}, {"docProps/custom.xml", titleA}, {"word/document.xml", titleA}}), {}},
+         zipOf({{"readme.txt", "hello"}, {"docProps/custom.xml", titleA}, {"word/document.xml", titleA}}),
+         {}},
         {"names that differ in letter case, slashes or spacing",
-         zipOf({{"DocProps/core.xml", titleA}, {"docProps/Core.xml", titleA}, {"docprops/app.xml", titleA},
-                {"/docProps/core.xml", titleA}, {"docProps\\core.xml", titleA}, {"docProps/core.xml ", titleA},
-                {"docProps/core.xml/", titleA}, {"x/docProps/core.xml", titleA}}),
+         zipOf({{"DocProps/core.xml", titleA},
+                {"docProps/Core.xml", titleA},
+                {"docprops/app.xml", titleA},
+                {"/docProps/core.xml", titleA},
+                {"docProps\\core.xml", titleA},
+                {"docProps/core.xml ", titleA},
+                {"docProps/core.xml/", titleA},
+                {"x/docProps/core.xml", titleA}}),
          {}},
         {"stored part", zipOf({{corePart, titleA, false}}), {{"Title", "A"}}},
         {"deflated part", zipOf({{corePart, titleA, true}}), {{"Title", "A"}}},
         {"the later part wins", zipOf({{corePart, titleA}, {appPart, appTitleB}}), {{"Title", "B"}}},
         {"the later part wins, other order", zipOf({{appPart, appTitleB}, {corePart, titleA}}), {{"Title", "A"}}},
         {"an empty field of a later part removes nothing",
-         zipOf({{corePart, titleA}, {appPart, appPropsXml("<title></title>")}}), {{"Title", "A"}}},
+         zipOf({{corePart, titleA}, {appPart, appPropsXml("<title></title>")}}),
+         {{"Title", "A"}}},
         // The local headers say A then B; the central directory lists B then A.
         {"central directory order, not local header order",
-         rawZipOf({rawDeflated(corePart, titleA), rawDeflated(corePart, titleB)}, {1, 0}), {{"Title", "A"}}},
+         rawZipOf({rawDeflated(corePart, titleA), rawDeflated(corePart, titleB)}, {1, 0}),
+         {{"Title", "A"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(parseOfficeBytes(c.Archive), c.Expected) << c.Name;
 }
 
 TEST(OfficeArchive, DamageKeepsWhatWasReadBeforeIt) {
-    const std::string xml = corePropsXml("<dc:title>T</dc:title><dc:creator>A</dc:creator>"
-                                         "<dcterms:created>2023-07-01</dcterms:created>");
+    const std::string xml = corePropsXml(
+        "<dc:title>T</dc:title><dc:creator>A</dc:creator>"
+        "<dcterms:created>2023-07-01</dcterms:created>");
     const Bytes docx = zipOf({{corePart, xml}});
     const size_t titleEnd = xml.find("</dc:title>") + 11;
 
@@ -164,7 +195,8 @@ TEST(OfficeArchive, DamageKeepsWhatWasReadBeforeIt) {
         {"signature then junk", bytesOf("PK\x03\x04" + std::string(200, 'x')), {}},
         {"no central directory", Bytes(docx.begin(), docx.begin() + static_cast<long>(docx.size() / 2)), {}},
         {"end record cut short", Bytes(docx.begin(), docx.end() - 5), {}},
-        {"checksum mismatch: every byte was read", rawZipOf({badCrc}),
+        {"checksum mismatch: every byte was read",
+         rawZipOf({badCrc}),
          {{"Title", "T"}, {"Author", "A"}, {"Created", "2023-07-01"}}},
         {"unsupported method: entry skipped, the next one read",
          rawZipOf({unknownMethod, rawStored(corePart, corePropsXml("<dc:creator>A</dc:creator>"))}),
@@ -217,7 +249,8 @@ TEST(OfficeBounds, OnlyTheFirstEightPropertyEntriesAreRead) {
     std::vector<RawZipEntry> entries;
     std::vector<size_t> order;
     for (int i = 0; i < 8; ++i) {
-        entries.push_back(rawStored(i % 2 ? appPart : corePart, corePropsXml("<dc:title>t" + std::to_string(i) + "</dc:title>")));
+        entries.push_back(
+            rawStored(i % 2 ? appPart : corePart, corePropsXml("<dc:title>t" + std::to_string(i) + "</dc:title>")));
         order.push_back(entries.size() - 1);
     }
     entries.push_back(rawStored(corePart, corePropsXml("<dc:title>late</dc:title>")));

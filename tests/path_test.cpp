@@ -4,7 +4,10 @@
 #include "platform/pathclean.h"
 
 TEST(CleanPath, WindowsRules) {
-    const struct { const char* In; const char* Out; } cases[] = {
+    const struct {
+        const char* In;
+        const char* Out;
+    } cases[] = {
         {"C:/Data//a/./b/../c.txt", "C:\\Data\\a\\c.txt"},
         {"C:\\", "C:\\"},
         {"C:\\..\\..", "C:\\"},
@@ -35,9 +38,17 @@ TEST(CleanPath, PosixRules) {
 }
 
 TEST(PathParts, ExtensionStopsAtEitherSeparator) {
-    const struct { const char* Path; const char* Ext; } cases[] = {
-        {"C:\\d\\photo.JPG", ".JPG"}, {"/d/my.photos/readme", ""}, {"C:\\my.photos\\readme", ""},
-        {"/d/archive.tar.gz", ".gz"}, {"/d/.hidden", ".hidden"}, {"/d/x.", "."}, {"noext", ""},
+    const struct {
+        const char* Path;
+        const char* Ext;
+    } cases[] = {
+        {"C:\\d\\photo.JPG", ".JPG"},
+        {"/d/my.photos/readme", ""},
+        {"C:\\my.photos\\readme", ""},
+        {"/d/archive.tar.gz", ".gz"},
+        {"/d/.hidden", ".hidden"},
+        {"/d/x.", "."},
+        {"noext", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::extensionOf(c.Path), c.Ext) << c.Path;
     EXPECT_EQ(platform::lastElement(std::string("x") + platform::pathSeparator + "name.txt"), "name.txt");

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "extractors/extractors.h"
-#include "support/pdf_fixtures.h"
 #include "support/parse.h"
+#include "support/pdf_fixtures.h"
 
 using namespace fixtures;
 
@@ -19,9 +19,14 @@ Bytes raw(const std::string& s) { return bytesOf(s); }
 TEST(PdfInfo, DocumentInformationEntriesAndPageEstimate) {
     const Info info = parse(infoDictPdf());
     const Info expected = {
-        {"Title", "Quarterly report"}, {"Author", "A. Writer"}, {"Subject", "Sales"},
-        {"Keywords", "q3, sales"}, {"Creator", "Writer"}, {"Producer", "Printer 1.0"},
-        {"CreationDate", "D:20240102030405+01'00'"}, {"ModDate", "D:20240203040506Z"},
+        {"Title", "Quarterly report"},
+        {"Author", "A. Writer"},
+        {"Subject", "Sales"},
+        {"Keywords", "q3, sales"},
+        {"Creator", "Writer"},
+        {"Producer", "Printer 1.0"},
+        {"CreationDate", "D:20240102030405+01'00'"},
+        {"ModDate", "D:20240203040506Z"},
         // Three pages and the page-tree node.
         {"Pages (approx)", "4"},
     };

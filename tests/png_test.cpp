@@ -4,8 +4,8 @@
 
 #include "extractors/extractors.h"
 #include "platform/file.h"
-#include "support/png_fixtures.h"
 #include "support/parse.h"
+#include "support/png_fixtures.h"
 
 using namespace fixtures;
 
@@ -102,8 +102,7 @@ TEST(PngText, CompressedITXtIsInflated) {
         {"no translated keyword end", withStream(nul("K\0\1\0en\0Tr", 9), {}), {}},
         {"no language end", withStream(nul("K\0\1\0en", 6), {}), {}},
         {"no method byte", withStream(nul("K\0\1", 3), {}), {}},
-        {"trailing bytes after the stream", withStream(nul("K\0\1\0\0\0", 6), trailing),
-         {{"PNG K", "Inflated text"}}},
+        {"trailing bytes after the stream", withStream(nul("K\0\1\0\0\0", 6), trailing), {{"PNG K", "Inflated text"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(parsePngBytes(pngOf(800, 600, {c.Chunk})), sized(c.Expected)) << c.Name;
 }

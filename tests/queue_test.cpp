@@ -28,8 +28,8 @@ TEST_F(QueueTest, WalkIsDepthFirstInByteOrder) {
             writeFile(d.path(f), "x");
     }
     addPath(d.path());
-    EXPECT_EQ(queued(), (std::vector<std::string>{d.path("C.txt"), d.path("a/x.txt"), d.path("a/y/z.txt"),
-                                                  d.path("b.txt")}));
+    EXPECT_EQ(queued(),
+              (std::vector<std::string>{d.path("C.txt"), d.path("a/x.txt"), d.path("a/y/z.txt"), d.path("b.txt")}));
 }
 
 TEST_F(QueueTest, DuplicatesAndMissingPathsAndWhiteSpace) {
@@ -41,8 +41,7 @@ TEST_F(QueueTest, DuplicatesAndMissingPathsAndWhiteSpace) {
     addPath("");
     // White space is part of a name, never trimmed away.
     addPath(d.path("a.jpg") + "\xC2\xA0");
-    EXPECT_EQ(queued(), (std::vector<std::string>{d.path("a.jpg"), d.path("gone.txt"),
-                                                  d.path("a.jpg") + "\xC2\xA0"}));
+    EXPECT_EQ(queued(), (std::vector<std::string>{d.path("a.jpg"), d.path("gone.txt"), d.path("a.jpg") + "\xC2\xA0"}));
 }
 
 TEST_F(QueueTest, RelativePathsAreMadeAbsoluteAndCleaned) {
@@ -58,7 +57,10 @@ TEST_F(QueueTest, RelativePathsAreMadeAbsoluteAndCleaned) {
 
 TEST_F(QueueTest, NonAsciiNamesSurvive) {
     TempDir d;
-    const std::string name = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC.txt";
+    const std::string name =
+        "\xC3\x9Cn\xC3\xAF"
+        "c\xC3\xB8"
+        "d\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC.txt";
     writeFile(d.path("dir/" + name), "x");
     addPath(d.path("dir"));
     EXPECT_EQ(queued(), std::vector<std::string>{d.path("dir/" + name)});

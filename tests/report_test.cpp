@@ -49,18 +49,20 @@ private:
 
 TEST(TextReport, HeaderLinesSortedInfoAndSeparator) {
     const std::string got = textOf({
-        record("a.jpg", "/d/a.jpg", {{"Title", "T"}, {"Album", "Al"}, {"Artist", "Ar"}, {"apple", "x"},
-                                     {"Zebra", "multi\nline"}}),
+        record("a.jpg", "/d/a.jpg",
+               {{"Title", "T"}, {"Album", "Al"}, {"Artist", "Ar"}, {"apple", "x"}, {"Zebra", "multi\nline"}}),
         errorRecord("gone.txt", "/d/gone.txt"),
         record("e.bin", "/d/e.bin", {{"File Signature", ""}}),
     });
     const std::string want =
         "FILE: a.jpg\nPATH: /d/a.jpg\nTYPE: JPEG image\nMIME: image/jpeg\nSIZE: 1.12 KB\n"
         "MODIFIED: 2024-01-02 03:04:05\nSTATUS: OK\n"
-        "Album: Al\nArtist: Ar\nTitle: T\nZebra: multi\nline\napple: x\n" + separator + "\n" +
-        "FILE: gone.txt\nPATH: /d/gone.txt\nTYPE: \nMIME: \nSIZE: \nMODIFIED: \nSTATUS: Error\n" + separator + "\n" +
+        "Album: Al\nArtist: Ar\nTitle: T\nZebra: multi\nline\napple: x\n" +
+        separator + "\n" + "FILE: gone.txt\nPATH: /d/gone.txt\nTYPE: \nMIME: \nSIZE: \nMODIFIED: \nSTATUS: Error\n" +
+        separator + "\n" +
         "FILE: e.bin\nPATH: /d/e.bin\nTYPE: JPEG image\nMIME: image/jpeg\nSIZE: 1.12 KB\n"
-        "MODIFIED: 2024-01-02 03:04:05\nSTATUS: OK\nFile Signature: \n" + separator + "\n";
+        "MODIFIED: 2024-01-02 03:04:05\nSTATUS: OK\nFile Signature: \n" +
+        separator + "\n";
     EXPECT_EQ(got, want);
 }
 
@@ -88,7 +90,9 @@ TEST(CsvReport, HeaderRowsAndQuoting) {
 }
 
 TEST(CsvField, QuotingRules) {
-    const struct { std::string In, Out; } cases[] = {
+    const struct {
+        std::string In, Out;
+    } cases[] = {
         {"", ""},
         {"plain", "plain"},
         {"text/html; charset=utf-8", "text/html; charset=utf-8"},
@@ -98,10 +102,10 @@ TEST(CsvField, QuotingRules) {
         {"q\"q", "\"q\"\"q\""},
         {" lead", "\" lead\""},
         {"\tlead", "\"\tlead\""},
-        {"\xC2\xA0lead", "\"\xC2\xA0lead\""},   // U+00A0
-        {"\xC2\x85lead", "\"\xC2\x85lead\""},   // U+0085
-        {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""}, // U+3000
-        {"\xA0lead", "\xA0lead"},               // not a valid character: bare
+        {"\xC2\xA0lead", "\"\xC2\xA0lead\""},    // U+00A0
+        {"\xC2\x85lead", "\"\xC2\x85lead\""},    // U+0085
+        {"\xE3\x80\x80x", "\"\xE3\x80\x80x\""},  // U+3000
+        {"\xA0lead", "\xA0lead"},                // not a valid character: bare
         {"trail ", "trail "},
         {"\\.", "\"\\.\""},
         {"\\.x", "\\.x"},
@@ -115,7 +119,8 @@ TEST(CsvReport, LargeReportCrossesTheBufferIntact) {
     for (int i = 0; i < 500; ++i) many.push_back(record("f" + std::to_string(i), "/d/f" + std::to_string(i), {}));
     const std::string got = csvOf(many);
     EXPECT_GT(got.size(), 3 * 4096u);
-    EXPECT_TRUE(got.ends_with("\nf499,/d/f499,1.12 KB,2024-01-02 03:04:05,JPEG image,image/jpeg,Basic file metadata only,OK\n"));
+    EXPECT_TRUE(got.ends_with(
+        "\nf499,/d/f499,1.12 KB,2024-01-02 03:04:05,JPEG image,image/jpeg,Basic file metadata only,OK\n"));
     size_t rows = 0;
     for (char c : got) rows += c == '\n';
     EXPECT_EQ(rows, 501u);

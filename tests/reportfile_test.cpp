@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <algorithm>
 
 #include "platform/localtime.h"
 #include "platform/path.h"
@@ -16,7 +16,10 @@ void setProfile(const char* value) {
 #ifdef _WIN32
     _putenv_s("USERPROFILE", value ? value : "");
 #else
-    if (value) setenv("USERPROFILE", value, 1); else unsetenv("USERPROFILE");
+    if (value)
+        setenv("USERPROFILE", value, 1);
+    else
+        unsetenv("USERPROFILE");
 #endif
 }
 
@@ -54,7 +57,8 @@ TEST_F(ReportFileTest, LandsOnTheProfileDesktopWithAStampedName) {
         EXPECT_TRUE(std::regex_match(name, std::regex(std::string("Quorvath_Metadata_Report_\\d{8}_\\d{6}\\.") + ext)))
             << name;
         EXPECT_EQ(r.Path, profile.path("Desktop/" + name));
-        EXPECT_EQ(r.Status, std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to Desktop: " + name);
+        EXPECT_EQ(r.Status,
+                  std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to Desktop: " + name);
         EXPECT_FALSE(fixtures::readFile(r.Path).empty());
     }
 }

@@ -6,8 +6,8 @@
 
 #include "extractors/extractors.h"
 #include "platform/file.h"
-#include "support/riff_fixtures.h"
 #include "support/parse.h"
+#include "support/riff_fixtures.h"
 
 using namespace fixtures;
 
@@ -27,9 +27,9 @@ const Info pcmFormat = {{"Audio Format", "1"}, {"Channels", "2"}, {"Sample Rate"
 
 TEST(WavInfo, PcmFileWithInfoList) {
     const Info expected = {
-        {"Audio Format", "1"}, {"Channels", "2"}, {"Sample Rate", "44100"}, {"Bits Per Sample", "16"},
-        {"Title", "Take five"}, {"Artist", "Quartet"}, {"Date", "1959-07-01"}, {"Comment", "Live"},
-        {"Album", "Time Out"},
+        {"Audio Format", "1"},     {"Channels", "2"},      {"Sample Rate", "44100"},
+        {"Bits Per Sample", "16"}, {"Title", "Take five"}, {"Artist", "Quartet"},
+        {"Date", "1959-07-01"},    {"Comment", "Live"},    {"Album", "Time Out"},
     };
     EXPECT_EQ(parse(pcmWav()), expected);
 }
@@ -53,8 +53,9 @@ TEST(WavInfo, FormatChunkSizes) {
     }
     // The numbers are shown as they stand, not as format names.
     const Info ext = parse(riffFile("WAVE", {riffChunk("fmt ", fmtBody(65534, 6, 4000000000u, 24, 40))}));
-    EXPECT_EQ(ext, (Info{{"Audio Format", "65534"}, {"Channels", "6"}, {"Sample Rate", "4000000000"},
-                         {"Bits Per Sample", "24"}}));
+    EXPECT_EQ(
+        ext,
+        (Info{{"Audio Format", "65534"}, {"Channels", "6"}, {"Sample Rate", "4000000000"}, {"Bits Per Sample", "24"}}));
 }
 
 TEST(WavInfo, AnyRiffFormIsRead) {
@@ -65,10 +66,10 @@ TEST(WavInfo, AnyRiffFormIsRead) {
 TEST(WavInfo, OddSizesArePadded) {
     // A 3-byte chunk and a 1-byte entry: each is followed by its pad byte.
     const Bytes b = riffFile("WAVE", {
-        riffChunk("junk", Bytes{1, 2, 3}),
-        infoList({{"ICMT", "x"}, {"INAM", "odd"}}),
-        riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
-    });
+                                         riffChunk("junk", Bytes{1, 2, 3}),
+                                         infoList({{"ICMT", "x"}, {"INAM", "odd"}}),
+                                         riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
+                                     });
     Info expected = pcmFormat;
     expected["Comment"] = "x";
     expected["Title"] = "odd";
@@ -77,12 +78,12 @@ TEST(WavInfo, OddSizesArePadded) {
 
 TEST(WavInfo, OnlyInfoListsAreRead) {
     const Bytes b = riffFile("WAVE", {
-        list("adtl", {riffChunk("INAM", bytesOf("label"))}),
-        riffChunk("LIST", bytesOf("INF")),
-        riffChunk("LIST", {}),
-        riffChunk("INAM", bytesOf("top level")),
-        infoList({{"IART", "Found"}}),
-    });
+                                         list("adtl", {riffChunk("INAM", bytesOf("label"))}),
+                                         riffChunk("LIST", bytesOf("INF")),
+                                         riffChunk("LIST", {}),
+                                         riffChunk("INAM", bytesOf("top level")),
+                                         infoList({{"IART", "Found"}}),
+                                     });
     EXPECT_EQ(parse(b), (Info{{"Artist", "Found"}}));
 }
 
@@ -105,10 +106,13 @@ TEST(WavInfo, InfoEntryTexts) {
 }
 
 TEST(WavInfo, EntriesAndKeys) {
-    const Bytes b = riffFile("WAVE", {
-        infoList({{"INAM", "First"}, {"ISFT", "Encoder"}, {"ICRD", "2020"}, {"IPRD", "Product"}, {"INAM", "Second"}}),
-        infoList({{"INAM", "Third"}}),
-    });
+    const Bytes b = riffFile(
+        "WAVE",
+        {
+            infoList(
+                {{"INAM", "First"}, {"ISFT", "Encoder"}, {"ICRD", "2020"}, {"IPRD", "Product"}, {"INAM", "Second"}}),
+            infoList({{"INAM", "Third"}}),
+        });
     EXPECT_EQ(parse(b), (Info{{"Title", "Third"}, {"Date", "2020"}, {"Album", "Product"}}));
 }
 
@@ -116,10 +120,11 @@ TEST(WavInfo, BadEntryEndsOnlyItsList) {
     Bytes pastList = riffChunk("IART", bytesOf("Artist"), 100);
     Bytes topBit = riffChunk("IART", bytesOf("Artist"), 0x80000006);
     for (const Bytes& bad : {pastList, topBit}) {
-        const Bytes b = riffFile("WAVE", {
-            list("INFO", {riffChunk("INAM", bytesOf("Kept")), bad, riffChunk("ICMT", bytesOf("lost"))}),
-            riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
-        });
+        const Bytes b = riffFile(
+            "WAVE", {
+                        list("INFO", {riffChunk("INAM", bytesOf("Kept")), bad, riffChunk("ICMT", bytesOf("lost"))}),
+                        riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
+                    });
         Info expected = pcmFormat;
         expected["Title"] = "Kept";
         EXPECT_EQ(parse(b), expected);

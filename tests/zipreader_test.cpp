@@ -11,8 +11,8 @@ TEST(ZipReader, RawNamesInCentralDirectoryOrder) {
     // Not UTF-8 and without the UTF-8 flag: a guessing reader would turn the
     // names into code page 437 characters re-encoded as UTF-8.
     const std::string latin1 = "caf\xE9.xml";
-    writeFile(dir.path("a.zip"), rawZipOf({rawStored("one", "1"), rawStored(latin1, "2"), rawStored("three", "3")},
-                                          {2, 0, 1, 0}));
+    writeFile(dir.path("a.zip"),
+              rawZipOf({rawStored("one", "1"), rawStored(latin1, "2"), rawStored("three", "3")}, {2, 0, 1, 0}));
     ZipReader zip;
     ASSERT_TRUE(zip.open(dir.path("a.zip")));
     ASSERT_EQ(zip.entryCount(), 4u);
@@ -154,8 +154,8 @@ TEST(ZipReader, CentralDirectoryWithinBoundsBeforeLibzipReadsIt) {
         {"255 long names", rawZipOf({longName}, std::vector<size_t>(255, 0)), true},
         {"256 long names", rawZipOf({longName}, std::vector<size_t>(256, 0)), false},
         {"60,000 entries", rawZipOf({rawStored("a", "x")}, std::vector<size_t>(60000, 0)), true},
-        {"60,000 entries, two end records", withEndRecordInComment(rawZipOf({rawStored("a", "x")},
-                                                                          std::vector<size_t>(60000, 0))), false},
+        {"60,000 entries, two end records",
+         withEndRecordInComment(rawZipOf({rawStored("a", "x")}, std::vector<size_t>(60000, 0))), false},
     };
     for (const auto& c : cases) EXPECT_EQ(opens(c.Archive), c.Opens) << c.Name;
 

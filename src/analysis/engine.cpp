@@ -44,7 +44,10 @@ AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers,
     threads_.reserve(count);
     for (; started < count; ++started) {
         try {
-            threads_.emplace_back([this] { work(); leave(1); });
+            threads_.emplace_back([this] {
+                work();
+                leave(1);
+            });
         } catch (const std::system_error&) {
             break;  // fewer threads than asked for still finish the list
         }

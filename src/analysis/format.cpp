@@ -31,9 +31,10 @@ std::string typeName(const std::string& ext) {
     static const struct {
         std::string_view Ext, Name;
     } names[] = {
-        {".jpg", "JPEG image"}, {".jpeg", "JPEG image"}, {".png", "PNG image"}, {".gif", "GIF image"},
-        {".bmp", "BMP image"}, {".tif", "TIFF image"}, {".tiff", "TIFF image"}, {".pdf", "PDF document"},
-        {".mp3", "MP3 audio"}, {".wav", "WAV audio"}, {".mp4", "MP4 video"}, {".mov", "QuickTime video"},
+        {".jpg", "JPEG image"},     {".jpeg", "JPEG image"},     {".png", "PNG image"},
+        {".gif", "GIF image"},      {".bmp", "BMP image"},       {".tif", "TIFF image"},
+        {".tiff", "TIFF image"},    {".pdf", "PDF document"},    {".mp3", "MP3 audio"},
+        {".wav", "WAV audio"},      {".mp4", "MP4 video"},       {".mov", "QuickTime video"},
         {".docx", "Word document"}, {".xlsx", "Excel workbook"}, {".pptx", "PowerPoint presentation"},
         {".zip", "ZIP archive"},
     };
@@ -47,8 +48,8 @@ std::string typeName(const std::string& ext) {
 
 std::string summaryMeta(const Info& info) {
     static const char* const keys[] = {
-        "Camera Make", "Camera Model", "DateTime Original", "GPS Latitude", "GPS Longitude",
-        "Author", "Title", "Creator", "Producer", "Software", "Artist", "Album", "Comment",
+        "Camera Make", "Camera Model", "DateTime Original", "GPS Latitude", "GPS Longitude", "Author",  "Title",
+        "Creator",     "Producer",     "Software",          "Artist",       "Album",         "Comment",
     };
     std::string out;
     for (const char* key : keys) {

@@ -29,6 +29,4 @@ struct Meta {
 
 // Which of a record's two readings a view or a report shows.
 enum class Reading { Raw, Decoded };
-inline const ::Info& infoOf(const Meta& m, Reading reading) {
-    return reading == Reading::Decoded ? m.Decoded : m.Info;
-}
+inline const ::Info& infoOf(const Meta& m, Reading reading) { return reading == Reading::Decoded ? m.Decoded : m.Info; }

@@ -67,12 +67,22 @@ bool parseMediaType(const std::string& s, std::string& type, std::vector<std::st
 
 std::unordered_map<std::string, std::string> buildTable() {
     std::unordered_map<std::string, std::string> table = {
-        {".avif", "image/avif"}, {".css", "text/css; charset=utf-8"}, {".gif", "image/gif"},
-        {".htm", "text/html; charset=utf-8"}, {".html", "text/html; charset=utf-8"},
-        {".jpeg", "image/jpeg"}, {".jpg", "image/jpeg"}, {".js", "text/javascript; charset=utf-8"},
-        {".json", "application/json"}, {".mjs", "text/javascript; charset=utf-8"},
-        {".pdf", "application/pdf"}, {".png", "image/png"}, {".svg", "image/svg+xml"},
-        {".wasm", "application/wasm"}, {".webp", "image/webp"}, {".xml", "text/xml; charset=utf-8"},
+        {".avif", "image/avif"},
+        {".css", "text/css; charset=utf-8"},
+        {".gif", "image/gif"},
+        {".htm", "text/html; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {".jpeg", "image/jpeg"},
+        {".jpg", "image/jpeg"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".json", "application/json"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".pdf", "application/pdf"},
+        {".png", "image/png"},
+        {".svg", "image/svg+xml"},
+        {".wasm", "application/wasm"},
+        {".webp", "image/webp"},
+        {".xml", "text/xml; charset=utf-8"},
     };
     for (auto& [ext, type] : acceptedRegistryTypes(platform::systemContentTypes()))
         table[platform::toLower(ext)] = type;

@@ -56,5 +56,6 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
         addOne(queue, p);
         return;
     }
-    platform::walkTree(p, [&queue](const std::string& entry) { addOne(queue, entry); }, onUnlisted);
+    platform::walkTree(
+        p, [&queue](const std::string& entry) { addOne(queue, entry); }, onUnlisted);
 }

@@ -19,8 +19,8 @@ bool AnalysisSession::collect() {
     engine_.reset();
     std::string status;
     if (Records.size() < runTotal_)
-        status = "Analysis cancelled: " + groupThousands(Records.size()) + " of " + groupThousands(runTotal_) +
-                 " file(s).";
+        status =
+            "Analysis cancelled: " + groupThousands(Records.size()) + " of " + groupThousands(runTotal_) + " file(s).";
     else
         status = "Analysis complete: " + std::to_string(Records.size()) + " file(s).";
     if (OnStatus) OnStatus(status);

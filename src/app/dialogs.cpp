@@ -63,8 +63,7 @@ bool pickFiles(HWND owner, std::vector<std::string>& paths) {
     for (DWORD i = 0; i < count; ++i) {
         ComPtr<IShellItem> item;
         std::string path;
-        if (SUCCEEDED(items->GetItemAt(i, item.out())) && filePathOf(item.get(), path))
-            paths.push_back(path);
+        if (SUCCEEDED(items->GetItemAt(i, item.out())) && filePathOf(item.get(), path)) paths.push_back(path);
     }
     return true;
 }

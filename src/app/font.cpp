@@ -7,9 +7,10 @@ LOGFONTW messageLogFont(UINT dpi) {
     ncm.cbSize = sizeof(ncm);
     using ForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    static const auto forDpi = user32 ? reinterpret_cast<ForDpiFn>(reinterpret_cast<void*>(
-                                            GetProcAddress(user32, "SystemParametersInfoForDpi")))
-                                      : nullptr;
+    static const auto forDpi =
+        user32
+            ? reinterpret_cast<ForDpiFn>(reinterpret_cast<void*>(GetProcAddress(user32, "SystemParametersInfoForDpi")))
+            : nullptr;
     if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0, dpi)) return ncm.lfMessageFont;
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) {
         HDC screen = GetDC(nullptr);

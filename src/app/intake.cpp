@@ -8,9 +8,9 @@
 
 #include "analysis/session.h"
 #include "app/dialogs.h"
+#include "app/powershell.h"
 #include "app/table.h"
 #include "app/window.h"
-#include "app/powershell.h"
 #include "platform/text.h"
 #include "winapi/winapi.h"
 
@@ -39,8 +39,7 @@ enum class Pick { Files, Folder };
 // The chosen paths, one per line, as the script prints them; nothing when no
 // dialog could be run or the host failed.
 std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) {
-    const bool tryHost =
-        dialogHost == DialogHost::PowerShell || (dialogHost == DialogHost::Automatic && !underWine());
+    const bool tryHost = dialogHost == DialogHost::PowerShell || (dialogHost == DialogHost::Automatic && !underWine());
     if (tryHost) {
         std::string out;
         switch (execPowerShell(script, out)) {

@@ -7,9 +7,8 @@
 #include "app/window.h"
 
 const ButtonDef buttonDefs[buttonCount] = {
-    {cmdAddFiles, "Add Files", 130},      {cmdAddFolder, "Add Folder", 130},
-    {cmdAnalyze, "Analyze Metadata", 150}, {cmdClear, "Clear", 90},
-    {cmdReportTXT, "Generate TXT Report", 160}, {cmdSaveCSV, "Save CSV", 90},
+    {cmdAddFiles, "Add Files", 130}, {cmdAddFolder, "Add Folder", 130},          {cmdAnalyze, "Analyze Metadata", 150},
+    {cmdClear, "Clear", 90},         {cmdReportTXT, "Generate TXT Report", 160}, {cmdSaveCSV, "Save CSV", 90},
 };
 
 const ColumnDef columnDefs[columnCount] = {

@@ -29,29 +29,32 @@ void enable(HMENU menu, int id, bool on) {
 
 HMENU createMenuBar() {
     HMENU bar = CreateMenu();
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({
-                                   {cmdAddFiles, L"&Add Files...\tCtrl+O"},
-                                   {cmdAddFolder, L"Add &Folder...\tCtrl+Shift+O"},
-                                   {0, nullptr},
-                                   {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
-                                   {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
-                                   {0, nullptr},
-                                   {cmdExit, L"E&xit\tAlt+F4"},
-                               })),
+    AppendMenuW(bar, MF_POPUP,
+                reinterpret_cast<UINT_PTR>(popup({
+                    {cmdAddFiles, L"&Add Files...\tCtrl+O"},
+                    {cmdAddFolder, L"Add &Folder...\tCtrl+Shift+O"},
+                    {0, nullptr},
+                    {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
+                    {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
+                    {0, nullptr},
+                    {cmdExit, L"E&xit\tAlt+F4"},
+                })),
                 L"&File");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({
-                                   {cmdCopy, L"&Copy\tCtrl+C"},
-                                   {cmdSelectAll, L"Select &All\tCtrl+A"},
-                                   {0, nullptr},
-                                   {cmdRemove, L"&Remove from List\tDel"},
-                                   {cmdClear, L"C&lear"},
-                               })),
+    AppendMenuW(bar, MF_POPUP,
+                reinterpret_cast<UINT_PTR>(popup({
+                    {cmdCopy, L"&Copy\tCtrl+C"},
+                    {cmdSelectAll, L"Select &All\tCtrl+A"},
+                    {0, nullptr},
+                    {cmdRemove, L"&Remove from List\tDel"},
+                    {cmdClear, L"C&lear"},
+                })),
                 L"&Edit");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({{cmdDecodedText, L"&Decoded Text"}})), L"&View");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({
-                                   {cmdAnalyze, L"&Analyze Metadata\tF5"},
-                                   {cmdCancel, L"&Cancel\tEsc"},
-                               })),
+    AppendMenuW(bar, MF_POPUP,
+                reinterpret_cast<UINT_PTR>(popup({
+                    {cmdAnalyze, L"&Analyze Metadata\tF5"},
+                    {cmdCancel, L"&Cancel\tEsc"},
+                })),
                 L"&Analysis");
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({{cmdAbout, L"&About Quorvath Metadata Analyzer"}})),
                 L"&Help");

@@ -122,8 +122,8 @@ ExecResult execPowerShell(const std::string& script, std::string& output) {
     commandLine += L' ' + quoteArgument(platform::toWide(script));
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                           0, nullptr));
+    Handle nul(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
     Handle outRead, outWrite, errRead, errWrite;
     if (!nul || !CreatePipe(outRead.out(), outWrite.out(), &inheritable, 0) ||
         !CreatePipe(errRead.out(), errWrite.out(), &inheritable, 0) ||
@@ -150,8 +150,8 @@ ExecResult execPowerShell(const std::string& script, std::string& output) {
         si.StartupInfo.hStdOutput = outWrite.get();
         si.StartupInfo.hStdError = errWrite.get();
         si.lpAttributeList = list;
-        started = CreateProcessW(host.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                 EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo, &pi);
+        started = CreateProcessW(host.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                                 nullptr, nullptr, &si.StartupInfo, &pi);
     }
     DeleteProcThreadAttributeList(list);
     if (!started) return ExecResult::NotStarted;

@@ -266,14 +266,12 @@ void clearAll() {
     setText(hwndStatus, "Cleared. Add files/folders or drag and drop them here.");
 }
 
-int getSelected() {
-    return static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
+int getSelected() { return static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
 
 void showMeta(Meta m) {
-    std::string text = "File: " + m.Name + "\r\nPath: " + m.Path + "\r\nType: " + m.Type +
-                       "\r\nMIME: " + m.MIME + "\r\nSize: " + m.Size + "\r\nModified: " + m.Modified +
-                       "\r\nStatus: " + m.Status + "\r\n\r\nMetadata:\r\n";
+    std::string text = "File: " + m.Name + "\r\nPath: " + m.Path + "\r\nType: " + m.Type + "\r\nMIME: " + m.MIME +
+                       "\r\nSize: " + m.Size + "\r\nModified: " + m.Modified + "\r\nStatus: " + m.Status +
+                       "\r\n\r\nMetadata:\r\n";
     // Info is an ordered map of std::string: its keys come in byte order.
     for (const auto& [key, value] : infoOf(m, mainTable().Text)) text += key + ": " + value + "\r\n";
     setDetail(text);

@@ -13,9 +13,7 @@ struct SortState {
     int Column = -1;  // -1: the source's own order
     bool Descending = false;
     // A click on column c: sort by it ascending, or reverse it if it is the sort column.
-    SortState clicked(int c) const {
-        return c == Column ? SortState{c, !Descending} : SortState{c, false};
-    }
+    SortState clicked(int c) const { return c == Column ? SortState{c, !Descending} : SortState{c, false}; }
 };
 
 // Positions 0..n-1 ordered by their keys; equal keys keep their source order.

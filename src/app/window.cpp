@@ -259,12 +259,11 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
 LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_NCCREATE:
-        if (auto* owner = static_cast<std::unique_ptr<MainWindow>*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams))
+        if (auto* owner =
+                static_cast<std::unique_ptr<MainWindow>*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams))
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner->release()));
         return DefWindowProcW(hwnd, msg, wp, lp);
-    case WM_CREATE:
-        buildUI(hwnd);
-        return 0;
+    case WM_CREATE: buildUI(hwnd); return 0;
     case WM_DESTROY:
         if (MainWindow* mw = windowOf(hwnd)) {
             // The session outlives the controls for a moment: it must not
@@ -282,9 +281,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         delete windowOf(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         return DefWindowProcW(hwnd, msg, wp, lp);
-    case WM_SIZE:
-        resize(hwnd);
-        return 0;
+    case WM_SIZE: resize(hwnd); return 0;
     case WM_GETMINMAXINFO: {
         const UINT dpi = dpiOfWindow(hwnd);
         const SIZE client = minimumClientSize(dpi);
@@ -300,9 +297,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         resize(hwnd);
         return 0;
     }
-    case WM_INITMENU:
-        updateMenu(reinterpret_cast<HMENU>(wp), analysisRunning(), hasSelection());
-        return 0;
+    case WM_INITMENU: updateMenu(reinterpret_cast<HMENU>(wp), analysisRunning(), hasSelection()); return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wp) == hwndList) {
             showRowMenu(hwnd, lp);
@@ -323,8 +318,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         else
             moveFocus(hwnd, wp != 0);
         return 0;
-    case WM_NOTIFY:
-        return notify(hwnd, wp, lp);
+    case WM_NOTIFY: return notify(hwnd, wp, lp);
     case WM_COMMAND:
         // IDOK comes from Enter where no button has the focus: on the table it opens the row.
         if (LOWORD(wp) == IDOK && GetFocus() == hwndList) {
@@ -353,8 +347,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             mw && (mw->Session.ended() || GetTickCount64() - mw->LastCollect >= collectEvery))
             collectRecords(hwnd, *mw);
         return 0;
-    default:
-        return DefWindowProcW(hwnd, msg, wp, lp);
+    default: return DefWindowProcW(hwnd, msg, wp, lp);
     }
 }
 
@@ -393,11 +386,11 @@ void buildUI(HWND hwnd) {
     }
 
     hwndDetail = create(hwnd, "EDIT", "", detailStyle, 0, 0, 0, 0, 0, idDetail);
-    hwndStatus = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.",
-                        statusStyle, 0, 0, 0, 0, 0, idStatus);
+    hwndStatus = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.", statusStyle, 0, 0,
+                        0, 0, 0, idStatus);
     // Inside the status line, shown during a run.
-    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, hwndStatus,
-                                    nullptr, nullptr, nullptr);
+    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, hwndStatus, nullptr,
+                                    nullptr, nullptr);
 
     if (mw) {
         applyDpi(hwnd, *mw, dpi);

@@ -155,8 +155,8 @@ int run(const std::vector<std::string>& args) {
     if (!o.FilesFrom.empty()) {
         std::string text, reason;
         if (!readPathList(o.FilesFrom, text, reason))
-            return usage("cannot read " + (o.FilesFrom == "-" ? std::string("standard input") : o.FilesFrom) +
-                         ": " + reason);
+            return usage("cannot read " + (o.FilesFrom == "-" ? std::string("standard input") : o.FilesFrom) + ": " +
+                         reason);
         listed = splitPathList(text, o.Null);
     }
 
@@ -198,8 +198,7 @@ int wmain(int argc, wchar_t** argv) {
     platform::restrictDllSearch();
     prepareStdio();
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+    for (int i = 1; i < argc; ++i) args.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
     return run(args);
 }
 

@@ -58,9 +58,11 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         const char* Name;
         std::string* Value;
     };
-    const Valued valued[] = {
-        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}, {"--files-from", &out.FilesFrom},
-        {"--jobs", &jobs}};
+    const Valued valued[] = {{"--txt", &out.Txt},
+                             {"--csv", &out.Csv},
+                             {"--json", &out.Json},
+                             {"--files-from", &out.FilesFrom},
+                             {"--jobs", &jobs}};
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

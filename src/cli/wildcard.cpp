@@ -20,9 +20,7 @@ std::u32string characters(const std::string& s) {
 
 }  // namespace
 
-bool hasWildcard(const std::string& arg) {
-    return platform::lastElement(arg).find_first_of("*?") != std::string::npos;
-}
+bool hasWildcard(const std::string& arg) { return platform::lastElement(arg).find_first_of("*?") != std::string::npos; }
 
 bool wildcardMatch(const std::string& pattern, const std::string& name) {
     const std::u32string p = characters(pattern), n = characters(name);

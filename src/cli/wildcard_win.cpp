@@ -24,8 +24,8 @@ std::vector<std::string> expandWildcard(const std::string& arg) {
     // The names are matched here, not by FindFirstFile's own pattern, which
     // also matches the short 8.3 names (*.htm would find page.html).
     WIN32_FIND_DATAW fd{};
-    const HANDLE h = FindFirstFileExW(platform::widePath(folder + "*").c_str(),
-                                      FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE h = FindFirstFileExW(platform::widePath(folder + "*").c_str(), FindExInfoBasic, &fd,
+                                      FindExSearchNameMatch, nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) return {};
     do {
         const std::wstring_view wide = fd.cFileName;

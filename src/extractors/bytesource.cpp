@@ -5,8 +5,7 @@
 
 #include "extractors/bytes.h"
 
-ByteSource::ByteSource(Reader& reader, uint64_t limit)
-    : reader_(reader), size_(std::min(reader.size(), limit)) {}
+ByteSource::ByteSource(Reader& reader, uint64_t limit) : reader_(reader), size_(std::min(reader.size(), limit)) {}
 
 void ByteSource::shrinkTo(uint64_t end) {
     if (end < size_) size_ = end;

@@ -55,11 +55,23 @@ uint64_t typeSize(uint16_t type) {
     }
 }
 
-enum Field { Make, Model, Orientation, Software, DateModified, DateOriginal, GpsLatRef, GpsLat, GpsLonRef, GpsLon, FieldCount };
+enum Field {
+    Make,
+    Model,
+    Orientation,
+    Software,
+    DateModified,
+    DateOriginal,
+    GpsLatRef,
+    GpsLat,
+    GpsLonRef,
+    GpsLon,
+    FieldCount
+};
 
 const char* const fieldKeys[FieldCount] = {
-    "Camera Make", "Camera Model", "Orientation", "Software", "Date Modified", "DateTime Original",
-    "GPS Latitude Ref", "GPS Latitude", "GPS Longitude Ref", "GPS Longitude",
+    "Camera Make",       "Camera Model",     "Orientation",  "Software",          "Date Modified",
+    "DateTime Original", "GPS Latitude Ref", "GPS Latitude", "GPS Longitude Ref", "GPS Longitude",
 };
 
 // The last value a key received in this block. Texts stay views into the block
@@ -94,8 +106,14 @@ std::string decodedText(ByteView v) {
 // The orientation's eight values by the names exiftool gives them.
 std::string orientationName(const std::string& number) {
     static const char* const names[] = {
-        "Horizontal (normal)", "Mirror horizontal", "Rotate 180", "Mirror vertical",
-        "Mirror horizontal and rotate 270 CW", "Rotate 90 CW", "Mirror horizontal and rotate 90 CW", "Rotate 270 CW",
+        "Horizontal (normal)",
+        "Mirror horizontal",
+        "Rotate 180",
+        "Mirror vertical",
+        "Mirror horizontal and rotate 270 CW",
+        "Rotate 90 CW",
+        "Mirror horizontal and rotate 90 CW",
+        "Rotate 270 CW",
     };
     if (number.size() == 1 && number[0] >= '1' && number[0] <= '8') return names[number[0] - '1'];
     return number;
@@ -176,9 +194,12 @@ public:
             const Found& v = found_[f];
             if (!v.Set) continue;
             info[fieldKeys[f]] = v.IsText ? ascii(v.Text) : v.Computed;
-            if (v.IsText) decoded[fieldKeys[f]] = decodedText(v.Text);
-            else if (f == Orientation) decoded[fieldKeys[f]] = orientationName(v.Computed);
-            else decoded[fieldKeys[f]] = v.Computed;
+            if (v.IsText)
+                decoded[fieldKeys[f]] = decodedText(v.Text);
+            else if (f == Orientation)
+                decoded[fieldKeys[f]] = orientationName(v.Computed);
+            else
+                decoded[fieldKeys[f]] = v.Computed;
         }
     }
 
@@ -220,10 +241,18 @@ private:
         const ByteView v = value(p, uint64_t{count} * typeSize(type));
 
         switch (tag) {
-        case tagGpsLatitudeRef: if (gps) text(GpsLatRef, v); break;
-        case tagGpsLatitude: if (gps) computed(GpsLat, gpsVal(v, bigEndian_)); break;
-        case tagGpsLongitudeRef: if (gps) text(GpsLonRef, v); break;
-        case tagGpsLongitude: if (gps) computed(GpsLon, gpsVal(v, bigEndian_)); break;
+        case tagGpsLatitudeRef:
+            if (gps) text(GpsLatRef, v);
+            break;
+        case tagGpsLatitude:
+            if (gps) computed(GpsLat, gpsVal(v, bigEndian_));
+            break;
+        case tagGpsLongitudeRef:
+            if (gps) text(GpsLonRef, v);
+            break;
+        case tagGpsLongitude:
+            if (gps) computed(GpsLon, gpsVal(v, bigEndian_));
+            break;
         case tagMake: text(Make, v); break;
         case tagModel: text(Model, v); break;
         case tagOrientation: computed(Orientation, orientationNumber(v, type, bigEndian_)); break;

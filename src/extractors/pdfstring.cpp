@@ -64,7 +64,8 @@ bool pdfLiteralString(std::string_view data, size_t open, std::string& bytes) {
                 if (isOctal(e)) {
                     // One to three octal digits; overflow past a byte is dropped.
                     unsigned v = unsigned(e - '0');
-                    for (int k = 0; k < 2 && i < data.size() && isOctal(data[i]); ++k) v = v * 8 + unsigned(data[i++] - '0');
+                    for (int k = 0; k < 2 && i < data.size() && isOctal(data[i]); ++k)
+                        v = v * 8 + unsigned(data[i++] - '0');
                     bytes += static_cast<char>(v & 0xFF);
                 } else {
                     // \( \) \\ and any other character: the backslash is dropped.

@@ -83,7 +83,8 @@ public:
             compressed(d, k, keyword);
             return;
         }
-        const size_t last = d.size() - 1 - static_cast<size_t>(std::find(d.rbegin(), d.rend(), uint8_t{0}) - d.rbegin());
+        const size_t last =
+            d.size() - 1 - static_cast<size_t>(std::find(d.rbegin(), d.rend(), uint8_t{0}) - d.rbegin());
         put(keyword, textOf(d, last + 1, d.size()), Text::Utf8);
     }
 
@@ -147,8 +148,7 @@ private:
         const auto dt = decoded_.find(decodedKey);
         const uint64_t freed =
             (it == info_.end() ? 0 : it->second.size()) + (dt == decoded_.end() ? 0 : dt->second.size());
-        const uint64_t added = value.size() + decodedValue.size() +
-                               (it == info_.end() ? key.size() + keyOverhead : 0) +
+        const uint64_t added = value.size() + decodedValue.size() + (it == info_.end() ? key.size() + keyOverhead : 0) +
                                (dt == decoded_.end() ? decodedKey.size() + keyOverhead : 0);
         if (held_ - freed + added > maxTextHeldPerFile) {
             full_ = true;
@@ -198,8 +198,10 @@ void parsePNG(Reader& r, Info& info, Info& decoded) {
         const bool isIText = std::memcmp(type, typeITXt, 4) == 0;
         if ((isText || isIText) && !text.full()) {
             if (!src.bytes(i + chunkDataAt, length, data)) return;
-            if (isText) text.tEXt(data);
-            else text.iTXt(data);
+            if (isText)
+                text.tEXt(data);
+            else
+                text.iTXt(data);
         }
         i += chunkOverhead + uint64_t{length};
     }

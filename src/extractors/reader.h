@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform { class InputFile; }
+namespace platform {
+class InputFile;
+}
 
 // The first read of a file takes this many bytes: the analysis looks at the
 // first 16 to pick a format, and every parser then starts at the beginning.

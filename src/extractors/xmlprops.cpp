@@ -15,8 +15,8 @@ constexpr size_t childDepth = 2;
 struct Decoder {
     XML_Parser parser = nullptr;
     std::span<const XmlField> fields;
-    size_t depth = 0;              // counted, so nesting costs no stack
-    std::string* target = nullptr; // field of the open child, if it is one we want
+    size_t depth = 0;               // counted, so nesting costs no stack
+    std::string* target = nullptr;  // field of the open child, if it is one we want
     std::string text;
 };
 
@@ -72,8 +72,8 @@ void XMLCALL onXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, in
 
 // Declared entities are never expanded (no entity bombs, nothing fetched from
 // outside); the document ends here instead.
-void XMLCALL onEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                          const XML_Char*, const XML_Char*, const XML_Char*) {
+void XMLCALL onEntityDecl(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                          const XML_Char*, const XML_Char*) {
     XML_StopParser(static_cast<Decoder*>(data)->parser, XML_FALSE);
 }
 

@@ -30,9 +30,7 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
     auto& s = *static_cast<ZipFileSource*>(userdata);
     const uint64_t size = s.reader->size();
     switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        s.pos = 0;
-        return 0;
+    case ZIP_SOURCE_OPEN: s.pos = 0; return 0;
     case ZIP_SOURCE_READ: {
         if (s.pos >= size) return 0;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(len, size - s.pos));
@@ -41,8 +39,7 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
         s.pos += got;
         return static_cast<zip_int64_t>(got);
     }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.error);
         if (st == nullptr) return -1;
@@ -57,21 +54,15 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
         s.pos = static_cast<uint64_t>(to);
         return 0;
     }
-    case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(s.pos);
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&s.error, data, len);
-    case ZIP_SOURCE_FREE:
-        return 0;  // the ZipReader owns the file
-    case ZIP_SOURCE_ACCEPT_EMPTY:
-        return 0;  // an empty file is no archive
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(s.pos);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&s.error, data, len);
+    case ZIP_SOURCE_FREE: return 0;          // the ZipReader owns the file
+    case ZIP_SOURCE_ACCEPT_EMPTY: return 0;  // an empty file is no archive
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                               ZIP_SOURCE_ACCEPT_EMPTY, ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+    default: zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 

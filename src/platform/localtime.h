@@ -1,6 +1,6 @@
 #pragma once
-#include <string>
 #include "platform/fileattr.h"
+#include <string>
 
 namespace platform {
 

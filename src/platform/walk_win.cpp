@@ -58,7 +58,8 @@ OpenResult Folder::openChild(const Folder&, const std::string&, const std::strin
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         FILE_ATTRIBUTE_TAG_INFO t{};
         // A tag that cannot be read is taken for a link: not entering is the safe side.
-        tag = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &t, sizeof t) ? t.ReparseTag : IO_REPARSE_TAG_SYMLINK;
+        tag =
+            GetFileInformationByHandleEx(h, FileAttributeTagInfo, &t, sizeof t) ? t.ReparseTag : IO_REPARSE_TAG_SYMLINK;
     }
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || isLink(info.dwFileAttributes, tag))
         return OpenResult::NotAFolder;

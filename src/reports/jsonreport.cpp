@@ -66,7 +66,8 @@ void appendBase64(std::string& out, const std::string& s) {
     }
     if (i < s.size()) {
         const bool two = i + 1 < s.size();
-        const unsigned v = static_cast<unsigned char>(s[i]) << 16 | (two ? static_cast<unsigned char>(s[i + 1]) << 8 : 0);
+        const unsigned v =
+            static_cast<unsigned char>(s[i]) << 16 | (two ? static_cast<unsigned char>(s[i + 1]) << 8 : 0);
         out += digits[v >> 18];
         out += digits[(v >> 12) & 63];
         out += two ? digits[(v >> 6) & 63] : '=';

@@ -58,8 +58,8 @@ bool writeInto(platform::OutputFile& file, ReportKind kind, const std::vector<Me
 }
 
 // A device or pipe cannot be replaced: it is written as it is.
-WriteResult writeDirectly(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
-                          Reading reading, std::string& reason) {
+WriteResult writeDirectly(const std::string& path, ReportKind kind, const std::vector<Meta>& records, Reading reading,
+                          std::string& reason) {
     platform::OutputFile file;
     if (!file.create(path)) {
         reason = platform::lastErrorText();

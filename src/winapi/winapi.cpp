@@ -20,8 +20,8 @@ std::string getText(HWND h) {
     return platform::fromWide(buf);
 }
 
-HWND create(HWND parent, std::string_view cls, std::string_view title, DWORD style, DWORD ex, int x,
-            int y, int cx, int cy, int id) {
+HWND create(HWND parent, std::string_view cls, std::string_view title, DWORD style, DWORD ex, int x, int y, int cx,
+            int cy, int id) {
     return CreateWindowExW(ex, w(cls).c_str(), w(title).c_str(), style, x, y, cx, cy, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }

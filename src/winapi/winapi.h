@@ -14,8 +14,8 @@ void setText(HWND h, std::string_view s);
 // The window's whole text as UTF-8 (lone surrogates become U+FFFD).
 std::string getText(HWND h);
 
-HWND create(HWND parent, std::string_view cls, std::string_view title, DWORD style, DWORD ex, int x,
-            int y, int cx, int cy, int id);
+HWND create(HWND parent, std::string_view cls, std::string_view title, DWORD style, DWORD ex, int x, int y, int cx,
+            int cy, int id);
 LRESULT send(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 HWND findChild(HWND parent, int id);
 HCURSOR loadCursor(int id);

@@ -7,9 +7,9 @@
 // picks one (modulo their number). The seeds program writes each file seed
 // behind the byte of its own extension.
 inline constexpr const char* analyzeExtensions[] = {
-    "",     ".mp3", ".MP3",  ".Mp3",  ".jpg",  ".JPEG", ".png", ".pdf", ".docx", ".xlsx",  ".pptx",
-    ".zip", ".wav", ".avi",  ".txt",  ".gif",  ".tif",  ".mov", ".js",  ".html", ".json",  ".",
-    ".gz",  ".ÄÖ",  ".\xC4", ".\xFF", ".a.mp3", ".mp3.", ".İ",  ".ǅ",   ".svg",  ".webp",
+    "",     ".mp3", ".MP3",  ".Mp3",  ".jpg",   ".JPEG", ".png", ".pdf", ".docx", ".xlsx", ".pptx",
+    ".zip", ".wav", ".avi",  ".txt",  ".gif",   ".tif",  ".mov", ".js",  ".html", ".json", ".",
+    ".gz",  ".ÄÖ",  ".\xC4", ".\xFF", ".a.mp3", ".mp3.", ".İ",   ".ǅ",   ".svg",  ".webp",
 };
 
 inline uint8_t analyzeExtensionByte(std::string_view ext) {

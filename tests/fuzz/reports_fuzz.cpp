@@ -109,8 +109,8 @@ void checkCsv(const std::vector<Meta>& records, const std::string& text) {
     if (rows[0].size() != 8) fail("the CSV header has not 8 fields");
     for (size_t r = 0; r < records.size(); ++r) {
         const Meta& m = records[r];
-        const std::vector<std::string> want = {m.Name, m.Path, m.Size, m.Modified, m.Type, m.MIME,
-                                               summaryMeta(m.Info), m.Status};
+        const std::vector<std::string> want = {m.Name,  m.Path, m.Size, m.Modified, m.Type, m.MIME, summaryMeta(m.Info),
+                                               m.Status};
         if (rows[r + 1] != want) fail("a CSV row reads back to other fields than its record's");
     }
 }

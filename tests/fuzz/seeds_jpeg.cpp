@@ -34,9 +34,8 @@ static SeedSet jpegSeeds("jpeg", [] {
              append(b, Bytes{0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9});
              return b;
          }()},
-        {"exif_behind_large_comment",
-         jpegOf({jpegSegment(0xFE, Bytes(20000, 'c')), exifSegment(cameraTiff(true)),
-                 jpegSegment(0xC0, frameHeader(640, 480))})},
+        {"exif_behind_large_comment", jpegOf({jpegSegment(0xFE, Bytes(20000, 'c')), exifSegment(cameraTiff(true)),
+                                              jpegSegment(0xC0, frameHeader(640, 480))})},
         {"long_exif_values", jpegOf({exifSegment(longValuesTiff()), jpegSegment(0xC0, frameHeader(8, 8))})},
     };
 });

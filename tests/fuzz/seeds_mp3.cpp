@@ -6,8 +6,7 @@ static SeedSet mp3Seeds("mp3", [] {
     return Seeds{
         {"v23_tag_and_trailer", taggedMp3(3)},
         {"v24_tag_and_trailer", taggedMp3(4)},
-        {"v24_extended_header",
-         id3Tag({4, {0, 0, 0, 6, 1, 0}, {id3Frame("TIT2", id3Text(3, "Title"), 4)}, 16})},
+        {"v24_extended_header", id3Tag({4, {0, 0, 0, 6, 1, 0}, {id3Frame("TIT2", id3Text(3, "Title"), 4)}, 16})},
         {"title_behind_large_picture",
          [] {
              Bytes picture = bytesOf(std::string("\0image/png\0\3\0", 13));

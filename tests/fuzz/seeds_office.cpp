@@ -8,10 +8,10 @@ static SeedSet zipSeeds("zip", [] {
         {"stored_parts", rawZipOf({rawStored("docProps/core.xml", corePropsXml("<dc:title>T</dc:title>")),
                                    rawStored("docProps/app.xml", appPropsXml("<Pages>3</Pages>"))})},
         {"properties_behind_large_part",
-         rawZipOf({rawStored("word/media/image1.png", std::string(30000, 'p')),
-                   rawDeflated("docProps/core.xml",
-                               corePropsXml("<dc:title>" + std::string(8000, 't') + "</dc:title>")),
-                   rawStored("docProps/app.xml", appPropsXml("<Pages>3</Pages>"))})},
+         rawZipOf(
+             {rawStored("word/media/image1.png", std::string(30000, 'p')),
+              rawDeflated("docProps/core.xml", corePropsXml("<dc:title>" + std::string(8000, 't') + "</dc:title>")),
+              rawStored("docProps/app.xml", appPropsXml("<Pages>3</Pages>"))})},
     };
 });
 

@@ -7,9 +7,10 @@ static SeedSet pngSeeds("png", [] {
     return Seeds{
         {"text_chunks", buildTextPng()},
         {"text_behind_large_idat",
-         pngOf(64, 64, {pngChunk("IDAT", Bytes(20000, 0x55)), tEXtChunk("Title", "behind the image data"),
-                        zTXtChunk("Comment", std::string(30000, 'z')), iTXtChunk("Author", std::string(9000, 'a')),
-                        iendChunk()})},
+         pngOf(64, 64,
+               {pngChunk("IDAT", Bytes(20000, 0x55)), tEXtChunk("Title", "behind the image data"),
+                zTXtChunk("Comment", std::string(30000, 'z')), iTXtChunk("Author", std::string(9000, 'a')),
+                iendChunk()})},
         {"text_after_iend", pngOf(1, 1, {iendChunk(), tEXtChunk("Late", "after IEND"), iTXtChunk("", "no keyword")})},
     };
 });

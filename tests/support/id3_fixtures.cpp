@@ -66,13 +66,16 @@ Bytes id3v1(const Id3v1& t) {
 
 Bytes taggedMp3(uint8_t major) {
     Bytes comment = bytesOf(std::string("\0eng\0A comment", 14));
-    Bytes b = id3Tag({major, {}, {
-        id3Frame("TIT2", id3Text(0, std::string("Song title\0", 11)), major),
-        id3Frame("TPE1", id3Text(0, "Artist"), major),
-        id3Frame("TALB", id3Text(0, "Album"), major),
-        id3Frame(major == 4 ? "TDRC" : "TYER", id3Text(0, "2024"), major),
-        id3Frame("COMM", comment, major),
-    }, 64});
+    Bytes b = id3Tag({major,
+                      {},
+                      {
+                          id3Frame("TIT2", id3Text(0, std::string("Song title\0", 11)), major),
+                          id3Frame("TPE1", id3Text(0, "Artist"), major),
+                          id3Frame("TALB", id3Text(0, "Album"), major),
+                          id3Frame(major == 4 ? "TDRC" : "TYER", id3Text(0, "2024"), major),
+                          id3Frame("COMM", comment, major),
+                      },
+                      64});
     // Some audio frames, then the trailer at the end of the file.
     for (int i = 0; i < 4; ++i) append(b, Bytes{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0});
     append(b, id3v1({"Song title", "Artist", "Album", "2024", "A comment", 3}));

@@ -17,8 +17,8 @@ public:
     // A new empty directory; the first one added is IFD0.
     int addIfd();
     void ascii(int ifd, uint16_t tag, const std::string& text);  // type 2, NUL added
-    void shortValue(int ifd, uint16_t tag, uint16_t v);           // type 3, count 1
-    void longValue(int ifd, uint16_t tag, uint32_t v);            // type 4, count 1
+    void shortValue(int ifd, uint16_t tag, uint16_t v);          // type 3, count 1
+    void longValue(int ifd, uint16_t tag, uint32_t v);           // type 4, count 1
     void rationals(int ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>>& parts);
     // Any type and count; data is written inline when it has 4 bytes or fewer.
     void raw(int ifd, uint16_t tag, uint16_t type, uint32_t count, const Bytes& data);
@@ -42,8 +42,8 @@ private:
     struct Entry {
         uint16_t Tag, Type;
         uint32_t Count;
-        Bytes Data;        // used when Target < 0 and !Fixed
-        int Target = -1;   // directory whose offset is the value
+        Bytes Data;       // used when Target < 0 and !Fixed
+        int Target = -1;  // directory whose offset is the value
         bool Fixed = false;
         uint32_t ValueField = 0;
     };
@@ -63,9 +63,18 @@ private:
 
 // Tags used by the fixtures (EXIF 2.32 §4.6).
 enum : uint16_t {
-    tiffMake = 0x010F, tiffModel = 0x0110, tiffOrientation = 0x0112, tiffSoftware = 0x0131,
-    tiffDateTime = 0x0132, tiffExifPointer = 0x8769, tiffGpsPointer = 0x8825, tiffDateTimeOriginal = 0x9003,
-    gpsLatitudeRef = 1, gpsLatitude = 2, gpsLongitudeRef = 3, gpsLongitude = 4,
+    tiffMake = 0x010F,
+    tiffModel = 0x0110,
+    tiffOrientation = 0x0112,
+    tiffSoftware = 0x0131,
+    tiffDateTime = 0x0132,
+    tiffExifPointer = 0x8769,
+    tiffGpsPointer = 0x8825,
+    tiffDateTimeOriginal = 0x9003,
+    gpsLatitudeRef = 1,
+    gpsLatitude = 2,
+    gpsLongitudeRef = 3,
+    gpsLongitude = 4,
 };
 
 // One marker segment: FF, marker, the length (payload + 2), payload.

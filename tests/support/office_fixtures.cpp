@@ -121,14 +121,14 @@ RawZipEntry entryOf(const std::string& name, Bytes data, uint16_t method, const 
     return {name, std::move(data), method, crcOf(text), static_cast<uint32_t>(text.size())};
 }
 
-constexpr uint16_t zipVersion = 20;  // 2.0: deflate
+constexpr uint16_t zipVersion = 20;                    // 2.0: deflate
 constexpr uint16_t dosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 
 // The fields a local header and its central directory entry share: from the
 // version needed to extract through the extra field's length.
 void putHeaderFields(Bytes& out, const RawZipEntry& e) {
     putU16le(out, zipVersion);  // needed to extract
-    putU16le(out, 0);  // flags
+    putU16le(out, 0);           // flags
     putU16le(out, e.Method);
     putU16le(out, 0);  // time
     putU16le(out, dosDate);
@@ -176,8 +176,8 @@ RawZipEntry inflationBomb(const std::string& name, const std::string& prefix, ui
     runBlock(w, runLength / 258);
     w.storedBlock(std::string(runLength % 258, byte) + suffix, true);
     uint32_t crc = crcOf(prefix);
-    crc = static_cast<uint32_t>(crc32_combine(crc, crcOfRun(static_cast<uint8_t>(byte), runLength),
-                                              static_cast<z_off_t>(runLength)));
+    crc = static_cast<uint32_t>(
+        crc32_combine(crc, crcOfRun(static_cast<uint8_t>(byte), runLength), static_cast<z_off_t>(runLength)));
     crc = static_cast<uint32_t>(crc32_combine(crc, crcOf(suffix), static_cast<z_off_t>(suffix.size())));
     return {name, w.finish(), zipDeflated, crc, static_cast<uint32_t>(total)};
 }

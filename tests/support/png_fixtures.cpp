@@ -40,7 +40,8 @@ Bytes iTXtChunk(const std::string& keyword, const std::string& text, const std::
 Bytes zlibOf(const std::string& text) {
     uLongf len = compressBound(static_cast<uLong>(text.size()));
     Bytes out(len);
-    if (compress(out.data(), &len, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size())) != Z_OK)
+    if (compress(out.data(), &len, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size())) !=
+        Z_OK)
         throw std::runtime_error("compress failed");
     out.resize(len);
     return out;
@@ -67,15 +68,17 @@ Bytes zTXtChunk(const std::string& keyword, const std::string& text) {
 Bytes iendChunk() { return pngChunk("IEND", {}); }
 
 Bytes buildTextPng() {
-    return pngOf(800, 600, {
-        tEXtChunk("Title", "Harbour at dusk"),
-        tEXtChunk("Author", "A. Photographer"),
-        iTXtChunk("Description", "Boats in the harbour", "en-GB", "Description"),
-        compressedITXtChunk("Comment", "A longer comment that is stored deflated, as writers do for long texts."),
-        zTXtChunk("Software", "ignored"),
-        pngChunk("IDAT", zlibOf(std::string(800 * 3 + 1, '\0'))),
-        iendChunk(),
-    });
+    return pngOf(
+        800, 600,
+        {
+            tEXtChunk("Title", "Harbour at dusk"),
+            tEXtChunk("Author", "A. Photographer"),
+            iTXtChunk("Description", "Boats in the harbour", "en-GB", "Description"),
+            compressedITXtChunk("Comment", "A longer comment that is stored deflated, as writers do for long texts."),
+            zTXtChunk("Software", "ignored"),
+            pngChunk("IDAT", zlibOf(std::string(800 * 3 + 1, '\0'))),
+            iendChunk(),
+        });
 }
 
 }  // namespace fixtures

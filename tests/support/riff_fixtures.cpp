@@ -43,11 +43,15 @@ Bytes infoList(const std::vector<std::pair<std::string, std::string>>& entries) 
 
 Bytes pcmWav() {
     return riffFile("WAVE", {
-        riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
-        infoList({{"INAM", std::string("Take five\0", 10)}, {"IART", "Quartet"}, {"ICRD", "1959-07-01"},
-                  {"ICMT", "Live"}, {"IPRD", "Time Out"}, {"ISFT", "Recorder"}}),
-        riffChunk("data", Bytes(64, 0x80)),
-    });
+                                riffChunk("fmt ", fmtBody(1, 2, 44100, 16)),
+                                infoList({{"INAM", std::string("Take five\0", 10)},
+                                          {"IART", "Quartet"},
+                                          {"ICRD", "1959-07-01"},
+                                          {"ICMT", "Live"},
+                                          {"IPRD", "Time Out"},
+                                          {"ISFT", "Recorder"}}),
+                                riffChunk("data", Bytes(64, 0x80)),
+                            });
 }
 
 }  // namespace fixtures

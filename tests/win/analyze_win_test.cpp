@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -91,8 +91,8 @@ TEST(WinAnalyzeFile, ModifiedIsLocalTimeWithTheDaylightRuleOfThatDate) {
     const std::string p = d.path("t.bin");
     writeFile(p, "x");
     const struct {
-        int64_t Utc;       // seconds since 1970
-        int64_t LessTicks; // 100 ns ticks before that second
+        int64_t Utc;        // seconds since 1970
+        int64_t LessTicks;  // 100 ns ticks before that second
         int Month;
         const char* What;
     } cases[] = {
@@ -129,7 +129,8 @@ TEST(WinInputFile, OthersMayReadWriteAndDeleteWhileItIsOpen) {
     EXPECT_EQ(f.size(), 4u);
     {
         // The Office extractor opens the file again as an archive meanwhile.
-        Handle other(openShared(p, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+        Handle other(
+            openShared(p, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
         EXPECT_TRUE(other.valid());
     }
     EXPECT_TRUE(DeleteFileW(toWide(p).c_str()));
@@ -139,8 +140,8 @@ TEST(WinInputFile, OnlyOrdinaryFilesOpen) {
     TempDir d;
     writeFile(d.path("dir/x"), "x");
     const std::wstring pipeName = L"\\\\.\\pipe\\quorvath-test-" + std::to_wstring(GetCurrentProcessId());
-    Handle server(CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0,
-                                   nullptr));
+    Handle server(
+        CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0, nullptr));
     ASSERT_TRUE(server.valid());
     // A pipe would block the reader until its writer speaks; a device never ends.
     for (const std::string& p : {d.path("dir"), std::string("NUL"), platform::fromWide(pipeName)}) {

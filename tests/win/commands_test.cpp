@@ -165,10 +165,10 @@ TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
         bool Ctrl, Shift;
         int Id;
     } keys[] = {
-        {"Ctrl+O", 'O', true, false, cmdAddFiles},   {"Ctrl+Shift+O", 'O', true, true, cmdAddFolder},
-        {"Ctrl+T", 'T', true, false, cmdReportTXT},  {"Ctrl+S", 'S', true, false, cmdSaveCSV},
-        {"F5", VK_F5, false, false, cmdAnalyze},     {"Ctrl+A", 'A', true, false, cmdSelectAll},
-        {"Ctrl+C", 'C', true, false, cmdCopy},       {"Del", VK_DELETE, false, false, cmdRemove},
+        {"Ctrl+O", 'O', true, false, cmdAddFiles},  {"Ctrl+Shift+O", 'O', true, true, cmdAddFolder},
+        {"Ctrl+T", 'T', true, false, cmdReportTXT}, {"Ctrl+S", 'S', true, false, cmdSaveCSV},
+        {"F5", VK_F5, false, false, cmdAnalyze},    {"Ctrl+A", 'A', true, false, cmdSelectAll},
+        {"Ctrl+C", 'C', true, false, cmdCopy},      {"Del", VK_DELETE, false, false, cmdRemove},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.Name);
@@ -221,10 +221,14 @@ TEST_F(Commands, ExitClosesTheWindowAndAboutNamesVersionAndLicences) {
 }
 
 TEST_F(Commands, TabAndShiftTabMoveThroughButtonsTableAndPane) {
-    const std::vector<HWND> order = {findChild(hwnd, cmdAddFiles),  findChild(hwnd, cmdAddFolder),
-                                     findChild(hwnd, cmdAnalyze),   findChild(hwnd, cmdClear),
-                                     findChild(hwnd, cmdReportTXT), findChild(hwnd, cmdSaveCSV),
-                                     hwndList,                      hwndDetail};
+    const std::vector<HWND> order = {findChild(hwnd, cmdAddFiles),
+                                     findChild(hwnd, cmdAddFolder),
+                                     findChild(hwnd, cmdAnalyze),
+                                     findChild(hwnd, cmdClear),
+                                     findChild(hwnd, cmdReportTXT),
+                                     findChild(hwnd, cmdSaveCSV),
+                                     hwndList,
+                                     hwndDetail};
     SetFocus(order[0]);
     ASSERT_EQ(GetFocus(), order[0]);
     for (size_t i = 1; i <= order.size(); ++i) {

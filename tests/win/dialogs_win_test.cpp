@@ -164,7 +164,8 @@ TEST_F(SystemDialogs, NamesTypedIntoTheFileDialogAreQueuedInTheirOrder) {
 
 TEST_F(SystemDialogs, AFolderTypedIntoTheFolderDialogIsWalked) {
     answered(cmdAddFolder, folderTitle, dir.path("tree"));
-    EXPECT_EQ(fixtures::queue().paths(), (std::vector<std::string>{dir.path("tree/b.txt"), dir.path("tree/sub/a.txt")}));
+    EXPECT_EQ(fixtures::queue().paths(),
+              (std::vector<std::string>{dir.path("tree/b.txt"), dir.path("tree/sub/a.txt")}));
     EXPECT_EQ(rowCount(), 2);
     EXPECT_EQ(status(), "Added folder recursively: " + dir.path("tree"));
 }

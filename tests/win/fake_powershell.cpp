@@ -66,7 +66,8 @@ int main() {
     std::string out;
     const std::wstring outPath = env(L"STANDIN_STDOUT");
     if (!outPath.empty()) {
-        const HANDLE f = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE f =
+            CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         out = readAll(f);
         CloseHandle(f);
     }

@@ -11,8 +11,8 @@
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
 #include "app/intake.h"
-#include "app/window.h"
 #include "app/powershell.h"
+#include "app/window.h"
 #include "platform/text.h"
 #include "platform/widepath_win.h"
 #include "support/fixtures.h"
@@ -36,7 +36,10 @@ const std::string fileScript =
 const std::string folderScript =
     R"(Add-Type -AssemblyName System.Windows.Forms; [Console]::OutputEncoding=[Text.UTF8Encoding]::new($false); $d=New-Object Windows.Forms.FolderBrowserDialog; $d.Description='Select a folder to scan recursively'; if($d.ShowDialog() -eq 'OK'){ $d.SelectedPath })";
 
-const std::string unicodeName = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt";  // Ünïcødé 日本.txt
+const std::string unicodeName =
+    "\xC3\x9Cn\xC3\xAF"
+    "c\xC3\xB8"
+    "d\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt";  // Ünïcødé 日本.txt
 
 std::wstring env(const wchar_t* name) {
     std::wstring buf(32768, L'\0');
@@ -186,7 +189,8 @@ TEST_F(ExecPowerShell, OutputIsTrimmedAtBothEndsAndTheExitStatusDecides) {
 
 TEST_F(ExecPowerShell, FloodOnBothPipesIsDrainedWithoutDeadlock) {
     std::string paths;
-    for (int i = 0; paths.size() < (1u << 20); ++i) paths += "C:\\Users\\someone\\Pictures\\IMG_" + std::to_string(i) + ".JPG\r\n";
+    for (int i = 0; paths.size() < (1u << 20); ++i)
+        paths += "C:\\Users\\someone\\Pictures\\IMG_" + std::to_string(i) + ".JPG\r\n";
     prints(paths, 0, 4u << 20);
     std::string out;
     ASSERT_EQ(execPowerShell("x", out), ExecResult::Ok);
@@ -338,8 +342,8 @@ TEST_F(IntakeWindow, DropQueuesNamesInShellOrderAndWalksEachFolderInByteOrder) {
     addOne(fixtures::queue(), dir.path("queued.txt"));  // already queued before the drop, and missing
 
     const std::vector<std::string> dropped{
-        dir.path(unicodeName), tree, dir.path("gone.txt"), dir.path("one.txt"),
-        dir.path("ONE.TXT"),   tree + "\\B.TXT",           dir.path("QUEUED.txt"),
+        dir.path(unicodeName),  tree, dir.path("gone.txt"), dir.path("one.txt"), dir.path("ONE.TXT"), tree + "\\B.TXT",
+        dir.path("QUEUED.txt"),
     };
     send(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(dropped)), 0);
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
@@ -63,7 +63,10 @@ private:
 }  // namespace
 
 TEST(WinAbsolutePath, UncAndDrivePathsAreCleanedWithoutLeavingTheirRoot) {
-    const struct { const char* In; const char* Out; } cases[] = {
+    const struct {
+        const char* In;
+        const char* Out;
+    } cases[] = {
         {R"(\\server\share\a\..\b)", R"(\\server\share\b)"},
         {R"(\\server\share\..\..\x)", R"(\\server\share\x)"},  // never above the share
         {"//server/share/a/./b/", R"(\\server\share\a\b)"},
@@ -90,14 +93,20 @@ TEST_F(WinQueueTest, SamePathInAnotherLetterCaseIsQueuedOnceAsFirstSeen) {
     TempDir d;
     // Ünïcødé_日本😀.txt in Ωmega, and its other-case spelling: the folding
     // must reach beyond ASCII and across a surrogate pair.
-    const std::string upper = "\xCE\xA9mega\\\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80.txt";
-    const std::string lower = "\xCF\x89MEGA\\\xC3\xBCN\xC3\x8F" "C\xC3\x98" "D\xC3\x89_\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80.TXT";
+    const std::string upper =
+        "\xCE\xA9mega\\\xC3\x9Cn\xC3\xAF"
+        "c\xC3\xB8"
+        "d\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80.txt";
+    const std::string lower =
+        "\xCF\x89MEGA\\\xC3\xBCN\xC3\x8F"
+        "C\xC3\x98"
+        "D\xC3\x89_\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80.TXT";
     writeFile(d.path("Data/A.JPG"), "x");
     writeFile(d.path(upper), "x");
 
     addOne(d.path("Data/A.JPG"));
     addOne(asciiLower(d.path("Data/A.JPG")));  // c:\users\...\data\a.jpg
-    addPath(asciiLower(d.path("data")));        // the walk spells the folder as given
+    addPath(asciiLower(d.path("data")));       // the walk spells the folder as given
     addOne(d.path(upper));
     addOne(d.path(lower));
     addPath(d.path());
@@ -106,7 +115,10 @@ TEST_F(WinQueueTest, SamePathInAnotherLetterCaseIsQueuedOnceAsFirstSeen) {
 
 TEST_F(WinQueueTest, NonAsciiFileIsWalkedAndAnalysedUnderItsOwnName) {
     TempDir d;
-    const std::string name = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80.txt";
+    const std::string name =
+        "\xC3\x9Cn\xC3\xAF"
+        "c\xC3\xB8"
+        "d\xC3\xA9_\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80.txt";
     writeFile(d.path("\xE6\x97\xA5/" + name), "hello");
     addPath(d.path("\xE6\x97\xA5"));
     ASSERT_EQ(queued(), std::vector<std::string>{d.path("\xE6\x97\xA5/" + name)});
@@ -160,7 +172,10 @@ TEST(WinWidePath, EveryPathTakesThePrefix) {
     const std::string seg(100, 's');
     const std::string drive = "C:\\" + seg + "\\" + seg + "\\" + seg;
     const std::string unc = "\\\\server\\share\\" + seg + "\\" + seg + "\\" + seg;
-    const struct { std::string In; std::string Out; } cases[] = {
+    const struct {
+        std::string In;
+        std::string Out;
+    } cases[] = {
         {"C:\\short\\x.txt", "\\\\?\\C:\\short\\x.txt"},  // every path: names are opened as they are
         {drive, "\\\\?\\" + drive},
         {"C:/" + seg + "/" + seg + "/./x/../" + seg, "\\\\?\\" + drive},  // no normalisation past the prefix

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ bool setValue(const wchar_t* ext, DWORD type, const void* data, DWORD bytes) {
     HKEY key;
     if (RegCreateKeyExW(HKEY_CLASSES_ROOT, ext, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    const bool ok = !data || RegSetValueExW(key, L"Content Type", 0, type, static_cast<const BYTE*>(data), bytes) ==
-                                 ERROR_SUCCESS;
+    const bool ok =
+        !data || RegSetValueExW(key, L"Content Type", 0, type, static_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }

@@ -1,7 +1,7 @@
 // Names Windows would otherwise reinterpret (trailing dots and spaces, device
 // names), folder links that lead back up, and DLLs planted beside the programs.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,10 +119,11 @@ TEST(WinDllSearch, NoDllBesideEitherProgramIsLoaded) {
     // static import, before main runs; on Windows both are KnownDLLs, always
     // taken from the system folder. (Only the load configuration's
     // dependent-load flag reaches static imports, and this linker cannot set it.)
-    const char* names[] = {"version", "uxtheme", "dwmapi", "propsys", "cryptbase", "userenv", "profapi",
-                           "winmm", "msimg32", "windowscodecs", "comctl32", "shlwapi", "oleaut32", "imm32",
-                           "bcrypt", "sspicli", "powrprof", "wldp", "edputil", "ntmarta", "iertutil",
-                           "urlmon", "textinputframework", "coremessaging", "msctf", "dbghelp", "wintrust"};
+    const char* names[] = {"version",  "uxtheme", "dwmapi",   "propsys",       "cryptbase",          "userenv",
+                           "profapi",  "winmm",   "msimg32",  "windowscodecs", "comctl32",           "shlwapi",
+                           "oleaut32", "imm32",   "bcrypt",   "sspicli",       "powrprof",           "wldp",
+                           "edputil",  "ntmarta", "iertutil", "urlmon",        "textinputframework", "coremessaging",
+                           "msctf",    "dbghelp", "wintrust"};
     for (const char* n : names)
         ASSERT_TRUE(CopyFileW(toWide(planted).c_str(), toWide(app + "\\" + n + ".dll").c_str(), FALSE)) << n;
     fixtures::writeFile(d.path("in\\a.txt"), std::string("x"));
@@ -133,8 +134,9 @@ TEST(WinDllSearch, NoDllBesideEitherProgramIsLoaded) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, toWide(app).c_str(),
-                                   &si, &pi)) << cmd;
+        ASSERT_TRUE(
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, toWide(app).c_str(), &si, &pi))
+            << cmd;
         if (window) {
             // Long enough for the window, its controls and its theme to load; then closed.
             WaitForInputIdle(pi.hProcess, 15000);

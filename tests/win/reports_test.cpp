@@ -90,7 +90,8 @@ TEST_F(ReportCommands, BothReportsLandOnTheDesktopAndAreOpened) {
     EXPECT_EQ(getText(hwndStatus), "CSV report saved to " + opened[1]);
     const auto csv = fixtures::readFile(opened[1]);
     const std::string text(csv.begin(), csv.end());
-    EXPECT_TRUE(text.starts_with("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n\"a,b.txt\",")) << text;
+    EXPECT_TRUE(text.starts_with("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n\"a,b.txt\","))
+        << text;
 }
 
 TEST_F(ReportCommands, BeforeARunOrAfterClearNothingIsWrittenAndTheStatusSaysWhy) {
@@ -131,7 +132,8 @@ TEST_F(ReportCommands, MissingDesktopFallsBackToTheShellsDesktop) {
     fs::remove(fixtures::fsPath(profile.path("Desktop")));
     command(cmdReportTXT);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(platform::cleanPath(platform::joinPath(*shell, platform::lastElement(opened[0]))), platform::cleanPath(opened[0]));
+    EXPECT_EQ(platform::cleanPath(platform::joinPath(*shell, platform::lastElement(opened[0]))),
+              platform::cleanPath(opened[0]));
     EXPECT_TRUE(fs::exists(fixtures::fsPath(opened[0])));
     fs::remove(fixtures::fsPath(opened[0]));
 }

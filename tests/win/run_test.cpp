@@ -89,9 +89,12 @@ protected:
         const fixtures::Bytes jpeg = fixtures::buildCameraJpeg(true), png = fixtures::buildTextPng();
         for (int i = 0; i < treeSize; ++i) {
             const std::string dir = "d" + std::to_string(i / 100) + "/";
-            if (i % 3 == 0) fixtures::writeFile(tree->path(dir + "p" + std::to_string(i) + ".jpg"), jpeg);
-            else if (i % 3 == 1) fixtures::writeFile(tree->path(dir + "p" + std::to_string(i) + ".png"), png);
-            else fixtures::writeFile(tree->path(dir + "t" + std::to_string(i) + ".txt"), std::string(i % 40, 'x'));
+            if (i % 3 == 0)
+                fixtures::writeFile(tree->path(dir + "p" + std::to_string(i) + ".jpg"), jpeg);
+            else if (i % 3 == 1)
+                fixtures::writeFile(tree->path(dir + "p" + std::to_string(i) + ".png"), png);
+            else
+                fixtures::writeFile(tree->path(dir + "t" + std::to_string(i) + ".txt"), std::string(i % 40, 'x'));
         }
     }
     static void TearDownTestSuite() {
@@ -161,9 +164,10 @@ TEST_F(AnalysisRun, WindowAnswersThroughoutAndShowsProgressInQueueOrder) {
         EXPECT_GE(progressTexts.size(), 3u) << runMs << " ms";
     }
     for (const std::string& t : progressTexts) EXPECT_TRUE(std::regex_match(t, progress)) << t;
-    std::printf("analysis of %d files in %.0f ms: Analyze returned in %.1f ms; %zu progress texts; longest WM_NULL "
-                "round trip %.1f ms over %d probes\n",
-                treeSize, runMs, commandMs, progressTexts.size(), longest, probe.rounds());
+    std::printf(
+        "analysis of %d files in %.0f ms: Analyze returned in %.1f ms; %zu progress texts; longest WM_NULL "
+        "round trip %.1f ms over %d probes\n",
+        treeSize, runMs, commandMs, progressTexts.size(), longest, probe.rounds());
     // Only a window that stopped answering breaks this; the figure is printed above.
     EXPECT_LT(longest, 1500.0);
 

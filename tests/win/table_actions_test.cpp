@@ -261,8 +261,7 @@ TEST_F(TableActions, CopyPutsTheSelectedRowsAsShownUnderAHeaderLine) {
         return m.Name + "\t" + m.Path + "\t" + m.Size + "\t" + m.Modified + "\t" + m.Type + "\t" + m.MIME + "\t" +
                summaryMeta(m.Info) + "\t" + m.Status + "\r\n";
     };
-    EXPECT_EQ(clipboardText(),
-              "File Name\tPath\tSize\tModified\tType\tMIME\tMetadata\tStatus\r\n" + line(a) + line(c));
+    EXPECT_EQ(clipboardText(), "File Name\tPath\tSize\tModified\tType\tMIME\tMetadata\tStatus\r\n" + line(a) + line(c));
     EXPECT_EQ(a.Size, "9 B");
 
     command(cmdCopyPath);
@@ -322,8 +321,12 @@ TEST_F(TableActions, TheContextMenuOffersTheRowActions) {
     KillTimer(nullptr, timer);
     UnhookWindowsHookEx(hook);
     const std::vector<std::pair<int, std::wstring>> expected = {
-        {cmdOpen, L"&Open"}, {cmdOpenFolder, L"Open Containing &Folder"}, {0, L""},
-        {cmdCopy, L"&Copy"}, {cmdCopyPath, L"Copy &Path"},                {0, L""},
+        {cmdOpen, L"&Open"},
+        {cmdOpenFolder, L"Open Containing &Folder"},
+        {0, L""},
+        {cmdCopy, L"&Copy"},
+        {cmdCopyPath, L"Copy &Path"},
+        {0, L""},
         {cmdRemove, L"&Remove from List"},
     };
     EXPECT_EQ(menuEntries, expected);

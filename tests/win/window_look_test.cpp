@@ -144,8 +144,7 @@ TEST_F(WindowLook, LayoutAndColumnsScaleWithTheMonitorsDpi) {
     }
     for (int c = 0; c < 8; ++c) EXPECT_EQ(columnWidthOf(c), 2 * widths96[c]) << c;
     EXPECT_EQ(fontOf(hwndStatus).lfHeight, 2 * height96);
-    for (HWND h : children(hwnd))
-        EXPECT_EQ(send(h, WM_GETFONT, 0, 0), send(hwndStatus, WM_GETFONT, 0, 0));
+    for (HWND h : children(hwnd)) EXPECT_EQ(send(h, WM_GETFONT, 0, 0), send(hwndStatus, WM_GETFONT, 0, 0));
 
     // Back on a 96-DPI monitor; a column the user widened keeps its share.
     send(hwndList, LVM_SETCOLUMNWIDTH, 0, 500);
@@ -202,8 +201,8 @@ TEST_F(WindowLook, TheWindowAndTheTaskbarShowTheProgramsIcon) {
     EXPECT_NE(GetClassLongPtrW(hwnd, GCLP_HICON), 0);
     EXPECT_NE(GetClassLongPtrW(hwnd, GCLP_HICONSM), 0);
     // Explorer shows the first icon resource of the file.
-    HICON big = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(appIconId), IMAGE_ICON, 256, 256, 0));
+    HICON big =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(appIconId), IMAGE_ICON, 256, 256, 0));
     ASSERT_NE(big, nullptr);
     DestroyIcon(big);
 }
@@ -212,8 +211,8 @@ TEST_F(WindowLook, TheManifestMakesTheProgramAwareOfEachMonitorsDpi) {
     using GetContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)();
     using AwarenessFn = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    const auto getContext = reinterpret_cast<GetContextFn>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto getContext =
+        reinterpret_cast<GetContextFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
     const auto awareness = reinterpret_cast<AwarenessFn>(
         reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
     if (!getContext || !awareness) GTEST_SKIP() << "no per-monitor DPI on this system";

@@ -58,9 +58,7 @@ void setSelected(int r, bool selected) {
     send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
 }
 
-LRESULT command(int id, int code = BN_CLICKED) {
-    return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, code), 0);
-}
+LRESULT command(int id, int code = BN_CLICKED) { return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
 // The style each child control was created with, by identifier. Controls
 // adjust their live style (a list view adds and drops its scroll bars, an edit
@@ -117,7 +115,9 @@ TEST(WindowText, ConvertsUtf8ToUtf16AndMarksNulsAndIllFormedBytes) {
         {"\xF0\x9F\x93\xB7", L"\xD83D\xDCF7"},  // outside the BMP: a surrogate pair
         {std::string("eng\0desc\0text", 13), L"eng\uFFFDdesc\uFFFDtext"},
         {std::string("\0", 1), L"\uFFFD"},
-        {"a\xFF" "b", L"a\uFFFDb"},
+        {"a\xFF"
+         "b",
+         L"a\uFFFDb"},
         {"\xC3", L"\uFFFD"},  // truncated sequence at the end
     };
     for (const auto& c : cases) {
@@ -177,8 +177,8 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
     const struct {
         const char* Title;
         int Width;
-    } columns[] = {{"File Name", 190}, {"Path", 310},     {"Size", 90},      {"Modified", 145},
-                   {"Type", 90},       {"MIME", 145},     {"Metadata", 350}, {"Status", 100}};
+    } columns[] = {{"File Name", 190}, {"Path", 310}, {"Size", 90},      {"Modified", 145},
+                   {"Type", 90},       {"MIME", 145}, {"Metadata", 350}, {"Status", 100}};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         wchar_t buf[64] = {};
@@ -282,8 +282,8 @@ TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePane) {
     analyzeFixture();
     const Meta& b = fixtures::records()[1];
     const std::string expectedB = "File: b.txt\r\nPath: " + absolute(dir.path("b.txt")) +
-                                  "\r\nType: TXT file\r\nMIME: " + b.MIME + "\r\nSize: 5 B\r\nModified: " +
-                                  b.Modified + "\r\nStatus: OK\r\n\r\nMetadata:\r\nFile Signature: 68656c6c6f\r\n";
+                                  "\r\nType: TXT file\r\nMIME: " + b.MIME + "\r\nSize: 5 B\r\nModified: " + b.Modified +
+                                  "\r\nStatus: OK\r\n\r\nMetadata:\r\nFile Signature: 68656c6c6f\r\n";
     ASSERT_TRUE(std::regex_match(b.Modified, localTime));
 
     setSelected(1, true);
@@ -359,10 +359,7 @@ TEST_F(MainWindow, PaneListsKeysInByteOrderAndMarksNulsInsteadOfBlanking) {
     m.Name = "song.mp3";
     m.Path = "C:\\Music\\song.mp3";
     m.Status = "OK";
-    m.Info = {{"Title", "T"},
-              {"album", "lower"},
-              {"Album", "upper"},
-              {"Comment", std::string("eng\0note\0hi", 11)}};
+    m.Info = {{"Title", "T"}, {"album", "lower"}, {"Album", "upper"}, {"Comment", std::string("eng\0note\0hi", 11)}};
     showMeta(m);
     EXPECT_EQ(getText(hwndDetail),
               "File: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\n"

@@ -1,7 +1,7 @@
 // Runs the real quorvath-cli.exe as a console user or a script would: a wide
 // command line through CreateProcessW, output through pipes or a console.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
@@ -44,8 +44,8 @@ CliRun runCli(const std::vector<std::wstring>& args) {
     EXPECT_TRUE(CreatePipe(&errRead, &errWrite, &sa, 0));
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
-                                   nullptr);
+    const HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
     std::wstring cmd = quoteArg(cliPath);
     for (const std::wstring& a : args) cmd += L" " + quoteArg(a);
     STARTUPINFOW si{};
@@ -56,8 +56,8 @@ CliRun runCli(const std::vector<std::wstring>& args) {
     si.hStdError = errWrite;
     PROCESS_INFORMATION pi{};
     CliRun r;
-    const BOOL started =
-        CreateProcessW(cliPath.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    const BOOL started = CreateProcessW(cliPath.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &si, &pi);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     CloseHandle(nul);
@@ -110,12 +110,12 @@ TEST(CliWin, WildcardsExpandAgainstTheFolder) {
     writeFile(d.path(u8(u8"\U0001F600.txt")), "x");
     CliRun r = runCli({L"--json", L"-", toWide(d.path("*.txt"))});
     EXPECT_EQ(r.Status, 0u) << r.Err;
-    EXPECT_EQ(namesOf(r.Out), (std::vector<std::string>{"C.TXT", "a.txt", "ab.txt", "b.txt", u8(u8"é.txt"),
-                                                         u8(u8"\U0001F600.txt")}));
+    EXPECT_EQ(namesOf(r.Out),
+              (std::vector<std::string>{"C.TXT", "a.txt", "ab.txt", "b.txt", u8(u8"é.txt"), u8(u8"\U0001F600.txt")}));
     // ? is one character, however many bytes and UTF-16 units it takes.
     r = runCli({L"--json", L"-", toWide(d.path("?.txt"))});
-    EXPECT_EQ(namesOf(r.Out), (std::vector<std::string>{"C.TXT", "a.txt", "b.txt", u8(u8"é.txt"),
-                                                         u8(u8"\U0001F600.txt")}));
+    EXPECT_EQ(namesOf(r.Out),
+              (std::vector<std::string>{"C.TXT", "a.txt", "b.txt", u8(u8"é.txt"), u8(u8"\U0001F600.txt")}));
     // Relative to the current folder of the run: the pattern's own folder part.
     r = runCli({L"--json", L"-", toWide(d.path("a*")), toWide(d.path("x.bin"))});
     EXPECT_EQ(namesOf(r.Out), (std::vector<std::string>{"a.txt", "ab.txt", "x.bin"}));
@@ -127,8 +127,8 @@ TEST(CliWin, UnmatchedPatternAndMissingPathAreReported) {
     const std::string pattern = d.path("*.zzz"), missing = d.path(u8(u8"отсутствует.txt"));
     const CliRun r = runCli({L"--json", L"-", toWide(pattern), toWide(d.path("a.txt")), toWide(missing)});
     EXPECT_EQ(r.Status, 3u);
-    EXPECT_EQ(r.Err, "quorvath-cli: " + pattern + ": no match\nquorvath-cli: " + missing +
-                         ": no such file or folder\n");
+    EXPECT_EQ(r.Err,
+              "quorvath-cli: " + pattern + ": no match\nquorvath-cli: " + missing + ": no such file or folder\n");
     EXPECT_EQ(namesOf(r.Out), (std::vector<std::string>{"a.txt", u8(u8"отсутствует.txt")}));
     EXPECT_NE(r.Out.find("\"status\":\"Error\""), std::string::npos);
 }
