@@ -37,9 +37,18 @@ void makeTree(const std::filesystem::path& root, long count) {
         const auto dir = tree / ("folder" + std::to_string(i / 200));
         if (i % 200 == 0) std::filesystem::create_directories(dir);
         switch (i % 4) {
-        case 0: std::ofstream(dir / ("IMG_" + std::to_string(i) + ".JPG"), std::ios::binary) << "\xFF\xD8\xFF\xE0" << std::string(200, 'j'); break;
-        case 1: std::ofstream(dir / ("doc" + std::to_string(i) + ".pdf"), std::ios::binary) << "%PDF-1.4\n/Title (t) /Type /Page\n"; break;
-        case 2: std::ofstream(dir / ("song" + std::to_string(i) + ".mp3"), std::ios::binary) << "ID3" << std::string(100, '\0'); break;
+        case 0:
+            std::ofstream(dir / ("IMG_" + std::to_string(i) + ".JPG"), std::ios::binary)
+                << "\xFF\xD8\xFF\xE0" << std::string(200, 'j');
+            break;
+        case 1:
+            std::ofstream(dir / ("doc" + std::to_string(i) + ".pdf"), std::ios::binary)
+                << "%PDF-1.4\n/Title (t) /Type /Page\n";
+            break;
+        case 2:
+            std::ofstream(dir / ("song" + std::to_string(i) + ".mp3"), std::ios::binary)
+                << "ID3" << std::string(100, '\0');
+            break;
         default: std::ofstream(dir / ("note" + std::to_string(i) + ".txt"), std::ios::binary) << "note " << i; break;
         }
     }
@@ -55,10 +64,14 @@ int main(int argc, char** argv) {
     bool inlineRun = false;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) jobs = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--inline") == 0) inlineRun = true;
-        else if (positional++ == 0) count = std::atol(argv[i]);
-        else root = argv[i];
+        if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc)
+            jobs = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--inline") == 0)
+            inlineRun = true;
+        else if (positional++ == 0)
+            count = std::atol(argv[i]);
+        else
+            root = argv[i];
     }
     if (root.empty()) root = std::filesystem::temp_directory_path() / ("quorvath-bench-run-" + std::to_string(count));
     makeTree(root, count);
@@ -72,14 +85,20 @@ int main(int argc, char** argv) {
     if (jobs) session.Workers = jobs;
 
     std::atomic<bool> stop{false}, exited{false};
-    std::atomic<double> longest{0};
+    std::atomic<double> longest{0}, longestAt{0};
+    std::atomic<int> over50{0};
+    std::atomic<Clock::time_point> runStart{Clock::now()};
     std::thread probe([&] {
         while (!stop) {
             const auto start = Clock::now();
             DWORD_PTR result = 0;
             SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
             const double ms = msSince(start);
-            if (ms > longest) longest = ms;
+            if (ms > 50) ++over50;
+            if (ms > longest) {
+                longest = ms;
+                longestAt = std::chrono::duration<double, std::milli>(start - runStart.load()).count();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         exited = true;
@@ -92,6 +111,8 @@ int main(int argc, char** argv) {
     }
 
     const auto start = Clock::now();
+    runStart = start;
+    over50 = 0;
     if (inlineRun) {
         session.Workers = 1;
         session.analyzeAll();
@@ -115,9 +136,11 @@ int main(int argc, char** argv) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     probe.join();
-    std::printf("%s run over %zu files (%u workers): %.0f ms in all; longest WM_NULL round trip %.1f ms; %zu records\n",
-                inlineRun ? "inline" : "background", session.Queue.size(), inlineRun ? 1u : session.Workers, total,
-                longest.load(), session.Records.size());
+    std::printf(
+        "%s run over %zu files (%u workers): %.0f ms in all; longest WM_NULL round trip %.1f ms, "
+        "sent %.0f ms into the run; %d round trips over 50 ms; %zu records\n",
+        inlineRun ? "inline" : "background", session.Queue.size(), inlineRun ? 1u : session.Workers, total,
+        longest.load(), longestAt.load(), over50.load(), session.Records.size());
     DestroyWindow(hwnd);
     return 0;
 }
