@@ -6,6 +6,9 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "analysis/session.h"
 #include "analysis/version.h"
@@ -210,6 +213,14 @@ int _dowildcard = 0;
 #else
 int main(int argc, char** argv) {
     platform::restrictDllSearch();
+#ifdef __GLIBC__
+    // glibc gives every thread a heap of its own, and each keeps the high
+    // point of the files its thread read: with eight workers a folder of
+    // hostile PNGs peaked at 227 MiB, against 162 MiB with one. One heap for
+    // all, as Windows' process heap is, kept it at 170 MiB at no measurable
+    // cost in time.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     prepareStdio();
     return run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "extractors/extractors.h"
+#include "extractors/heavyfile.h"
 #include "extractors/xmlprops.h"
 #include "extractors/zipreader.h"
 
@@ -45,6 +46,7 @@ constexpr std::array<PropField, 11> propFields{{
 // Reads the property parts of an open package into info.
 void readProperties(ZipReader& zip, Info& info) {
     int partsSeen = 0;
+    HeavyFilePermit permit;
     const uint64_t count = zip.entryCount();
     for (uint64_t i = 0; i < count && partsSeen < maxPartsRead; ++i) {
         const std::string_view name = zip.entryName(i);
@@ -52,6 +54,7 @@ void readProperties(ZipReader& zip, Info& info) {
         ++partsSeen;
         std::string xml;
         if (!zip.readEntry(i, maxPartBytes, xml)) continue;
+        permit.holding(xml.size());
         const OfficeProps props = decodeOfficeProps(xml);
         for (const PropField& f : propFields)
             if (!(props.*f.Field).empty()) info[f.Key] = props.*f.Field;

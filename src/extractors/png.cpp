@@ -7,6 +7,7 @@
 
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
+#include "extractors/heavyfile.h"
 #include "extractors/textdecode.h"
 
 namespace {
@@ -155,6 +156,7 @@ private:
             return;
         }
         held_ = held_ - freed + added;
+        permit_.holding(held_);
         info_[std::move(key)] = std::move(value);
         decoded_[std::move(decodedKey)] = std::move(decodedValue);
     }
@@ -163,6 +165,7 @@ private:
     Info& decoded_;
     uint64_t inflated_ = 0;
     uint64_t held_ = 0;
+    HeavyFilePermit permit_;
     bool full_ = false;
     z_stream zs_{};
     bool zsReady_ = false;

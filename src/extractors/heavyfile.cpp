@@ -1,0 +1,19 @@
+#include "extractors/heavyfile.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex permit;
+
+}  // namespace
+
+HeavyFilePermit::~HeavyFilePermit() {
+    if (taken_) permit.unlock();
+}
+
+void HeavyFilePermit::holding(uint64_t bytes) {
+    if (taken_ || bytes <= heavyFileBytes) return;
+    permit.lock();
+    taken_ = true;
+}
