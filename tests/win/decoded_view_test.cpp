@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analysis/queue.h"
 #include "app/commands.h"
-#include "app/reports.h"
 #include "app/window.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"
@@ -23,13 +20,11 @@ namespace {
 
 using fixtures::Bytes;
 using fixtures::TempDir;
-namespace fs = std::filesystem;
 
 constexpr int metadataColumn = 6;
 const std::string title = "T\xC3\xADtulo UTF-16";  // "Título UTF-16" in UTF-8
 
-std::vector<std::string> opened;
-void recordOpen(const std::string& p) { opened.push_back(p); }
+std::vector<std::string>& opened = fixtures::ReportProfile::opened();
 
 // An MP3 whose title frame is UTF-16 with a little-endian byte-order mark,
 // as most taggers on Windows write it.
@@ -47,14 +42,8 @@ Bytes utf16TitleMp3() {
 class DecodedView : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* p = std::getenv("USERPROFILE");
-        savedProfile = p ? p : "";
-        opened.clear();
-        openPath = recordOpen;
         hwnd = fixtures::openMainWindow();
         ASSERT_NE(hwnd, nullptr);
-        fs::create_directories(fixtures::fsPath(profile.path("Desktop")));
-        _putenv_s("USERPROFILE", profile.path().c_str());
         fixtures::writeFile(data.path("song.mp3"), utf16TitleMp3());
         addPath(fixtures::queue(), data.path("song.mp3"));
         ASSERT_TRUE(fixtures::analyzeAndWait());
@@ -64,11 +53,7 @@ protected:
         on.state = LVIS_SELECTED;
         send(hwndList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&on));
     }
-    void TearDown() override {
-        fixtures::closeMainWindow(hwnd);
-        openPath = shellOpenPath;
-        _putenv_s("USERPROFILE", savedProfile.c_str());
-    }
+    void TearDown() override { fixtures::closeMainWindow(hwnd); }
     void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     bool checked() const { return (GetMenuState(GetMenu(hwnd), cmdDecodedText, MF_BYCOMMAND) & MF_CHECKED) != 0; }
     static std::string contentOf(const std::string& path) {
@@ -77,8 +62,8 @@ protected:
     }
 
     HWND hwnd = nullptr;
-    TempDir profile, data;
-    std::string savedProfile;
+    fixtures::ReportProfile profile;
+    TempDir data;
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -27,9 +26,7 @@ namespace {
 using fixtures::TempDir;
 namespace fs = std::filesystem;
 
-std::vector<std::string> opened;
-
-void recordOpen(const std::string& p) { opened.push_back(p); }
+std::vector<std::string>& opened = fixtures::ReportProfile::opened();
 
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -42,22 +39,13 @@ std::vector<std::string> namesIn(const std::string& folder) {
 class ReportCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* p = std::getenv("USERPROFILE");
-        savedProfile = p ? p : "";
-        opened.clear();
-        openPath = recordOpen;
         hwnd = fixtures::openMainWindow();
         ASSERT_NE(hwnd, nullptr);
-        fs::create_directories(fixtures::fsPath(profile.path("Desktop")));
-        setProfile(profile.path());
     }
     void TearDown() override {
         fixtures::closeMainWindow(hwnd);
-        openPath = shellOpenPath;
         reportWriter = savedWriter;
-        setProfile(savedProfile);
     }
-    static void setProfile(const std::string& v) { _putenv_s("USERPROFILE", v.c_str()); }
     void analyze() {
         fixtures::writeFile(data.path("a,b.txt"), std::string("hello"));
         addPath(fixtures::queue(), data.path());
@@ -67,8 +55,8 @@ protected:
     void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
     HWND hwnd = nullptr;
-    TempDir profile, data;
-    std::string savedProfile;
+    fixtures::ReportProfile profile;
+    TempDir data;
     ReportWriter savedWriter = reportWriter;
 };
 
@@ -114,7 +102,7 @@ TEST_F(ReportCommands, BeforeARunOrAfterClearNothingIsWrittenAndTheStatusSaysWhy
 
 TEST_F(ReportCommands, EmptyProfileWritesIntoTheCurrentFolder) {
     analyze();
-    setProfile("");
+    fixtures::ReportProfile::set("");
     const auto old = fs::current_path();
     fs::current_path(fixtures::fsPath(data.path()));
     command(cmdReportTXT);

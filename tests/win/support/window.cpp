@@ -2,8 +2,12 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "analysis/session.h"
 #include "app/msgbox.h"
+#include "app/reports.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
 #include "winapi/winapi.h"
@@ -67,6 +71,27 @@ std::string cell(int row, int column) {
     item.cchTextMax = static_cast<int>(buf.size());
     buf.resize(static_cast<size_t>(send(hwndList, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))));
     return platform::fromWide(buf);
+}
+
+ReportProfile::ReportProfile() {
+    const char* p = std::getenv("USERPROFILE");
+    saved_ = p ? p : "";
+    opened().clear();
+    openPath = [](const std::string& path) { opened().push_back(path); };
+    std::filesystem::create_directories(fsPath(path("Desktop")));
+    set(path());
+}
+
+ReportProfile::~ReportProfile() {
+    openPath = shellOpenPath;
+    set(saved_);
+}
+
+void ReportProfile::set(const std::string& value) { _putenv_s("USERPROFILE", value.c_str()); }
+
+std::vector<std::string>& ReportProfile::opened() {
+    static std::vector<std::string> paths;
+    return paths;
 }
 
 }  // namespace fixtures

@@ -6,6 +6,7 @@
 
 #include "analysis/meta.h"
 #include "analysis/queue.h"
+#include "support/fixtures.h"
 
 namespace fixtures {
 
@@ -29,5 +30,27 @@ bool pumpOne();
 // The table as a user reads it: how many rows, and the text of one cell.
 int rowCount();
 std::string cell(int row, int column);
+
+// A user profile of the test's own, with a Desktop, as USERPROFILE while it
+// lives; what the window would open after a save is recorded in opened()
+// instead, and the shell opener is back afterwards.
+class ReportProfile {
+public:
+    ReportProfile();
+    ~ReportProfile();
+    ReportProfile(const ReportProfile&) = delete;
+    ReportProfile& operator=(const ReportProfile&) = delete;
+
+    // The profile folder, or a path below it.
+    std::string path(const std::string& rel = "") const { return dir_.path(rel); }
+    // Sets USERPROFILE to value (restored when the profile goes).
+    static void set(const std::string& value);
+    // The paths the window opened, in order.
+    static std::vector<std::string>& opened();
+
+private:
+    TempDir dir_;
+    std::string saved_;
+};
 
 }  // namespace fixtures
