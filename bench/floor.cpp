@@ -2,7 +2,6 @@
 // stat each file, open it, read its first 16 bytes and close it. The runner
 // times quorvath-cli against this over the same files in the same sitting.
 //   bench_floor PATH...   (folders are walked; files are visited as they are)
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
+
+#include "floor_walk.h"
 
 namespace {
 
@@ -35,29 +35,7 @@ void visitFile(const std::string& path, Totals& t) {
 }
 
 void walk(const std::string& root, Totals& t) {
-    std::vector<std::string> folders{root};
-    while (!folders.empty()) {
-        const std::string folder = std::move(folders.back());
-        folders.pop_back();
-        DIR* dir = opendir(folder.c_str());
-        if (!dir) continue;
-        while (const dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "/" + name;
-            unsigned char type = e->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (lstat(path.c_str(), &st) != 0) continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            }
-            if (type == DT_DIR)
-                folders.push_back(path);
-            else if (type == DT_REG)
-                visitFile(path, t);
-        }
-        closedir(dir);
-    }
+    walkRegularFiles(root, [&t](const std::string& path) { visitFile(path, t); });
 }
 
 }  // namespace

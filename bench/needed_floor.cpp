@@ -5,7 +5,6 @@
 // over a PDF's prefix looking for '/', and close. Files the generator did not
 // write (its own lists) get their 16-byte head, as bench_floor reads it.
 //   bench_needed [--threads T] CORPUS [PATH...]   (PATHs default to CORPUS)
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "floor_walk.h"
 
 namespace {
 
@@ -65,29 +66,7 @@ std::unordered_map<std::string, Plan> readPlans(const std::string& corpus) {
 }
 
 void walk(const std::string& root, std::vector<std::string>& files) {
-    std::vector<std::string> folders{root};
-    while (!folders.empty()) {
-        const std::string folder = std::move(folders.back());
-        folders.pop_back();
-        DIR* dir = opendir(folder.c_str());
-        if (!dir) continue;
-        while (const dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "/" + name;
-            unsigned char type = e->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (lstat(path.c_str(), &st) != 0) continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            }
-            if (type == DT_DIR)
-                folders.push_back(path);
-            else if (type == DT_REG)
-                files.push_back(path);
-        }
-        closedir(dir);
-    }
+    walkRegularFiles(root, [&files](const std::string& path) { files.push_back(path); });
 }
 
 struct Totals {
