@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,19 @@ TEST(Walk, DepthIsNotBoundByThePathLimit) {
     const Meta m = analyzeFile(paths[0]);
     EXPECT_EQ(m.Status, "OK");
     EXPECT_EQ(m.Size, "4 B");
+}
+
+TEST(Walk, AFolderMountedInsideItselfIsNotEnteredAgain) {
+    // A bind mount shows the same folder (device and inode) below itself, as
+    // no link does: only the walk's record of the folders it is in ends it.
+    TempDir d;
+    fixtures::writeFile(d.path("root/x.txt"), std::string("x"));
+    fixtures::writeFile(d.path("root/a/loop/.keep"), std::string());
+    if (mount(d.path("root").c_str(), d.path("root/a/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mounts here (needs root and a mount namespace that allows them)";
+    const auto paths = walked(d.path("root"));
+    umount2(d.path("root/a/loop").c_str(), MNT_DETACH);
+    EXPECT_EQ(paths, std::vector<std::string>{d.path("root/x.txt")});
 }
 
 #endif
