@@ -188,7 +188,12 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
         col.cchTextMax = 64;
         ASSERT_TRUE(send(hwndList, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&col)));
         EXPECT_EQ(utf8(buf), columns[i].Title);
-        EXPECT_EQ(col.cx, columns[i].Width);
+        // Path and Metadata start narrowed to the window's width (the look
+        // tests check how); the others keep their figures.
+        if (i == 1 || i == 6)
+            EXPECT_LE(col.cx, columns[i].Width);
+        else
+            EXPECT_EQ(col.cx, columns[i].Width);
         EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
     }
     HWND header = reinterpret_cast<HWND>(send(hwndList, LVM_GETHEADER, 0, 0));
