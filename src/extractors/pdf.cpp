@@ -4,14 +4,10 @@
 // reading resolves the string syntax and the text encoding.
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
+#include "extractors/bufferpool.h"
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
 #include "extractors/pdfstring.h"
@@ -81,56 +77,11 @@ Decoded decodedStringAt(std::string_view data, size_t p, std::string& text) {
     return Decoded::Found;
 }
 
-// The buffers the prefixes are read into, one per core at most, lent to one
-// file at a time. Workers past the core count pay while they wait on a disk
-// or a share, but more 4 MiB prefixes scanned at once than there are cores
-// only push each other out of the cache: 8 workers on 2 cores took 1.7 times
-// as long over PDFs as 2 did. Kept from file to file, as fresh memory would
-// cost a page fault per 4 KiB, more than the copy itself; taken at the full
-// bound at once, as pages never written cost nothing.
-class PrefixBuffers {
-public:
-    class Lease {
-    public:
-        Lease(PrefixBuffers& owner, std::unique_ptr<char[]> buf) : owner_(owner), buf_(std::move(buf)) {}
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        ~Lease() { owner_.giveBack(std::move(buf_)); }
-        char* data() const { return buf_.get(); }
-
-    private:
-        PrefixBuffers& owner_;
-        std::unique_ptr<char[]> buf_;
-    };
-
-    Lease take() {
-        std::unique_lock lock(mutex_);
-        freed_.wait(lock, [this] { return lent_ < limit_; });
-        ++lent_;
-        if (idle_.empty()) return Lease(*this, std::make_unique_for_overwrite<char[]>(pdfLimit));
-        std::unique_ptr<char[]> buf = std::move(idle_.back());
-        idle_.pop_back();
-        return Lease(*this, std::move(buf));
-    }
-
-private:
-    void giveBack(std::unique_ptr<char[]> buf) {
-        {
-            const std::lock_guard lock(mutex_);
-            idle_.push_back(std::move(buf));
-            --lent_;
-        }
-        freed_.notify_one();
-    }
-
-    const size_t limit_ = std::max(1u, std::thread::hardware_concurrency());
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::vector<std::unique_ptr<char[]>> idle_;
-    size_t lent_ = 0;
-};
-
-PrefixBuffers prefixBuffers;
+// One 4 MiB prefix per core at most is read and scanned at a time: workers
+// past the core count pay while they wait on a disk or a share, but more
+// prefixes scanned at once than there are cores only push each other out of
+// the cache (8 workers on 2 cores took 1.7 times as long over PDFs as 2 did).
+BufferPool prefixBuffers(pdfLimit);
 
 // Reads the bounded prefix in one piece into the lent buffer.
 std::string_view readPrefix(ByteSource& src, char* buf) {
@@ -152,7 +103,7 @@ void parsePDF(Reader& r, Info& info) {
 
 void parsePDF(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, pdfLimit);
-    const PrefixBuffers::Lease buffer = prefixBuffers.take();
+    const BufferPool::Lease buffer = prefixBuffers.take();
     const std::string_view data = readPrefix(src, buffer.data());
 
     // One pass over every "/" serves the eight entries in both readings, each
