@@ -21,6 +21,21 @@ CLI = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/native/qu
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def reachable_by_others(path):
+    """Whether a user who is neither owner nor group may run path: every folder above it searchable."""
+    path = os.path.abspath(path)
+    if not os.stat(path).st_mode & 0o001:
+        return False
+    folder = os.path.dirname(path)
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return False
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return True
+        folder = parent
+
+
 def run(*args, timeout=60, **kw):
     return subprocess.run([CLI, *args], capture_output=True, timeout=timeout, **kw)
 
@@ -350,7 +365,11 @@ class ArgumentsTest(TempCase):
         os.chmod(locked, 0)
         preexec = None
         if os.geteuid() == 0:
-            # Root lists any folder: the program runs as an ordinary user instead.
+            # Root lists any folder: the program runs as an ordinary user instead,
+            # which needs a build that others may reach (a checkout under a 0700
+            # folder, such as mktemp -d makes, is not).
+            if not reachable_by_others(CLI):
+                self.skipTest("the build under %s is out of an ordinary user's reach" % CLI)
             os.chmod(self.dir, 0o755)
             def preexec():
                 os.setgid(65534)
