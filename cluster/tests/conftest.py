@@ -1,0 +1,80 @@
+import base64
+import json
+import os
+import subprocess
+import sys
+
+import pytest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CLUSTER = os.path.dirname(HERE)
+sys.path.insert(0, CLUSTER)
+sys.path.insert(0, HERE)
+
+from corpus import make_corpus  # noqa: E402
+
+ROOT = os.path.dirname(CLUSTER)
+CLI = os.environ.get("QUORVATH_CLI", os.path.join(ROOT, "build", "native", "quorvath-cli"))
+LAUNCHER = os.path.join(CLUSTER, "quorvath-cluster")
+KINDS = {"json": "out.jsonl", "txt": "out.txt", "csv": "out.csv"}
+
+
+@pytest.fixture(scope="session")
+def cli():
+    if not os.access(CLI, os.X_OK):
+        pytest.fail("%s is not built (cmake --build build/native --target quorvath-cli)" % CLI)
+    return CLI
+
+
+def run_cluster(args, cwd=None, stdin=None, env=None, timeout=300):
+    """quorvath-cluster as a user starts it; a clean environment but PATH and
+    TMPDIR, so that nothing of the test's Python leaks in."""
+    full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LC_ALL": "C.UTF-8"}
+    full_env.update(env or {})
+    return subprocess.run([LAUNCHER] + [os.fsencode(a) for a in args], cwd=cwd, input=stdin,
+                          capture_output=True, env=full_env, timeout=timeout, check=False)
+
+
+def run_cli(cli, args, cwd=None, stdin=None):
+    return subprocess.run([cli] + [os.fsencode(a) for a in args], cwd=cwd, input=stdin, capture_output=True,
+                          env={"PATH": "/usr/bin:/bin", "TZ": "UTC", "LC_ALL": "C.UTF-8"}, check=False)
+
+
+def report_args(folder, kinds=KINDS):
+    args = []
+    for kind, name in kinds.items():
+        args += ["--" + kind, os.path.join(folder, name)]
+    return args
+
+
+def read_reports(folder, kinds=KINDS):
+    out = {}
+    for kind, name in kinds.items():
+        with open(os.path.join(folder, name), "rb") as f:
+            out[kind] = f.read()
+    return out
+
+
+def json_paths(jsonl):
+    """The records' paths, as bytes."""
+    paths = []
+    for line in jsonl.splitlines():
+        p = json.loads(line)["path"]
+        paths.append(base64.b64decode(p["base64"]) if isinstance(p, dict) else p.encode())
+    return paths
+
+
+@pytest.fixture(scope="session")
+def corpus(tmp_path_factory, cli):
+    """A few thousand mixed files, the list that names them (shuffled, with
+    repeats, NUL separated), and one quorvath-cli run's reports over them."""
+    root = tmp_path_factory.mktemp("corpus")
+    files = make_corpus(root / "tree", 2400)
+    listed = files[::-1] + files[:50]
+    list_file = root / "list"
+    list_file.write_bytes(b"\0".join(listed) + b"\0")
+    ref = root / "ref"
+    ref.mkdir()
+    done = run_cli(cli, ["--files-from", list_file, "--null"] + report_args(ref))
+    assert done.returncode == 0, done.stderr
+    return {"root": root, "files": sorted(files), "list": list_file, "reports": read_reports(ref)}

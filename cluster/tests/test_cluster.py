@@ -1,0 +1,230 @@
+"""quorvath-cluster against one quorvath-cli run over the same list."""
+import os
+import signal
+import subprocess
+import time
+
+import pytest
+from conftest import KINDS, json_paths, read_reports, report_args, run_cluster
+
+WRAPPER = """#!/usr/bin/python3
+# Runs the real quorvath-cli, logging each call's first path; for the shard
+# that holds MARK it fails, or kills the worker that started it (once).
+import os, subprocess, sys
+REAL, LOG, MARK, ACTION, ONCE = {real!r}, {log!r}, {mark!r}, {action!r}, {once!r}
+data = sys.stdin.buffer.read()
+paths = data.split(b"\\0")
+fd = os.open(LOG, os.O_WRONLY | os.O_APPEND | os.O_CREAT)
+os.write(fd, b"%s %d\\n" % (paths[0].hex().encode(), os.getppid()))
+os.close(fd)
+if MARK in paths:
+    if ACTION == "fail":
+        sys.stderr.write("refused\\n")
+        sys.exit(1)
+    if ACTION == "kill":
+        try:
+            os.close(os.open(ONCE, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+            os.kill(os.getppid(), 9)
+            sys.exit(1)
+        except FileExistsError:
+            pass
+sys.exit(subprocess.run([REAL] + sys.argv[1:], input=data).returncode)
+"""
+
+
+def wrapper(tmp_path, cli, mark=b"", action="none"):
+    path = tmp_path / "cli-wrapper"
+    log = tmp_path / "calls.log"
+    path.write_text(WRAPPER.format(real=cli, log=str(log), mark=mark, action=action, once=str(tmp_path / "once")))
+    path.chmod(0o755)
+    return path, log
+
+
+def calls(log):
+    """The first path of every shard the CLI ran."""
+    return [bytes.fromhex(x.split()[0]) for x in log.read_text().splitlines()] if log.exists() else []
+
+
+def callers(log):
+    """The processes (workers) that started the CLI."""
+    return {int(x.split()[1]) for x in log.read_text().splitlines()}
+
+
+def test_local_cluster_gives_one_runs_reports(corpus, tmp_path):
+    done = run_cluster(["--local", "2", "--shard-size", "300", "--files-from", corpus["list"], "--null"] +
+                       report_args(tmp_path), env={"TMPDIR": str(tmp_path)})
+    assert done.returncode == 0, done.stderr
+    assert read_reports(tmp_path) == corpus["reports"]
+    # The progress line shows only on a terminal; nothing else is said.
+    assert done.stderr == b""
+    assert [p.name for p in tmp_path.iterdir() if p.name.startswith(".")] == []
+
+
+def test_shared_folder_and_stdout(corpus, tmp_path, cli):
+    """Workers write into the --out folder; JSON Lines go to standard output."""
+    out = tmp_path / "shards"
+    done = run_cluster(["--local", "2", "--shard-size", "500", "--files-from", corpus["list"], "--null", "--out", out,
+                        "--shared", "--json", "-", "--csv", tmp_path / "out.csv"])
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == corpus["reports"]["json"]
+    assert (tmp_path / "out.csv").read_bytes() == corpus["reports"]["csv"]
+    assert len(list(out.glob("shard-*.jsonl"))) == 5
+    assert [p.name for p in out.iterdir() if p.name.startswith(".")] == []
+
+
+def test_a_worker_killed_mid_run_changes_nothing(corpus, tmp_path, cli):
+    mark = corpus["files"][1000]
+    script, log = wrapper(tmp_path, cli, mark, "kill")
+    done = run_cluster(["--local", "2", "--cli", script, "--shard-size", "300", "--files-from", corpus["list"],
+                        "--null", "--retries", "0"] + report_args(tmp_path), env={"TMPDIR": str(tmp_path)})
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "once").exists()
+    assert read_reports(tmp_path) == corpus["reports"]
+    # The killed shard ran again; every other shard once.
+    assert calls(log).count(corpus["files"][900]) == 2
+    assert len(calls(log)) == 9
+
+
+def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
+    out = tmp_path / "shards"
+    script, log = wrapper(tmp_path, cli)
+    args = ["--local", "1", "--cli", script, "--shard-size", "400", "--out", out, "--files-from", corpus["list"],
+            "--null"] + report_args(tmp_path)
+    assert run_cluster(args).returncode == 0
+    assert len(calls(log)) == 6
+    log.unlink()
+    for kind in KINDS:
+        (tmp_path / KINDS[kind]).unlink()
+
+    assert run_cluster(args).returncode == 0
+    assert calls(log) == []
+    assert read_reports(tmp_path) == corpus["reports"]
+
+    # A shard whose run was cut short (no JSON Lines renamed into place) is
+    # run again, and only it.
+    third = sorted(out.glob("shard-000003-*.jsonl"))
+    assert len(third) == 1
+    third[0].unlink()
+    assert run_cluster(args).returncode == 0
+    assert calls(log) == [corpus["files"][1200]]
+    assert read_reports(tmp_path) == corpus["reports"]
+
+
+def test_a_shard_that_always_fails_is_named_and_the_rest_kept(corpus, tmp_path, cli):
+    mark = corpus["files"][700]
+    script, log = wrapper(tmp_path, cli, mark, "fail")
+    out = tmp_path / "shards"
+    done = run_cluster(["--local", "2", "--cli", script, "--shard-size", "600", "--out", out, "--retries", "2",
+                        "--files-from", corpus["list"], "--null"] + report_args(tmp_path))
+    assert done.returncode == 1
+    assert b"shard 2 of 4 (600 file(s) " in done.stderr
+    assert b"failed: quorvath-cli: exit status 1: refused" in done.stderr
+    assert calls(log).count(corpus["files"][600]) == 3  # the first attempt and two retries
+    failed = corpus["files"][600:1200]
+    assert (out / "failed.lst").read_bytes() == b"".join(p + b"\0" for p in failed)
+    got = read_reports(tmp_path)
+    assert json_paths(got["json"]) == corpus["files"][:600] + corpus["files"][1200:]
+    whole = corpus["reports"]["json"].splitlines(keepends=True)
+    assert got["json"] == b"".join(whole[:600] + whole[1200:])
+    csv_rows = corpus["reports"]["csv"].splitlines(keepends=True)
+    assert got["csv"].splitlines(keepends=True)[0] == csv_rows[0]
+
+
+def test_folders_and_a_missing_path(corpus, tmp_path, cli):
+    """Folders are listed by the coordinator as the CLI lists them; a missing
+    path gets its Error record and status 3, as from the CLI."""
+    tree = corpus["root"] / "tree"
+    args = [tree / "d03", "tree/d07/e1/../e2", "no-such-file", tree / "d03" / "e0"]
+    ref = tmp_path / "ref"
+    ref.mkdir()
+    one = subprocess.run([cli] + args + report_args(ref), cwd=corpus["root"], capture_output=True, check=False)
+    assert one.returncode == 3
+    done = run_cluster(["--local", "1", "--shard-size", "70"] + args + report_args(tmp_path), cwd=corpus["root"])
+    assert done.returncode == 3, done.stderr
+    assert done.stderr == b"quorvath-cluster: no-such-file: no such file or folder\n"
+    assert read_reports(tmp_path) == read_reports(ref)
+
+
+def test_an_empty_list_gives_the_empty_reports(tmp_path, cli):
+    ref = tmp_path / "ref"
+    ref.mkdir()
+    subprocess.run([cli, "--files-from", "/dev/null"] + report_args(ref), check=True)
+    done = run_cluster(["--local", "1", "--files-from", "-"] + report_args(tmp_path), stdin=b"")
+    assert done.returncode == 0, done.stderr
+    assert read_reports(tmp_path) == read_reports(ref)
+
+
+@pytest.mark.parametrize("args", [
+    [],
+    ["--local", "0", "x"],
+    ["--shard-size", "many", "x"],
+    ["--scheduler", "tcp://127.0.0.1:1", "--local", "2", "x"],
+    ["--shared", "x"],
+    ["--null", "x"],
+    ["--txt", "a", "--csv", "./a", "x"],
+    ["--bogus", "x"],
+    ["--json"],
+    ["--files-from", "/no/such/list"],
+    ["--cli", "/no/such/cli", "x"],
+])
+def test_usage_errors(args):
+    done = run_cluster(args)
+    assert done.returncode == 2
+    assert done.stderr.startswith(b"quorvath-cluster: ")
+
+
+def test_help():
+    done = run_cluster(["--help"])
+    assert done.returncode == 0
+    assert done.stdout.startswith(b"usage: quorvath-cluster ")
+
+
+def wait_for(predicate, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if predicate():
+            return
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def test_a_scheduler_and_two_workers_as_separate_processes(corpus, tmp_path, cli):
+    """As on real machines: `dask scheduler` and two `dask worker ADDRESS`
+    processes, each started on its own, on the loopback address."""
+    env = dict(os.environ, TZ="UTC", PATH="/usr/bin:/bin")
+    info = tmp_path / "scheduler.json"
+    procs = []
+
+    def start(args, name):
+        log = open(tmp_path / (name + ".log"), "wb")
+        procs.append(subprocess.Popen(["/usr/bin/dask"] + args, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                      start_new_session=True))
+
+    try:
+        start(["scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard", "--scheduler-file", str(info)],
+              "scheduler")
+        wait_for(info.exists, 60, "the scheduler")
+        import json
+        address = json.loads(info.read_text())["address"]
+        assert address.startswith("tcp://127.0.0.1:")
+        for n in (1, 2):
+            start(["worker", address, "--nworkers", "1", "--nthreads", "1", "--no-dashboard", "--host", "127.0.0.1",
+                   "--local-directory", str(tmp_path / ("w%d" % n))], "worker%d" % n)
+        from distributed import Client
+        with Client(address, timeout="30s") as client:
+            client.wait_for_workers(2, timeout=60)
+        script, log = wrapper(tmp_path, cli)
+        done = run_cluster(["--scheduler", address, "--cli", script, "--shard-size", "300", "--files-from",
+                            corpus["list"], "--null", "--out", tmp_path / "shards"] + report_args(tmp_path))
+        assert done.returncode == 0, done.stderr
+        assert read_reports(tmp_path) == corpus["reports"]
+        assert len(callers(log)) == 2
+    finally:
+        for p in reversed(procs):
+            os.killpg(p.pid, signal.SIGTERM)
+        for p in procs:
+            try:
+                p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()

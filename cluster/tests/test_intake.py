@@ -1,0 +1,72 @@
+"""The coordinator's list against quorvath-cli's own queue."""
+import os
+
+import pytest
+from conftest import json_paths, run_cli
+from quorvath_cluster.intake import Intake, clean_path, split_path_list
+
+
+def make_tree(root):
+    """Links to files and folders, a link loop, awkward names, an empty
+    folder and a folder that cannot be listed (by an ordinary user)."""
+    t = os.fsencode(root)
+    for d in [b"a", b"a/b b", b"a/b b/c", b"z\xff", b"empty", b"dup", b"locked", b"-dash"]:
+        os.makedirs(os.path.join(t, d), exist_ok=True)
+    for f in [b"a/1", b"a/10", b"a/2", b"a/B", b"a/b b/ x ", b"a/b b/c/\n", b"z\xff/\xc3\xa9", b"dup/f",
+              b"locked/hidden", b"-dash/--help", b"a/b b/c/deep.txt"]:
+        with open(os.path.join(t, f), "wb") as fh:
+            fh.write(b"x")
+    os.symlink(b"../a", os.path.join(t, b"z\xff/link-to-a"))
+    os.symlink(b"1", os.path.join(t, b"a/link-to-1"))
+    os.symlink(b"..", os.path.join(t, b"a/b b/up"))
+    os.symlink(b"nowhere", os.path.join(t, b"a/dangling"))
+    os.chmod(os.path.join(t, b"locked"), 0)
+
+
+NAMED = [
+    [b"."],
+    [b"a", b"a/b b", b"./a/../a/1", b"dup", b"dup/f", b"dup/", b"z\xff/link-to-a", b"z\xff/link-to-a/"],
+    [b"missing", b"a//2", b"empty", b"a/dangling", b"locked", b"-dash"],
+]
+
+
+@pytest.mark.parametrize("named", NAMED)
+def test_the_list_is_the_clis_queue(tmp_path, cli, named):
+    make_tree(tmp_path)
+    try:
+        listed = b"\0".join(named)
+        (tmp_path / "list").write_bytes(listed)
+        done = run_cli(cli, ["--files-from", tmp_path / "list", "--null", "--json", "-"], cwd=tmp_path)
+        intake = Intake(cwd=os.fsencode(tmp_path))
+        old = os.getcwd()
+        os.chdir(tmp_path)
+        try:
+            for p in named:
+                intake.named(p)
+        finally:
+            os.chdir(old)
+        assert intake.sorted_files() == json_paths(done.stdout)
+        # The same messages (the CLI's name aside), and the same status.
+        ours = [b"quorvath-cli: " + m + b"\n" for m in intake.warnings]
+        assert b"".join(ours) == done.stderr
+        assert (done.returncode == 3) == intake.missing
+    finally:
+        os.chmod(tmp_path / "locked", 0o755)
+
+
+@pytest.mark.parametrize("path,clean", [
+    (b"/", b"/"), (b"//a//b/", b"/a/b"), (b"/a/./b/../c", b"/a/c"), (b"/../..", b"/"), (b"/a/b/../../..", b"/"),
+    (b"/ a /. b", b"/ a /. b"), (b"/a/...", b"/a/..."),
+])
+def test_clean_path(path, clean):
+    assert clean_path(path) == clean
+
+
+@pytest.mark.parametrize("text,nul,paths", [
+    (b"a\nb\r\n\n c \r\n", False, [b"a", b"b", b" c "]),
+    (b"a\rb\n", False, [b"a\rb"]),
+    (b"a\nb\0\0c\0", True, [b"a\nb", b"c"]),
+    (b"", True, []),
+])
+def test_split_path_list(text, nul, paths):
+    assert split_path_list(text, nul) == paths
