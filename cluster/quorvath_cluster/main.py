@@ -288,6 +288,7 @@ def run(args):
     line = ProgressLine()
     failures = {}
     if pending:
+        line.draw(force=True, **counts)  # the cluster takes seconds to start
         try:
             failures = run_shards(o, pending, kinds, extra, results, line, counts)
         except OSError as e:
