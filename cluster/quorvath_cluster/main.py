@@ -171,10 +171,7 @@ def remove_stale_temporaries(out_dir):
 
 
 def start_client(o):
-    import cloudpickle
     from distributed import Client, LocalCluster
-    # Workers need nothing of this package: the task goes to them by value.
-    cloudpickle.register_pickle_by_value(shard_mod)
     if o.scheduler is not None:
         return Client(o.scheduler, timeout="30s"), None
     cluster = LocalCluster(n_workers=o.local or os.cpu_count() or 1, threads_per_worker=1, processes=True,
@@ -182,48 +179,45 @@ def start_client(o):
     return Client(cluster), cluster
 
 
-def run_shards(o, pending, kinds, extra, results, line, counts):
-    """Runs the pending shards; returns {shard index: reason} of those that
-    failed every attempt."""
-    client, cluster = start_client(o)
+def run_shards(client, o, pending, kinds, extra, results, line, counts):
+    """Runs the pending shards on the cluster; returns {shard index: reason}
+    of those that failed every attempt."""
+    import cloudpickle
+    # Workers need nothing of this package: the task goes to them by value.
+    cloudpickle.register_pickle_by_value(shard_mod)
     failures = {}
-    try:
-        finished = queue.Queue()
-        futures = []
-        for shard in pending:
-            future = client.submit(shard_mod.run_shard, o.cli, shard.blob, shard.name, kinds, extra,
-                                   o.out if o.shared else None, key="quorvath-" + shard.name + "-" + os.urandom(4).hex(),
-                                   retries=o.retries, priority=-shard.index, pure=False)
-            future.add_done_callback(lambda f, s=shard: finished.put((f, s)))
-            futures.append(future)
-        remaining = len(futures)
-        while remaining:
-            try:
-                future, shard = finished.get(timeout=ProgressLine.REDRAW_EVERY)
-            except queue.Empty:
-                line.draw(**counts)
-                continue
-            remaining -= 1
-            if future.status == "finished":
-                outputs = future.result()
-                if not o.shared:
-                    results.keep(shard, outputs)
-                counts["shards_done"] += 1
-                counts["files_done"] += len(shard.paths)
-                counts["files_this_run"] += len(shard.paths)
-            else:
-                try:
-                    error = future.exception()
-                    reason = str(error) or type(error).__name__
-                except Exception as e:  # a cancelled future raises here
-                    reason = str(e) or type(e).__name__
-                failures[shard.index] = reason
-            future.release()
+    finished = queue.Queue()
+    futures = []
+    for shard in pending:
+        future = client.submit(shard_mod.run_shard, o.cli, shard.blob, shard.name, kinds, extra,
+                               o.out if o.shared else None, key="quorvath-" + shard.name + "-" + os.urandom(4).hex(),
+                               retries=o.retries, priority=-shard.index, pure=False)
+        future.add_done_callback(lambda f, s=shard: finished.put((f, s)))
+        futures.append(future)
+    remaining = len(futures)
+    while remaining:
+        try:
+            future, shard = finished.get(timeout=ProgressLine.REDRAW_EVERY)
+        except queue.Empty:
             line.draw(**counts)
-    finally:
-        client.close()
-        if cluster is not None:
-            cluster.close()
+            continue
+        remaining -= 1
+        if future.status == "finished":
+            outputs = future.result()
+            if not o.shared:
+                results.keep(shard, outputs)
+            counts["shards_done"] += 1
+            counts["files_done"] += len(shard.paths)
+            counts["files_this_run"] += len(shard.paths)
+        else:
+            try:
+                error = future.exception()
+                reason = str(error) or type(error).__name__
+            except Exception as e:  # a cancelled future raises here
+                reason = str(e) or type(e).__name__
+            failures[shard.index] = reason
+        future.release()
+        line.draw(**counts)
     return failures
 
 
@@ -290,11 +284,17 @@ def run(args):
     if pending:
         line.draw(force=True, **counts)  # the cluster takes seconds to start
         try:
-            failures = run_shards(o, pending, kinds, extra, results, line, counts)
+            client, cluster = start_client(o)
         except OSError as e:
             line.erase()
             warn("cannot reach the cluster: %s" % (e.strerror or e))
             return FAILED
+        try:
+            failures = run_shards(client, o, pending, kinds, extra, results, line, counts)
+        finally:
+            client.close()
+            if cluster is not None:
+                cluster.close()
         line.draw(force=True, **counts)
     line.erase()
 

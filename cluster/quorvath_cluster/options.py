@@ -25,7 +25,7 @@ one quorvath-cli run over the same paths writes, byte for byte.
   --shared             the workers write the shard outputs into the --out DIR
                        themselves (a folder every machine reaches under the same
                        path), so that only counts pass through the scheduler
-  --shard-size N       files per shard (default 2000)
+  --shard-size N       files per shard (default 5000)
   --retries N          further attempts for a shard that fails (default 2)
   --                   every later argument is a path
   -h, --help           show this help and exit
@@ -43,7 +43,7 @@ Exit status:
 
 USAGE_HINT = "usage: quorvath-cluster [OPTION]... [--] [PATH]...  (quorvath-cluster --help for more)\n"
 
-DEFAULT_SHARD_SIZE = 2000
+DEFAULT_SHARD_SIZE = 5000
 DEFAULT_RETRIES = 2
 
 
