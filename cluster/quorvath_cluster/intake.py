@@ -29,6 +29,10 @@ def clean_path(path):
 
 def absolute_path(path, cwd):
     if path.startswith(b"/"):
+        # Most listed paths are clean already: no "." or ".." element, no
+        # doubled or trailing separator.
+        if b"//" not in path and b"/." not in path and (len(path) == 1 or not path.endswith(b"/")):
+            return path
         return clean_path(path)
     return clean_path(cwd + b"/" + path)
 
@@ -134,25 +138,20 @@ class Intake:
     def named(self, path):
         if not path:
             return
+        # One lstat decides, as quorvath-cli's stat and lstat do together:
+        # only a folder that is not a link is walked ("link/" follows the
+        # link in both).
         try:
-            os.lstat(path)
+            st = os.lstat(path)
         except OSError:
             # Still listed: its record says Error, as one machine's run would.
             self._warn((b"missing", path), path + b": no such file or folder")
             self.missing = True
-        try:
-            is_folder = stat.S_ISDIR(os.stat(path).st_mode)
-        except OSError:
-            is_folder = False
-        if not is_folder:
             self._add_one(path)
             return
-        try:
-            if stat.S_ISLNK(os.lstat(path).st_mode):
-                self._add_one(path)  # a link to a folder is one entry, not entered
-                return
-        except OSError:
-            pass
+        if not stat.S_ISDIR(st.st_mode):
+            self._add_one(path)
+            return
 
         def unlisted(folder, reason):
             self._warn((b"unlisted", folder), folder + b": cannot list folder: " + os.fsencode(reason or ""))

@@ -5,7 +5,7 @@ import subprocess
 import time
 
 import pytest
-from conftest import KINDS, json_paths, read_reports, report_args, run_cluster
+from conftest import KINDS, json_paths, read_reports, report_args, run_cli, run_cluster
 
 WRAPPER = """#!/usr/bin/python3
 # Runs the real quorvath-cli, logging each call's first path; for the shard
@@ -60,14 +60,23 @@ def test_local_cluster_gives_one_runs_reports(corpus, tmp_path):
     assert [p.name for p in tmp_path.iterdir() if p.name.startswith(".")] == []
 
 
-def test_shared_folder_and_stdout(corpus, tmp_path, cli):
-    """Workers write into the --out folder; JSON Lines go to standard output."""
+def test_shared_folder_decoded_and_stdout(corpus, tmp_path, cli):
+    """Workers write into the --out folder; the reports from the decoded
+    reading; JSON Lines to standard output."""
+    ref = tmp_path / "ref"
+    ref.mkdir()
+    one = run_cli(cli, ["--files-from", corpus["list"], "--null", "--decoded", "--txt", ref / "out.txt", "--csv",
+                        ref / "out.csv"])
+    assert one.returncode == 0, one.stderr
     out = tmp_path / "shards"
     done = run_cluster(["--local", "2", "--shard-size", "500", "--files-from", corpus["list"], "--null", "--out", out,
-                        "--shared", "--json", "-", "--csv", tmp_path / "out.csv"])
+                        "--shared", "--decoded", "--json", "-", "--txt", tmp_path / "out.txt", "--csv",
+                        tmp_path / "out.csv"])
     assert done.returncode == 0, done.stderr
     assert done.stdout == corpus["reports"]["json"]
-    assert (tmp_path / "out.csv").read_bytes() == corpus["reports"]["csv"]
+    decoded = read_reports(ref, {"txt": "out.txt", "csv": "out.csv"})
+    assert decoded != {k: corpus["reports"][k] for k in decoded}
+    assert read_reports(tmp_path, {"txt": "out.txt", "csv": "out.csv"}) == decoded
     assert len(list(out.glob("shard-*.jsonl"))) == 5
     assert [p.name for p in out.iterdir() if p.name.startswith(".")] == []
 
