@@ -36,7 +36,8 @@ error is a terminal, a progress line shows there.
 Exit status:
   0  done
   1  a shard failed every attempt (the failures are listed on standard error,
-     the other shards' records are written), or a report could not be written
+     the other shards' records are written), a report could not be written,
+     or the scheduler could not be reached
   2  usage error (also a list that cannot be read)
   3  done, but a named path does not exist or a folder could not be listed
 """
