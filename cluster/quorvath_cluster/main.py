@@ -295,6 +295,8 @@ def run(args):
             client.close()
             if cluster is not None:
                 cluster.close()
+        if o.out is not None:
+            remove_stale_temporaries(o.out)
         line.draw(force=True, **counts)
     line.erase()
 
