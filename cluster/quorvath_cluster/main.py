@@ -175,7 +175,7 @@ def start_client(o):
     if o.scheduler is not None:
         return Client(o.scheduler, timeout="30s"), None
     cluster = LocalCluster(n_workers=o.local or os.cpu_count() or 1, threads_per_worker=1, processes=True,
-                           silence_logs=logging.ERROR, dashboard_address=":0")
+                           silence_logs=logging.ERROR, dashboard_address=":8787")
     return Client(cluster), cluster
 
 
