@@ -15,6 +15,7 @@
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
 #include "extractors/id3genre.h"
+#include "extractors/id3tag.h"
 #include "extractors/mpegaudio.h"
 #include "extractors/textdecode.h"
 #include "platform/text.h"
@@ -23,12 +24,7 @@ namespace {
 
 constexpr uint64_t id3Limit = 2ull << 20;
 
-// ID3v2.4 structure §3.1: "ID3", version, revision, flags, synchsafe size.
-constexpr size_t tagHeaderSize = 10;
-constexpr uint8_t flagExtendedHeader = 0x40;
 constexpr uint8_t flagFooter = 0x10;
-// ID3v2.4 structure §4: identifier, size, flags.
-constexpr size_t frameHeaderSize = 10;
 
 struct FrameKey {
     const char* Id;
@@ -270,76 +266,6 @@ void walkV22Frames(ByteSource& src, uint64_t tagEnd, uint64_t declaredEnd, Info&
         }
         off = bodyOff + size;
     }
-}
-
-bool isFrameId(const uint8_t* id) {
-    for (int i = 0; i < 4; ++i)
-        if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
-    return true;
-}
-
-// Where the first frame starts: behind the header, and behind the extended
-// header when the flags announce one. Returns false when that does not fit.
-bool firstFrameOffset(ByteSource& src, uint8_t major, uint8_t flags, uint64_t tagEnd, uint64_t& off) {
-    off = tagHeaderSize;
-    if (!(flags & flagExtendedHeader) || (major != 3 && major != 4)) return true;
-    uint8_t b[4];
-    if (off > tagEnd || 4 > tagEnd - off || !src.read(off, b, 4)) return false;
-    uint64_t extSize;
-    if (major == 3) {
-        // ID3v2.3 §3.2: a plain big-endian size that does not count itself.
-        extSize = uint64_t{4} + u32be(b);
-    } else {
-        // Some 2.4 writers set the flag without writing the extended header:
-        // a frame identifier where its size would stand means the frames start here.
-        if (isFrameId(b)) return true;
-        // ID3v2.4 structure §3.2: a synchsafe size of the whole extended
-        // header, never fewer than six bytes.
-        uint32_t v;
-        if (!synchsafe32(b, v) || v < 6) return false;
-        extSize = v;
-    }
-    if (extSize > tagEnd - off) return false;
-    off += extSize;
-    return true;
-}
-
-enum class WalkEnd { Clean, Broken, Other };
-
-// Walks the frame headers only, to judge one reading of the frame sizes:
-// Clean when it reaches the padding (a zero byte where an identifier would
-// start) or the tag's end through valid identifiers; Broken when it meets an
-// invalid identifier or, read synchsafe, a size byte with its top bit set.
-WalkEnd walkFrameHeaders(ByteSource& src, uint64_t off, uint64_t tagEnd, bool synchsafe) {
-    while (off < tagEnd) {
-        uint8_t fh[frameHeaderSize];
-        if (frameHeaderSize > tagEnd - off) {
-            uint8_t first;
-            return src.read(off, &first, 1) && first == 0 ? WalkEnd::Clean : WalkEnd::Other;
-        }
-        if (!src.read(off, fh, frameHeaderSize)) return WalkEnd::Other;
-        if (fh[0] == 0) return WalkEnd::Clean;
-        if (!isFrameId(fh)) return WalkEnd::Broken;
-        uint32_t size;
-        if (synchsafe) {
-            if (!synchsafe32(fh + 4, size)) return WalkEnd::Broken;
-        } else {
-            size = u32be(fh + 4);
-        }
-        const uint64_t bodyOff = off + frameHeaderSize;
-        if (size == 0 || size > tagEnd - bodyOff) return WalkEnd::Other;
-        off = bodyOff + size;
-    }
-    return WalkEnd::Clean;
-}
-
-// Frame sizes of a 2.4 tag are synchsafe, but iTunes and others wrote plain
-// 32-bit sizes under that version for years. As the mature readers do, the
-// form is decided once per tag: plain only when the synchsafe walk breaks and
-// the plain one gets through.
-bool plainSizesIn24(ByteSource& src, uint64_t off, uint64_t tagEnd) {
-    return walkFrameHeaders(src, off, tagEnd, true) == WalkEnd::Broken &&
-           walkFrameHeaders(src, off, tagEnd, false) == WalkEnd::Clean;
 }
 
 // Returns where the tag ends in the file (0 without a tag): the audio follows.
