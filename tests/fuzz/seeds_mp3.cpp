@@ -42,5 +42,13 @@ static SeedSet mp3Seeds("mp3", [] {
              append(b, mpegFrames({0xFF, 0xF3, 0x80, 0xC0}, 208, 3));
              return b;
          }()},
+        {"v24_png_cover_with_data_length",
+         [] {
+             Bytes body = {0, 0, 0, 0, 1};
+             append(body, std::string("image/png\0\3\xFF\xFEH\0\0\0\x89PNG\r\n\x1A\n", 25));
+             Bytes picture = id3Frame("APIC", body, 4);
+             picture[9] = 0x01;
+             return id3Tag({4, {}, {id3Frame("TIT2", id3Text(3, "T"), 4), picture}, 8});
+         }()},
     };
 });
