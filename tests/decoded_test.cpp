@@ -142,8 +142,8 @@ TEST(DecodedId3, TrailerAsLatin1) {
     Bytes b(1000, 0xFF);
     append(b, id3v1({"Caf\xE9", "Art", "", "1999", "Hi", 7}));
     const Readings r = readings(parseMP3, b);
-    const Info expected = {
-        {"Title", "Caf\xC3\xA9"}, {"Artist", "Art"}, {"Album", ""}, {"Year", "1999"}, {"Comment", "Hi"}};
+    const Info expected = {{"Title", "Caf\xC3\xA9"}, {"Artist", "Art"}, {"Album", ""},     {"Year", "1999"},
+                           {"Comment", "Hi"},        {"Track", "7"},    {"Genre", "Other"}};
     EXPECT_EQ(r.Decoded, expected);
 
     // A version 1 comment that is only a track number replaces the raw

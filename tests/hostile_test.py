@@ -159,6 +159,21 @@ def mp3_files():
                                                flags=0x40)
     yield "id3_many_frames.mp3", id3([frame(b"TXXX", b"\0a")] * 150000)
     yield "id3_only_trailer_tag.mp3", b"TAG" + b"\xff" * 125
+    # The first audio frame is looked for behind the tag: over garbage, over
+    # headers that no next frame confirms, and with frame counts that would
+    # make the duration absurd.
+    tag = id3([frame(b"TIT2", b"\0T")])
+    yield "mp3_sync_over_ff_garbage.mp3", tag + b"\xff" * (8 * MIB)
+    yield "mp3_sync_unconfirmed_headers.mp3", tag + b"\xff\xfb\x90\x64\x00" * (2 * MIB)
+    yield "mp3_sync_past_the_bound.mp3", id3([frame(b"APIC", b"\0image/png\0\3\0" + b"\xff" * (3 * MIB))]) + \
+        b"\xff\xfb\x90\x64\x00" * MIB
+    yield "mp3_tag_ends_past_the_file.mp3", id3([frame(b"TIT2", b"\0T")], size=0x0FFFFFFF) + b"\xff\xfb\x90\x64" * 64
+    audio = b"\xff\xfb\x90\x64" + b"\0" * 413
+    for n in (0xFFFFFFFF, 0x80000000):
+        yield f"mp3_xing_frames_{n:x}.mp3", tag + audio[:36] + b"Xing" + struct.pack(">II", 1, n) + audio[48:] + \
+            audio * 4
+        yield f"mp3_vbri_frames_{n:x}.mp3", tag + audio[:36] + b"VBRI" + struct.pack(">HHHII", 1, 0, 75, 0, n) + \
+            audio[54:] + audio * 4
 
 
 # --- RIFF / WAV ------------------------------------------------------------

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "extractors/duration.h"
 #include "extractors/extractors.h"
 #include "platform/file.h"
 #include "support/id3_fixtures.h"
@@ -309,4 +311,301 @@ TEST(Mp3BytesRead, SixMiBFileReadsOnlyItsTags) {
     EXPECT_LT(reader.bytesFetched(), 64u * 1024);
     std::printf("6 MiB MP3 with a 512 KiB picture: %llu bytes fetched\n",
                 static_cast<unsigned long long>(reader.bytesFetched()));
+}
+
+namespace {
+
+struct Readings {
+    Info Raw, Decoded;
+};
+
+Readings readings(const Bytes& b) {
+    MemoryReader r(b);
+    Readings out;
+    parseMP3(r, out.Raw, out.Decoded);
+    return out;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) append(b, p);
+    return b;
+}
+
+const Bytes smallTag = id3Tag({3, {}, {id3Frame("TIT2", id3Text(0, "T"), 3)}, 32});
+// MPEG 1 layer III, 128 kbps, 44100 Hz, joint stereo: 417-byte frames.
+const MpegHeader mpeg1L3 = {0xFF, 0xFB, 0x90, 0x64};
+const MpegHeader mpeg1L3Mono = {0xFF, 0xFB, 0x90, 0xC4};
+// MPEG 2 layer III, 64 kbps, 22050 Hz, single channel: 208 bytes.
+const MpegHeader mpeg2L3Mono = {0xFF, 0xF3, 0x80, 0xC0};
+
+std::string valueOr(const Info& info, const char* key) {
+    const auto it = info.find(key);
+    return it == info.end() ? "(none)" : it->second;
+}
+
+}  // namespace
+
+TEST(Mp3Audio, FirstFrameHeaderAndDuration) {
+    const Bytes trailer = id3v1({"T", "", "", "", ""});
+    const struct {
+        const char* What;
+        Bytes File;
+        const char* Bitrate;
+        const char* SampleRate;
+        const char* Mode;
+        const char* Duration;
+    } cases[] = {
+        // 10 x 417 bytes at 128 kbps; counting the trailer would give 0.27 s.
+        {"CBR, MPEG 1 layer III", joined({smallTag, mpegFrames(mpeg1L3, 417, 10)}), "128 kbps", "44100", "Joint Stereo",
+         "0.26 s"},
+        {"CBR less the version 1 trailer", joined({smallTag, mpegFrames(mpeg1L3, 417, 10), trailer}), "128 kbps",
+         "44100", "Joint Stereo", "0.26 s"},
+        // 32 kbps, 48000 Hz: 96-byte frames; 8542 of them last 205.008 s.
+        {"CBR over half a minute", joined({smallTag, mpegFrames({0xFF, 0xFB, 0x14, 0x00}, 96, 8542)}), "32 kbps",
+         "48000", "Stereo", "0:03:25"},
+        {"no tag at all", mpegFrames(mpeg1L3, 417, 10), "128 kbps", "44100", "Joint Stereo", "0.26 s"},
+        // 7468 frames x 1152 samples / 44100 Hz = 195.08 s.
+        {"VBR, Xing", joined({smallTag, xingFrame(mpeg1L3, 417, 36, "Xing", 7468), mpegFrames(mpeg1L3, 417, 100)}),
+         "128 kbps", "44100", "Joint Stereo", "0:03:15"},
+        {"Info in a mono frame",
+         joined({smallTag, xingFrame(mpeg1L3Mono, 417, 21, "Info", 1000), mpegFrames(mpeg1L3Mono, 417, 10)}),
+         "128 kbps", "44100", "Single Channel", "26.12 s"},
+        {"Xing of MPEG 2, mono",
+         joined({smallTag, xingFrame(mpeg2L3Mono, 208, 13, "Xing", 2000), mpegFrames(mpeg2L3Mono, 208, 40)}), "64 kbps",
+         "22050", "Single Channel", "0:00:52"},
+        {"VBRI", joined({smallTag, vbriFrame(mpeg1L3, 417, 500), mpegFrames(mpeg1L3, 417, 10)}), "128 kbps", "44100",
+         "Joint Stereo", "13.06 s"},
+        // A Xing header where a mono frame puts it, in a stereo frame: not one.
+        {"Xing at the wrong place", joined({smallTag, xingFrame(mpeg1L3, 417, 21, "Xing", 7468)}), "128 kbps", "44100",
+         "Joint Stereo", "0.03 s"},
+        // 8 kbps, 8000 Hz: 72-byte frames.
+        {"MPEG 2.5 layer III", joined({smallTag, mpegFrames({0xFF, 0xE3, 0x18, 0x80}, 72, 100)}), "8 kbps", "8000",
+         "Dual Channel", "7.20 s"},
+        // 384 kbps, 48000 Hz: 384-byte frames.
+        {"MPEG 1 layer I", joined({smallTag, mpegFrames({0xFF, 0xFF, 0xC4, 0x00}, 384, 100)}), "384 kbps", "48000",
+         "Stereo", "0.80 s"},
+        // 384 kbps, 32000 Hz: 1728-byte frames.
+        {"MPEG 1 layer II", joined({smallTag, mpegFrames({0xFF, 0xFD, 0xE8, 0x00}, 1728, 10)}), "384 kbps", "32000",
+         "Stereo", "0.36 s"},
+        // MPEG 2 layer II, 160 kbps, 24000 Hz, padded: 960 + 1 bytes.
+        {"MPEG 2 layer II, padded", joined({smallTag, mpegFrames({0xFF, 0xF5, 0xE6, 0x40}, 961, 10)}), "160 kbps",
+         "24000", "Joint Stereo", "0.48 s"},
+        // A header whose next frame does not start with one, then the stream.
+        {"false sync skipped", joined({smallTag, mpegFrames(mpeg1L3, 104, 1), mpegFrames(mpeg1L3, 417, 10)}),
+         "128 kbps", "44100", "Joint Stereo", "0.26 s"},
+        // The frame count says 2^32 - 1 frames (31 years) in 417 bytes.
+        {"absurd Xing frame count", joined({smallTag, xingFrame(mpeg1L3, 417, 36, "Xing", 0xFFFFFFFF)}), "128 kbps",
+         "44100", "Joint Stereo", "(none)"},
+        // 1 kbps on average at least: one frame of 417 bytes holds 3.34 s, 127
+        // frames of audio, no more.
+        {"frame count at the bound", joined({smallTag, xingFrame(mpeg1L3, 417, 36, "Xing", 127)}), "128 kbps", "44100",
+         "Joint Stereo", "3.32 s"},
+        {"frame count past the bound", joined({smallTag, xingFrame(mpeg1L3, 417, 36, "Xing", 128)}), "128 kbps",
+         "44100", "Joint Stereo", "(none)"},
+        {"garbage with no sync", joined({smallTag, Bytes(100000, 0xFF)}), "(none)", "(none)", "(none)", "(none)"},
+        {"frames past the search limit", joined({smallTag, Bytes(70000, 0), mpegFrames(mpeg1L3, 417, 10)}), "(none)",
+         "(none)", "(none)", "(none)"},
+    };
+    for (const auto& c : cases) {
+        const Readings r = readings(c.File);
+        EXPECT_EQ(valueOr(r.Decoded, "Audio Bitrate"), c.Bitrate) << c.What;
+        EXPECT_EQ(valueOr(r.Decoded, "Sample Rate"), c.SampleRate) << c.What;
+        EXPECT_EQ(valueOr(r.Decoded, "Channel Mode"), c.Mode) << c.What;
+        EXPECT_EQ(valueOr(r.Decoded, "Duration"), c.Duration) << c.What;
+        EXPECT_EQ(r.Raw.count("Audio Bitrate") + r.Raw.count("Duration"), 0u) << c.What;
+    }
+}
+
+TEST(Mp3Readable, GenreFromTcon) {
+    const struct {
+        const char* What;
+        uint8_t Major;
+        std::string Body;
+        const char* Genre;
+    } cases[] = {
+        {"reference", 3, str("\0(17)", 5), "Rock"},
+        {"reference and the same name", 3, str("\0(17)Rock", 9), "Rock"},
+        {"reference and a refinement", 3, str("\0(4)Eurodisco", 13), "Disco / Eurodisco"},
+        {"two references", 3, str("\0(17)(79)", 9), "Rock / Hard Rock"},
+        {"number alone", 4,
+         str("\0"
+             "17",
+             3),
+         "Rock"},
+        {"Winamp extension", 4,
+         str("\0"
+             "191",
+             4),
+         "Psybient"},
+        {"remix", 4, str("\0RX", 3), "Remix"},
+        {"cover", 4, str("\0CR", 3), "Cover"},
+        {"remix in parentheses", 3, str("\0(RX)", 5), "Remix"},
+        {"free text", 3, str("\0Shoegaze revival", 17), "Shoegaze revival"},
+        {"escaped parenthesis", 3, str("\0((Live)", 8), "(Live)"},
+        {"number past the list", 3, str("\0(200)", 6), "(200)"},
+        {"UTF-8 text", 4, "\x03M\xC3\xBAsica", "M\xC3\xBAsica"},
+        {"2.4 list", 4,
+         str("\0"
+             "17\0Synthwave",
+             14),
+         "Rock / Synthwave"},
+    };
+    for (const auto& c : cases) {
+        Bytes file = id3Tag({c.Major, {}, {id3Frame("TCON", bytesOf(c.Body), c.Major)}});
+        append(file, id3v1({"", "", "", "", ""}));  // its genre byte, 12, is not taken
+        const Readings r = readings(file);
+        EXPECT_EQ(valueOr(r.Decoded, "Genre"), c.Genre) << c.What;
+        EXPECT_EQ(r.Raw.count("Genre"), 0u) << c.What;
+    }
+}
+
+TEST(Mp3Readable, VersionOneFillsWhatVersionTwoLeftOut) {
+    const std::string remastered = "Bohemian Rhapsody (Remastered 2011 Version)";
+    Bytes tag = id3Tag({3,
+                        {},
+                        {
+                            id3Frame("TIT2", id3Text(0, remastered), 3),
+                            id3Frame("TPE1", id3Text(0, ""), 3),
+                            id3Frame("TRCK", id3Text(0, "11/12"), 3),
+                            id3Frame("TPE2", id3Text(1, str("\xFF\xFEQ\0u\0e\0e\0n\0", 12)), 3),
+                            id3Frame("TCOM", id3Text(0, "Freddie Mercury"), 3),
+                        }});
+    Bytes file = tag;
+    append(file, id3v1({remastered.substr(0, 30), "Queen", "A Night at the Opera", "1975", "", 5}));
+    const Readings r = readings(file);
+    EXPECT_EQ(r.Decoded.at("Title"), remastered);
+    EXPECT_EQ(r.Decoded.at("Artist"), "Queen");  // empty in version 2
+    EXPECT_EQ(r.Decoded.at("Album"), "A Night at the Opera");
+    EXPECT_EQ(r.Decoded.at("Track"), "11/12");
+    EXPECT_EQ(r.Decoded.at("Album Artist"), "Queen");
+    EXPECT_EQ(r.Decoded.at("Composer"), "Freddie Mercury");
+    EXPECT_EQ(r.Decoded.at("Genre"), "Other");  // the trailer's genre byte, 12
+    // The raw reading keeps the trailer's 30-byte copy and no new keys.
+    EXPECT_EQ(r.Raw.at("Title"), "Bohemian Rhapsody (Remastered");
+    EXPECT_EQ(r.Raw.count("Track") + r.Raw.count("Album Artist") + r.Raw.count("Composer") + r.Raw.count("Genre"), 0u);
+
+    // Without a version 2 track and genre the trailer's track byte and genre
+    // byte fill them; genre 255 is none.
+    Bytes plain(1000, 0);
+    Bytes trailer = id3v1({"T", "", "", "", "", 7});
+    append(plain, trailer);
+    EXPECT_EQ(readings(plain).Decoded.at("Track"), "7");
+    EXPECT_EQ(readings(plain).Decoded.at("Genre"), "Other");
+    plain.back() = 255;
+    EXPECT_EQ(readings(plain).Decoded.count("Genre"), 0u);
+    plain.back() = 192;
+    EXPECT_EQ(readings(plain).Decoded.count("Genre"), 0u);
+}
+
+TEST(Mp3Readable, TrailerTextEncoding) {
+    const struct {
+        const char* What;
+        std::string Field;
+        std::string Title;
+    } cases[] = {
+        {"UTF-8", "\xCE\xA9mega", "\xCE\xA9mega"},
+        {"Latin-1", "Caf\xE9", "Caf\xC3\xA9"},
+        // The first two bytes of a three-byte character end the field.
+        {"UTF-8 cut by the field's end", "\xCE\xA9" + std::string(26, 'a') + "\xE2\x82",
+         "\xCE\xA9" + std::string(26, 'a')},
+        {"Latin-1 filling the field", std::string(29, 'a') + "\xE9", std::string(29, 'a') + "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        Bytes file(1000, 0);
+        append(file, id3v1({c.Field, "", "", "", ""}));
+        EXPECT_EQ(readings(file).Decoded.at("Title"), c.Title) << c.What;
+    }
+}
+
+TEST(Mp3Readable, PictureMimeType) {
+    auto apic = [](const std::string& mime) {
+        Bytes b = id3Text(0, mime);
+        append(b, Bytes{0, 3, 0, 0x89, 'P', 'N', 'G'});
+        return id3Frame("APIC", b, 3);
+    };
+    auto v22 = [](const std::vector<Bytes>& frames) { return id3Tag({2, {}, frames}); };
+    auto frame22 = [](const char* id, const Bytes& body) {
+        Bytes f;
+        append(f, id);
+        f.insert(f.end(), {0, uint8_t(body.size() >> 8), uint8_t(body.size())});
+        append(f, body);
+        return f;
+    };
+    const struct {
+        const char* What;
+        Bytes File;
+        const char* Mime;
+    } cases[] = {
+        {"first APIC", id3Tag({3, {}, {apic("image/png"), apic("image/jpeg")}}), "image/png"},
+        {"2.4 APIC", id3Tag({4, {}, {id3Frame("APIC", bytesOf(str("\x03image/jpeg\0\3\0", 14)), 4)}}), "image/jpeg"},
+        {"no NUL after the MIME type", id3Tag({3, {}, {id3Frame("APIC", bytesOf(str("\0image/png", 10)), 3)}}),
+         "(none)"},
+        {"2.2 PIC, JPG", v22({frame22("TT2", id3Text(0, "Old")), frame22("PIC", bytesOf(str("\0JPG\3\0", 6)))}),
+         "image/jpeg"},
+        {"2.2 PIC, PNG", v22({frame22("PIC", bytesOf(str("\0PNG\3\0", 6)))}), "image/png"},
+        {"2.2 PIC, BMP", v22({frame22("PIC", bytesOf(str("\0BMP\3\0", 6)))}), "(none)"},
+    };
+    for (const auto& c : cases) {
+        const Readings r = readings(c.File);
+        EXPECT_EQ(valueOr(r.Decoded, "Picture MIME Type"), c.Mime) << c.What;
+        EXPECT_EQ(r.Raw.count("Picture MIME Type"), 0u) << c.What;
+    }
+    // A version 2.2 tag's text frames are read with their six-byte headers.
+    EXPECT_EQ(readings(cases[3].File).Decoded.at("Title"), "Old");
+}
+
+TEST(Mp3Readable, FramesBehindALargeTagAndPastTheBound) {
+    // A cover larger than the 2 MiB bound: the first audio frame lies behind it.
+    Bytes picture = bytesOf(str("\0image/jpeg\0\3\0", 14));
+    picture.resize((5u << 20) / 2, 0xD8);
+    Bytes file = id3Tag({3, {}, {id3Frame("APIC", picture, 3)}});
+    append(file, mpegFrames(mpeg1L3, 417, 10));
+    const Readings r = readings(file);
+    EXPECT_EQ(r.Decoded.at("Picture MIME Type"), "image/jpeg");
+    EXPECT_EQ(r.Decoded.at("Audio Bitrate"), "128 kbps");
+    EXPECT_EQ(r.Decoded.at("Duration"), "0.26 s");
+}
+
+TEST(Mp3Duration, TextFormat) {
+    const struct {
+        double Seconds;
+        const char* Text;
+    } cases[] = {
+        {0, "0.00 s"},
+        {12.345678, "12.35 s"},
+        {29.994, "29.99 s"},
+        {30, "0:00:30"},
+        {205.4, "0:03:25"},
+        {205.5, "0:03:26"},
+        {3599.6, "1:00:00"},
+        {36000 * 10 + 61, "100:01:01"},
+        {-1, ""},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+        {std::numeric_limits<double>::infinity(), ""},
+        {1e300, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(durationText(c.Seconds), c.Text) << c.Seconds;
+}
+
+TEST(Mp3BytesRead, ReadableReadingReadsTheFirstFrameOnly) {
+    TempDir dir;
+    const std::string path = dir.path("song.mp3");
+    Bytes file = id3Tag({3, {}, {id3Frame("APIC", Bytes(512 * 1024, 0x5A), 3)}, 1024});
+    const size_t tagSize = file.size();
+    append(file, xingFrame(mpeg1L3, 417, 36, "Xing", 15000));
+    append(file, mpegFrames(mpeg1L3, 417, (6u << 20) / 417));
+    writeFile(path, file);
+    platform::InputFile in;
+    ASSERT_TRUE(in.open(path));
+    FileReader reader(in);
+    ASSERT_GT(reader.readHead(), 0);
+    Info raw, decoded;
+    parseMP3(reader, raw, decoded);
+    EXPECT_EQ(decoded.at("Duration"), "0:06:32");  // 15000 x 1152 / 44100 s
+    // The opening page, the picture's frame header, the padding, the first
+    // frame and the next header: a page or two each.
+    EXPECT_LT(reader.bytesFetched(), 64u * 1024);
+    std::printf("6 MiB MP3, readable reading: %llu bytes fetched, the first frame at %zu\n",
+                static_cast<unsigned long long>(reader.bytesFetched()), tagSize);
 }

@@ -1,7 +1,9 @@
 // ID3 version 2 text frames at the start of the file and the ID3 version 1
 // trailer at its end. Raw values are the bytes, trimmed: the text-encoding
 // byte of a frame is not interpreted and nothing is converted. The decoded
-// reading follows the encoding byte.
+// reading follows the encoding byte, prefers version 2 over version 1, and
+// adds the genre, track, album artist, composer, cover type and the first
+// audio frame's properties.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -12,6 +14,9 @@
 #include "extractors/bytes.h"
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
+#include "extractors/id3genre.h"
+#include "extractors/id3tag.h"
+#include "extractors/mpegaudio.h"
 #include "extractors/textdecode.h"
 #include "platform/text.h"
 
@@ -19,11 +24,7 @@ namespace {
 
 constexpr uint64_t id3Limit = 2ull << 20;
 
-// ID3v2.4 structure §3.1: "ID3", version, revision, flags, synchsafe size.
-constexpr size_t tagHeaderSize = 10;
-constexpr uint8_t flagExtendedHeader = 0x40;
-// ID3v2.4 structure §4: identifier, size, flags.
-constexpr size_t frameHeaderSize = 10;
+constexpr uint8_t flagFooter = 0x10;
 
 struct FrameKey {
     const char* Id;
@@ -40,9 +41,35 @@ constexpr std::array<FrameKey, 6> frameKeys = {{
     {"TYER", "Year"},
 }};
 
-// ID3v1: "TAG" and five fixed fields in the file's last 128 bytes; the genre
-// byte at 127 is not read.
+// Frames only the decoded reading shows: ID3v2.4 frames §4.2.1 (TCON, TPE2,
+// TCOM), §4.2.2 (TRCK) and §4.14 (APIC).
+constexpr std::array<FrameKey, 4> readableTextFrames = {{
+    {"TCON", "Genre"},
+    {"TRCK", "Track"},
+    {"TPE2", "Album Artist"},
+    {"TCOM", "Composer"},
+}};
+
+// ID3v2.2 §4: three-letter identifiers, read as the frames they became in 2.3.
+constexpr std::array<FrameKey, 10> v22Frames = {{
+    {"TT2", "TIT2"},
+    {"TP1", "TPE1"},
+    {"TAL", "TALB"},
+    {"TYE", "TYER"},
+    {"COM", "COMM"},
+    {"TCO", "TCON"},
+    {"TRK", "TRCK"},
+    {"TP2", "TPE2"},
+    {"TCM", "TCOM"},
+    {"PIC", "PIC"},
+}};
+// ID3v2.2 §3.2: identifier and a 24-bit size.
+constexpr size_t v22FrameHeaderSize = 6;
+
+// ID3v1: "TAG" and five fixed fields in the file's last 128 bytes; version
+// 1.1 puts a track number at 126 behind a zero byte, and 127 is the genre.
 constexpr size_t trailerSize = 128;
+constexpr size_t trailerTrackMarker = 125, trailerTrack = 126, trailerGenre = 127;
 struct TrailerField {
     size_t Offset;
     size_t Length;
@@ -65,10 +92,15 @@ std::string trimValue(std::string_view s) {
     return platform::trimSpace(s.substr(first, last - first + 1));
 }
 
-const char* keyOfFrame(const uint8_t* id) {
-    for (const FrameKey& f : frameKeys)
-        if (std::memcmp(id, f.Id, 4) == 0) return f.Key;
+template <size_t N>
+const char* lookUp(const std::array<FrameKey, N>& table, std::string_view id) {
+    for (const FrameKey& f : table)
+        if (id == f.Id) return f.Key;
     return nullptr;
+}
+
+const char* keyOfFrame(const uint8_t* id) {
+    return lookUp(frameKeys, std::string_view(reinterpret_cast<const char*>(id), 4));
 }
 
 // ID3v2.4 structure §4: the encoding byte in front of a text.
@@ -99,26 +131,38 @@ std::string decodeText(std::string_view t, uint8_t enc, bool& bigEndian) {
 }
 
 // The texts of a frame body from from on, each decoded and trimmed: the first
-// only, or with several (version 2.4 allows a list) every non-empty one
-// joined with " / ". next receives where the first text's terminator ends.
-std::string decodeTexts(std::string_view body, size_t from, uint8_t enc, bool several, size_t* next = nullptr) {
+// only, or with several (version 2.4 allows a list) every non-empty one.
+// next receives where the first text's terminator ends.
+std::vector<std::string> decodeTextList(std::string_view body, size_t from, uint8_t enc, bool several,
+                                        size_t* next = nullptr) {
     const bool wide = isWide(enc);
     bool bigEndian = enc == encUtf16be;
-    std::string out;
+    std::vector<std::string> out;
     for (size_t at = from;;) {
         const size_t end = terminatorAt(body, at, wide);
         if (next) {
             *next = std::min(body.size(), end + (wide ? 2 : 1));
             next = nullptr;
         }
-        const std::string value = platform::trimSpace(decodeText(body.substr(at, end - at), enc, bigEndian));
-        if (!value.empty()) {
-            if (!out.empty()) out += " / ";
-            out += value;
-        }
+        std::string value = platform::trimSpace(decodeText(body.substr(at, end - at), enc, bigEndian));
+        if (!value.empty()) out.push_back(std::move(value));
         if (!several || end >= body.size()) return out;
         at = end + (wide ? 2 : 1);
     }
+}
+
+std::string joined(const std::vector<std::string>& values) {
+    std::string out;
+    for (const std::string& v : values) {
+        if (v.empty()) continue;
+        if (!out.empty()) out += " / ";
+        out += v;
+    }
+    return out;
+}
+
+std::string decodeTexts(std::string_view body, size_t from, uint8_t enc, bool several, size_t* next = nullptr) {
+    return joined(decodeTextList(body, from, enc, several, next));
 }
 
 // A frame body in the decoded reading; false when it cannot be decoded (no
@@ -145,79 +189,89 @@ bool decodeFrame(std::string_view id, std::string_view body, uint8_t major, std:
     return true;
 }
 
-bool isFrameId(const uint8_t* id) {
-    for (int i = 0; i < 4; ++i)
-        if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
-    return true;
+std::string_view textOf(const std::vector<uint8_t>& b) {
+    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-// Where the first frame starts: behind the header, and behind the extended
-// header when the flags announce one. Returns false when that does not fit.
-bool firstFrameOffset(ByteSource& src, uint8_t major, uint8_t flags, uint64_t tagEnd, uint64_t& off) {
-    off = tagHeaderSize;
-    if (!(flags & flagExtendedHeader) || (major != 3 && major != 4)) return true;
-    uint8_t b[4];
-    if (off > tagEnd || 4 > tagEnd - off || !src.read(off, b, 4)) return false;
-    uint64_t extSize;
-    if (major == 3) {
-        // ID3v2.3 §3.2: a plain big-endian size that does not count itself.
-        extSize = uint64_t{4} + u32be(b);
-    } else {
-        // Some 2.4 writers set the flag without writing the extended header:
-        // a frame identifier where its size would stand means the frames start here.
-        if (isFrameId(b)) return true;
-        // ID3v2.4 structure §3.2: a synchsafe size of the whole extended
-        // header, never fewer than six bytes.
-        uint32_t v;
-        if (!synchsafe32(b, v) || v < 6) return false;
-        extSize = v;
+// What the decoded reading keeps of the tag besides the frames' keys.
+struct ReadableTag {
+    bool PictureSeen = false;
+};
+
+// The head of an attached picture's body: ID3v2.4 frames §4.14 gives the
+// encoding and a MIME type ended by a NUL; ID3v2.2 §4.15 a three-letter image
+// format in its place. Only these first bytes are read, never the picture.
+std::string pictureMime(ByteSource& src, uint64_t bodyOff, uint32_t size, bool v22) {
+    constexpr size_t longestMime = 64;
+    uint8_t head[1 + longestMime + 1];
+    const size_t n = std::min<size_t>(size, sizeof head);
+    if (!src.read(bodyOff, head, n) || n < 1) return {};
+    const std::string_view text(reinterpret_cast<const char*>(head + 1), n - 1);
+    if (v22) {
+        if (text.size() < 3) return {};
+        const std::string format = platform::toUpper(text.substr(0, 3));
+        if (format == "JPG") return "image/jpeg";
+        if (format == "PNG") return "image/png";
+        return {};
     }
-    if (extSize > tagEnd - off) return false;
-    off += extSize;
-    return true;
+    const size_t end = text.find('\0');
+    if (end == std::string_view::npos) return {};
+    return platform::trimSpace(decode::latin1(text.substr(0, end)));
 }
 
-enum class WalkEnd { Clean, Broken, Other };
+// A frame that only the decoded reading shows; id is the version 2.3 form.
+void readableFrame(ByteSource& src, std::string_view id, uint64_t bodyOff, uint32_t size, uint8_t major, Info& decoded,
+                   ReadableTag& tag) {
+    if (id == "APIC" || id == "PIC") {
+        if (tag.PictureSeen) return;
+        tag.PictureSeen = true;
+        if (std::string mime = pictureMime(src, bodyOff, size, id == "PIC"); !mime.empty())
+            decoded["Picture MIME Type"] = std::move(mime);
+        return;
+    }
+    const char* key = lookUp(readableTextFrames, id);
+    if (!key) return;
+    std::vector<uint8_t> b;
+    if (!src.bytes(bodyOff, size, b) || b.empty() || b[0] > encUtf8) return;
+    std::vector<std::string> values = decodeTextList(textOf(b), 1, b[0], major == 4);
+    if (id == "TCON")
+        for (std::string& v : values) v = tconGenre(v);
+    if (std::string text = joined(values); !text.empty()) decoded[key] = std::move(text);
+}
 
-// Walks the frame headers only, to judge one reading of the frame sizes:
-// Clean when it reaches the padding (a zero byte where an identifier would
-// start) or the tag's end through valid identifiers; Broken when it meets an
-// invalid identifier or, read synchsafe, a size byte with its top bit set.
-WalkEnd walkFrameHeaders(ByteSource& src, uint64_t off, uint64_t tagEnd, bool synchsafe) {
-    while (off < tagEnd) {
-        uint8_t fh[frameHeaderSize];
-        if (frameHeaderSize > tagEnd - off) {
-            uint8_t first;
-            return src.read(off, &first, 1) && first == 0 ? WalkEnd::Clean : WalkEnd::Other;
+// ID3v2.2 §3.2: six-byte frame headers, read for the decoded reading alone
+// (the raw reading walks every version with ten-byte headers).
+void walkV22Frames(ByteSource& src, uint64_t tagEnd, uint64_t declaredEnd, Info& decoded) {
+    ReadableTag tag;
+    for (uint64_t off = tagHeaderSize; off <= tagEnd && v22FrameHeaderSize <= tagEnd - off;) {
+        uint8_t fh[v22FrameHeaderSize];
+        if (!src.read(off, fh, v22FrameHeaderSize) || fh[0] == 0) return;
+        const uint32_t size = uint32_t{fh[3]} << 16 | uint32_t{fh[4]} << 8 | fh[5];
+        const uint64_t bodyOff = off + v22FrameHeaderSize;
+        if (size == 0) return;
+        const std::string_view id22(reinterpret_cast<const char*>(fh), 3);
+        if (size > tagEnd - bodyOff) {
+            if (id22 == "PIC" && size <= declaredEnd - bodyOff)
+                readableFrame(src, "PIC", bodyOff, size, 2, decoded, tag);
+            return;
         }
-        if (!src.read(off, fh, frameHeaderSize)) return WalkEnd::Other;
-        if (fh[0] == 0) return WalkEnd::Clean;
-        if (!isFrameId(fh)) return WalkEnd::Broken;
-        uint32_t size;
-        if (synchsafe) {
-            if (!synchsafe32(fh + 4, size)) return WalkEnd::Broken;
-        } else {
-            size = u32be(fh + 4);
+        if (const char* id = lookUp(v22Frames, id22)) {
+            const char* key = lookUp(frameKeys, id);
+            std::vector<uint8_t> body;
+            std::string text;
+            if (!key)
+                readableFrame(src, id, bodyOff, size, 2, decoded, tag);
+            else if (src.bytes(bodyOff, size, body) && decodeFrame(id, textOf(body), 2, text))
+                decoded[key] = std::move(text);
         }
-        const uint64_t bodyOff = off + frameHeaderSize;
-        if (size == 0 || size > tagEnd - bodyOff) return WalkEnd::Other;
         off = bodyOff + size;
     }
-    return WalkEnd::Clean;
 }
 
-// Frame sizes of a 2.4 tag are synchsafe, but iTunes and others wrote plain
-// 32-bit sizes under that version for years. As the mature readers do, the
-// form is decided once per tag: plain only when the synchsafe walk breaks and
-// the plain one gets through.
-bool plainSizesIn24(ByteSource& src, uint64_t off, uint64_t tagEnd) {
-    return walkFrameHeaders(src, off, tagEnd, true) == WalkEnd::Broken &&
-           walkFrameHeaders(src, off, tagEnd, false) == WalkEnd::Clean;
-}
-
-void parseId3v2(ByteSource& src, Info& info, Info& decoded) {
+// Returns where the tag ends in the file (0 without a tag): the audio follows.
+uint64_t parseId3v2(ByteSource& src, Info& info, Info& decoded) {
     uint8_t h[tagHeaderSize];
-    if (!src.read(0, h, tagHeaderSize) || std::memcmp(h, "ID3", 3) != 0) return;
+    if (!src.read(0, h, tagHeaderSize) || std::memcmp(h, "ID3", 3) != 0) return 0;
     const uint8_t major = h[3];
     info["ID3 Version"] = "2." + std::to_string(major);
     decoded["ID3 Version"] = info["ID3 Version"];
@@ -226,64 +280,135 @@ void parseId3v2(ByteSource& src, Info& info, Info& decoded) {
     // one of its bytes is ignored rather than rejected.
     const uint32_t tagSize = (h[6] & 0x7Fu) << 21 | (h[7] & 0x7Fu) << 14 | (h[8] & 0x7Fu) << 7 | (h[9] & 0x7Fu);
     const uint64_t tagEnd = std::min<uint64_t>(uint64_t{tagSize} + tagHeaderSize, src.size());
+    // ID3v2.4 structure §3.4: a footer repeats the header behind the frames.
+    const uint64_t audioStart = uint64_t{tagSize} + tagHeaderSize + (major == 4 && (h[5] & flagFooter) ? 10 : 0);
+
+    // ID3v2.2 §3.1: the compression bit; no scheme was ever defined for it.
+    constexpr uint8_t v22Compressed = 0x40;
+    const uint64_t declaredEnd = uint64_t{tagSize} + tagHeaderSize;
+    if (major == 2 && !(h[5] & v22Compressed)) walkV22Frames(src, tagEnd, declaredEnd, decoded);
 
     uint64_t off;
-    if (!firstFrameOffset(src, major, h[5], tagEnd, off)) return;
+    if (!firstFrameOffset(src, major, h[5], tagEnd, off)) return audioStart;
+    ReadableTag readable;
     const bool synchsafeSizes = major == 4 && !plainSizesIn24(src, off, tagEnd);
     while (off <= tagEnd && frameHeaderSize <= tagEnd - off) {
         uint8_t fh[frameHeaderSize];
-        if (!src.read(off, fh, frameHeaderSize)) return;
+        if (!src.read(off, fh, frameHeaderSize)) return audioStart;
         uint32_t size;
         if (synchsafeSizes) {
             // ID3v2.4 structure §4: frame sizes are synchsafe from 2.4 on.
-            if (!synchsafe32(fh + 4, size)) return;
+            if (!synchsafe32(fh + 4, size)) return audioStart;
         } else {
             size = u32be(fh + 4);
         }
         // A zero size is padding behind the last frame; a size with its top
         // bit set is garbage.
-        if (size == 0 || size >= 0x80000000u) return;
+        if (size == 0 || size >= 0x80000000u) return audioStart;
         const uint64_t bodyOff = off + frameHeaderSize;
-        if (size > tagEnd - bodyOff) return;
+        const std::string_view id(reinterpret_cast<const char*>(fh), 4);
+        if (size > tagEnd - bodyOff) {
+            // A cover larger than the bound: its MIME type lies in its first bytes.
+            if (id == "APIC" && major != 2 && size <= declaredEnd - bodyOff)
+                readableFrame(src, id, bodyOff, size, major, decoded, readable);
+            return audioStart;
+        }
         if (const char* key = keyOfFrame(fh)) {
             std::vector<uint8_t> body;
-            if (!src.bytes(bodyOff, size, body)) return;
-            const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
-            info[key] = trimValue(bytes);
-            if (!decodeFrame(std::string_view(reinterpret_cast<const char*>(fh), 4), bytes, major, decoded[key]))
-                decoded[key] = info[key];
+            if (!src.bytes(bodyOff, size, body)) return audioStart;
+            info[key] = trimValue(textOf(body));
+            // A version 2.2 tag's frames were decoded by its own walk.
+            if (major != 2 && !decodeFrame(id, textOf(body), major, decoded[key])) decoded[key] = info[key];
+        } else if (major != 2) {
+            readableFrame(src, id, bodyOff, size, major, decoded, readable);
         }
         off = bodyOff + size;
     }
+    return audioStart;
+}
+
+// How many bytes at the end of a full field are a UTF-8 sequence cut short by
+// the field's width (0 when none): writers copy UTF-8 text into the 30 bytes
+// without regard to its characters.
+size_t cutSequence(std::string_view t) {
+    for (size_t cut = 1; cut <= 3 && cut <= t.size(); ++cut) {
+        const auto lead = static_cast<unsigned char>(t[t.size() - cut]);
+        if (lead >= 0x80 && lead < 0xC0) continue;
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        return length > cut && lead <= 0xF4 ? cut : 0;
+    }
+    return 0;
+}
+
+// Version 1 fields say nothing of their encoding: UTF-8 where the text is
+// valid UTF-8, else ISO-8859-1; a field ends at its first NUL.
+std::string trailerText(std::string_view field) {
+    const size_t nul = field.find('\0');
+    std::string_view t = field.substr(0, nul);
+    if (nul == std::string_view::npos && !decode::isValidUtf8(t)) {
+        // Only text that is UTF-8 beyond ASCII before the cut counts as cut:
+        // a full ISO-8859-1 field may end in a byte that begins a sequence.
+        const size_t cut = cutSequence(t);
+        const std::string_view rest = t.substr(0, t.size() - cut);
+        const bool wide = std::any_of(rest.begin(), rest.end(), [](char c) { return (c & 0x80) != 0; });
+        if (cut && wide && decode::isValidUtf8(rest)) t = rest;
+    }
+    return platform::trimSpace(decode::isValidUtf8(t) ? std::string(t) : decode::latin1(t));
+}
+
+// In the decoded reading the version 2 tag wins: the trailer fills a key only
+// where the tag left it unset or empty.
+void fillBlank(Info& decoded, const char* key, std::string value) {
+    const auto it = decoded.find(key);
+    if (it == decoded.end())
+        decoded.emplace(key, std::move(value));
+    else if (it->second.empty())
+        it->second = std::move(value);
 }
 
 // The trailer sits at the real end of the file, past the 2 MiB bound. An
-// empty field fills a key only where the version 2 tag left it unset, so that
-// a blank version 1 title does not erase a version 2 one. Decoded, a field is
-// ISO-8859-1 up to its first NUL, and the same rule holds over those texts.
-void parseId3v1(ByteSource& src, Info& info, Info& decoded) {
+// empty field fills a raw key only where the version 2 tag left it unset, so
+// that a blank version 1 title does not erase a version 2 one; a non-empty one
+// replaces it. Returns whether there is a trailer.
+bool parseId3v1(ByteSource& src, Info& info, Info& decoded) {
     const uint64_t fileSize = src.fileSize();
-    if (fileSize < trailerSize) return;
+    if (fileSize < trailerSize) return false;
     uint8_t t[trailerSize];
-    if (!src.readFromFile(fileSize - trailerSize, t, trailerSize) || std::memcmp(t, "TAG", 3) != 0) return;
+    if (!src.readFromFile(fileSize - trailerSize, t, trailerSize) || std::memcmp(t, "TAG", 3) != 0) return false;
     for (const TrailerField& f : trailerFields) {
         const std::string_view field(reinterpret_cast<const char*>(t + f.Offset), f.Length);
         std::string value = trimValue(field);
         if (!value.empty() || !info.count(f.Key)) info[f.Key] = std::move(value);
-        std::string text = platform::trimSpace(decode::latin1(field.substr(0, field.find('\0'))));
-        if (!text.empty() || !decoded.count(f.Key)) decoded[f.Key] = std::move(text);
+        fillBlank(decoded, f.Key, trailerText(field));
     }
+    if (t[trailerTrackMarker] == 0 && t[trailerTrack] != 0)
+        fillBlank(decoded, "Track", std::to_string(t[trailerTrack]));
+    // 255 is no genre, and nothing past the list has a name.
+    if (const char* genre = id3v1GenreName(t[trailerGenre])) fillBlank(decoded, "Genre", genre);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The audio frame is looked for only when the decoded reading is wanted: the
+// raw reading alone reads no more than its tags.
+void parseTags(Reader& r, Info& info, Info& decoded, bool readable) {
+    ByteSource src(r, id3Limit);
+    const uint64_t audioStart = parseId3v2(src, info, decoded);
+    const bool trailer = parseId3v1(src, info, decoded);
+    if (!readable) return;
+    const uint64_t fileSize = src.fileSize();
+    const uint64_t audioEnd = trailer ? fileSize - trailerSize : fileSize;
+    readMpegAudio(src, audioStart, audioEnd, decoded);
 }
 
 }  // namespace
 
 void parseMP3(Reader& r, Info& info) {
     Info decoded;
-    parseMP3(r, info, decoded);
+    parseTags(r, info, decoded, false);
 }
 
-void parseMP3(Reader& r, Info& info, Info& decoded) {
-    ByteSource src(r, id3Limit);
-    parseId3v2(src, info, decoded);
-    parseId3v1(src, info, decoded);
-}
+void parseMP3(Reader& r, Info& info, Info& decoded) { parseTags(r, info, decoded, true); }

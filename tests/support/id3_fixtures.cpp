@@ -64,6 +64,39 @@ Bytes id3v1(const Id3v1& t) {
     return b;
 }
 
+Bytes mpegFrames(const MpegHeader& header, size_t frameLength, size_t count) {
+    Bytes b;
+    b.reserve(frameLength * count);
+    for (size_t i = 0; i < count; ++i) {
+        b.insert(b.end(), header.begin(), header.end());
+        b.insert(b.end(), frameLength - header.size(), 0);
+    }
+    return b;
+}
+
+Bytes xingFrame(const MpegHeader& header, size_t frameLength, size_t xingAt, const std::string& id, uint32_t frames) {
+    Bytes b = mpegFrames(header, frameLength, 1);
+    Bytes x;
+    append(x, id);
+    putU32be(x, 1);  // flags: the frame count is present
+    putU32be(x, frames);
+    std::copy(x.begin(), x.end(), b.begin() + long(xingAt));
+    return b;
+}
+
+Bytes vbriFrame(const MpegHeader& header, size_t frameLength, uint32_t frames) {
+    Bytes b = mpegFrames(header, frameLength, 1);
+    Bytes v;
+    append(v, "VBRI");
+    putU16be(v, 1);       // version
+    putU16be(v, 0);       // delay
+    putU16be(v, 75);      // quality
+    putU32be(v, 100000);  // bytes
+    putU32be(v, frames);
+    std::copy(v.begin(), v.end(), b.begin() + 36);
+    return b;
+}
+
 Bytes taggedMp3(uint8_t major) {
     Bytes comment = bytesOf(std::string("\0eng\0A comment", 14));
     Bytes b = id3Tag({major,

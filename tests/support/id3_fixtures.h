@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct Id3v1 {
     int Track = 0;
 };
 Bytes id3v1(const Id3v1& t);
+
+// MPEG audio frames: count frames of frameLength bytes, each its four header
+// bytes then zeros (a valid stream for reading headers).
+using MpegHeader = std::array<uint8_t, 4>;
+Bytes mpegFrames(const MpegHeader& header, size_t frameLength, size_t count);
+// One layer III frame carrying a LAME header ("Xing" or "Info") at xingAt
+// with the frame count, or a VBRI header with it.
+Bytes xingFrame(const MpegHeader& header, size_t frameLength, size_t xingAt, const std::string& id, uint32_t frames);
+Bytes vbriFrame(const MpegHeader& header, size_t frameLength, uint32_t frames);
 
 // A tag with title, artist, album, year and comment frames and a trailer.
 Bytes taggedMp3(uint8_t major);
