@@ -3,6 +3,7 @@
 #include "analysis/analyze.h"
 #include "extractors/exif.h"
 #include "extractors/extractors.h"
+#include "extractors/pdfstring.h"
 #include "extractors/textdecode.h"
 #include "platform/text.h"
 #include "reports/writers.h"
@@ -237,6 +238,24 @@ TEST(DecodedPdf, Dates) {
     }
     // Other entries are never read as dates.
     EXPECT_EQ(readings(parsePDF, buildPdf("/Title (D:2024)")).Decoded.at("Title"), "D:2024");
+}
+
+// "-05" behind a year is no offset: such a date is kept as written.
+TEST(DecodedPdf, AnOffsetFollowsATimeOfDay) {
+    const struct {
+        std::string Value, Decoded;
+    } cases[] = {
+        {"D:2023-05", "D:2023-05"},
+        {"D:2023-05-12", "D:2023-05-12"},
+        {"D:202305+02", "D:202305+02"},
+        {"D:20230512Z", "D:20230512Z"},
+        {"D:2023051214-05", "2023-05-12 14:00:00 -05:00"},
+        {"D:202305121430Z", "2023-05-12 14:30:00 +00:00"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(pdfDate(c.Value, out) ? out : c.Value, c.Decoded) << c.Value;
+    }
 }
 
 TEST(DecodedPng, TextChunks) {
