@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analyze.h"
+#include "analysis/recordcap.h"
 #include "extractors/exif.h"
 #include "extractors/extractors.h"
 #include "extractors/pdfstring.h"
@@ -398,4 +399,27 @@ TEST(DecodedAnalysis, EveryRecordCarriesItsDecodedReading) {
     EXPECT_GT(png.Decoded.at("PNG Big").size(), 500u * 1024);
     EXPECT_TRUE(decode::isValidUtf8(png.Decoded.at("PNG Big")));
     EXPECT_GT(png.Info.at("PNG Big").size(), 500u * 1024);
+}
+
+// What a record keeps of its readings is the same whether the decoded value
+// was cut while the file was read or only by the record's bound.
+TEST(DecodedPdf, LongValueIsCutWithoutChangingTheRecord) {
+    const std::string run(3u << 20, '\x80');  // U+2022, three bytes each in UTF-8
+    const Readings r = readings(parsePDF, buildPdf("/Title (" + run + ") /Author (\\)" + run + ")"));
+    EXPECT_EQ(r.Raw.at("Title"), run);
+    EXPECT_EQ(r.Raw.at("Author"), "\\");
+    for (const char* key : {"Title", "Author"}) {
+        const std::string& text = r.Decoded.at(key);
+        EXPECT_LE(text.size(), 1u << 20);
+        EXPECT_GE(text.size(), (1u << 20) - 2);
+        EXPECT_TRUE(decode::isValidUtf8(text));
+    }
+    Info raw = r.Raw, decoded = r.Decoded, whole = r.Decoded;
+    whole["Title"] = decode::pdfDoc(run);
+    whole["Author"] = ")" + decode::pdfDoc(run);
+    Info raw2 = r.Raw;
+    capReadings(raw, decoded);
+    capReadings(raw2, whole);
+    EXPECT_EQ(decoded, whole);
+    EXPECT_EQ(raw, raw2);
 }

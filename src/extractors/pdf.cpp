@@ -69,6 +69,12 @@ bool rawLiteralAt(std::string_view data, size_t p, std::string& value, bool& noC
 
 enum class Decoded { NoString, Found, Unterminated };
 
+// A decoded value is cut past this, never inside a character. A record shows
+// at most 1 MiB of its two readings together, so no report ever shows more of
+// one value, and eight values of 4 MiB decoded to 12 MiB each no longer take
+// 96 MiB while the file is read. The raw value stays whole.
+constexpr size_t maxDecodedValue = size_t{1} << 20;
+
 // The decoded value at p: a literal or a hexadecimal string as text. A
 // literal string that the data ends inside is Unterminated: the rest of the
 // data lies inside it, so no later entry is real either.
@@ -80,6 +86,12 @@ Decoded decodedStringAt(std::string_view data, size_t p, std::string& text) {
         return Decoded::NoString;
     }
     text = pdfText(bytes);
+    if (text.size() > maxDecodedValue) {
+        // A copy, so that the cut frees what it drops.
+        size_t cut = maxDecodedValue;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut);
+    }
     return Decoded::Found;
 }
 
