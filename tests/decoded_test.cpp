@@ -404,7 +404,7 @@ TEST(DecodedAnalysis, EveryRecordCarriesItsDecodedReading) {
 // What a record keeps of its readings is the same whether the decoded value
 // was cut while the file was read or only by the record's bound.
 TEST(DecodedPdf, LongValueIsCutWithoutChangingTheRecord) {
-    const std::string run(3u << 20, '\x80');  // U+2022, three bytes each in UTF-8
+    const std::string run(3u << 19, '\x80');  // U+2022, three bytes each in UTF-8; both in the 4 MiB
     const Readings r = readings(parsePDF, buildPdf("/Title (" + run + ") /Author (\\)" + run + ")"));
     EXPECT_EQ(r.Raw.at("Title"), run);
     EXPECT_EQ(r.Raw.at("Author"), "\\");
