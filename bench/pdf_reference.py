@@ -7,6 +7,7 @@ the agreement figure.
 
     pdf_reference.py CLI OUTDIR [PDF...]
 """
+import hashlib
 import json
 import os
 import subprocess
@@ -86,6 +87,20 @@ class Writer:
 CATALOG = b"<< /Type /Catalog /Pages 2 0 R >>"
 
 
+def rc4(key, data):
+    s, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) % 256
+        s[i], s[j] = s[j], s[i]
+    out, i, j = bytearray(), 0, 0
+    for b in data:
+        i = (i + 1) % 256
+        j = (j + s[i]) % 256
+        s[i], s[j] = s[j], s[i]
+        out.append(b ^ s[(s[i] + s[j]) % 256])
+    return bytes(out)
+
+
 def pages(n):
     kids = b" ".join(b"%d 0 R" % (10 + i) for i in range(n))
     return b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, n)
@@ -123,11 +138,20 @@ def files():
     w.xref_stream(21, b"/Size 22 /Root 1 0 R")
     yield "incremental_xref_stream.pdf", bytes(w.out)
 
-    # RC4 40-bit, standard handler: exiftool names the filter and revision.
+    # RC4 40-bit under the standard handler with an empty user password, so
+    # that exiftool can decrypt it (§7.6.3.3-4, algorithms 2, 3 and 4).
+    pad = bytes.fromhex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A")
+    oid, perms = b"\x01" * 16, (-4).to_bytes(4, "little", signed=True)
+    owner = rc4(hashlib.md5(pad).digest()[:5], pad)
+    key = hashlib.md5(pad + owner + perms + oid).digest()[:5]
+    user = rc4(key, pad)
+    title = rc4(hashlib.md5(key + (3).to_bytes(3, "little") + b"\0\0").digest()[:10], b"Secret title")
     w = Writer(b"%PDF-1.4\n")
     w.object(1, CATALOG), w.object(2, pages(1)), page_objects(w, 1)
-    w.object(4, b"<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <%s> /U <%s> >>" % (b"00" * 32, b"00" * 32))
-    w.table(b"/Size 11 /Root 1 0 R /Encrypt 4 0 R /ID [<%s> <%s>]" % (b"00" * 16, b"00" * 16))
+    w.object(3, b"<< /Title <%s> >>" % title.hex().encode())
+    w.object(4, b"<< /Filter /Standard /V 1 /R 2 /Length 40 /P -4 /O <%s> /U <%s> >>"
+             % (owner.hex().encode(), user.hex().encode()))
+    w.table(b"/Size 11 /Root 1 0 R /Info 3 0 R /Encrypt 4 0 R /ID [<%s> <%s>]" % ((oid.hex().encode(),) * 2))
     yield "encrypted.pdf", bytes(w.out)
 
     # The first object is the linearization dictionary; /L is the file's
