@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "extractors/extractors.h"
+#include "extractors/heavyfile.h"
 #include "platform/file.h"
 #include "support/parse.h"
 #include "support/pdf_fixtures.h"
@@ -309,4 +313,28 @@ TEST(PdfStructure, ReadsLittleBeyondThePrefix) {
     EXPECT_LT(both - rawOnly, 64u << 10);
     std::printf("PDF of %llu bytes: %llu bytes fetched beyond the raw reading's\n",
                 static_cast<unsigned long long>(w.size()), static_cast<unsigned long long>(both - rawOnly));
+}
+
+// A PDF holding more than heavyFileBytes of text waits for the one heavy-file
+// permit; an ordinary one goes on while another file holds it.
+TEST(PdfInfo, HeavyTextTakesTheHeavyFilePermit) {
+    using namespace std::chrono_literals;
+    const Bytes heavy = buildPdf("/Title (" + std::string(heavyFileBytes, 'x') + ")");
+    std::optional<HeavyFilePermit> other;
+    other.emplace();
+    other->holding(heavyFileBytes + 1);
+    EXPECT_EQ(parse(infoDictPdf()).at("Title"), "Quarterly report");
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        MemoryReader r(heavy);
+        Info raw, decoded;
+        parsePDF(r, raw, decoded);
+        done = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(done) << "a heavy PDF went on while another file held the permit";
+    other.reset();
+    reader.join();
+    EXPECT_TRUE(done);
 }
