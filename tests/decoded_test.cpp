@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analyze.h"
+#include "analysis/recordcap.h"
 #include "extractors/exif.h"
 #include "extractors/extractors.h"
+#include "extractors/pdfstring.h"
 #include "extractors/textdecode.h"
 #include "platform/text.h"
 #include "reports/writers.h"
@@ -239,6 +241,24 @@ TEST(DecodedPdf, Dates) {
     EXPECT_EQ(readings(parsePDF, buildPdf("/Title (D:2024)")).Decoded.at("Title"), "D:2024");
 }
 
+// "-05" behind a year is no offset: such a date is kept as written.
+TEST(DecodedPdf, AnOffsetFollowsATimeOfDay) {
+    const struct {
+        std::string Value, Decoded;
+    } cases[] = {
+        {"D:2023-05", "D:2023-05"},
+        {"D:2023-05-12", "D:2023-05-12"},
+        {"D:202305+02", "D:202305+02"},
+        {"D:20230512Z", "D:20230512Z"},
+        {"D:2023051214-05", "2023-05-12 14:00:00 -05:00"},
+        {"D:202305121430Z", "2023-05-12 14:30:00 +00:00"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(pdfDate(c.Value, out) ? out : c.Value, c.Decoded) << c.Value;
+    }
+}
+
 TEST(DecodedPng, TextChunks) {
     const Readings r = readings(parsePNG, pngOf(3, 2,
                                                 {
@@ -379,4 +399,27 @@ TEST(DecodedAnalysis, EveryRecordCarriesItsDecodedReading) {
     EXPECT_GT(png.Decoded.at("PNG Big").size(), 500u * 1024);
     EXPECT_TRUE(decode::isValidUtf8(png.Decoded.at("PNG Big")));
     EXPECT_GT(png.Info.at("PNG Big").size(), 500u * 1024);
+}
+
+// What a record keeps of its readings is the same whether the decoded value
+// was cut while the file was read or only by the record's bound.
+TEST(DecodedPdf, LongValueIsCutWithoutChangingTheRecord) {
+    const std::string run(3u << 19, '\x80');  // U+2022, three bytes each in UTF-8; both in the 4 MiB
+    const Readings r = readings(parsePDF, buildPdf("/Title (" + run + ") /Author (\\)" + run + ")"));
+    EXPECT_EQ(r.Raw.at("Title"), run);
+    EXPECT_EQ(r.Raw.at("Author"), "\\");
+    for (const char* key : {"Title", "Author"}) {
+        const std::string& text = r.Decoded.at(key);
+        EXPECT_LE(text.size(), 1u << 20);
+        EXPECT_GE(text.size(), (1u << 20) - 2);
+        EXPECT_TRUE(decode::isValidUtf8(text));
+    }
+    Info raw = r.Raw, decoded = r.Decoded, whole = r.Decoded;
+    whole["Title"] = decode::pdfDoc(run);
+    whole["Author"] = ")" + decode::pdfDoc(run);
+    Info raw2 = r.Raw;
+    capReadings(raw, decoded);
+    capReadings(raw2, whole);
+    EXPECT_EQ(decoded, whole);
+    EXPECT_EQ(raw, raw2);
 }

@@ -131,7 +131,108 @@ def png_files():
 
 # --- PDF -------------------------------------------------------------------
 
+CATALOG = b"<< /Type /Catalog /Pages 2 0 R >>"
+
+
+def pdf_object(number, body):
+    return b"%d 0 obj\n" % number + body + b"\nendobj\n"
+
+
+def pdf_stream(number, entries, data):
+    return pdf_object(number, b"<< %s /Length %d >>\nstream\n" % (entries, len(data)) + data + b"\nendstream")
+
+
+def xref_rows(rows, widths=(1, 4, 2)):
+    return b"".join(b"".join(v.to_bytes(w, "big") for v, w in zip(row, widths)) for row in rows)
+
+
+def pdf_end(section_at):
+    return b"startxref\n%d\n%%%%EOF\n" % section_at
+
+
+def pdf_xref_stream_file(objects, stream_entries, rows, data=None):
+    """objects: bytes before the xref stream, object 9; rows: (type, a, b) for
+    objects 0 upwards, the stream's own row added last."""
+    head = b"%PDF-1.7\n" + objects
+    rows = rows + [(1, len(head), 0)]
+    body = zlib.compress(xref_rows(rows)) if data is None else data
+    # The first of two equal keys counts: the entries given come first.
+    entries = stream_entries + b" /Type /XRef /W [1 4 2] /Size %d /Root 1 0 R /Filter /FlateDecode" % len(rows)
+    return head + pdf_stream(9, entries, body) + pdf_end(len(head))
+
+
+def pdf_prev_loop():
+    """Two table sections whose /Prev entries name each other."""
+    head = b"%PDF-1.7\n" + pdf_object(1, CATALOG)
+    table = lambda prev: b"xref\n0 2\n0000000000 65535 f\r\n0000000009 00000 n\r\ntrailer\n<< /Root 1 0 R /Prev %d >>\n" % prev
+    first_at = len(head)
+    second_at = first_at + len(table(10 ** 9))
+    out = head + table(second_at).ljust(second_at - first_at) + table(first_at)
+    return out + pdf_end(second_at)
+
+
+def pdf_long_chain(n=5000):
+    """Every update's section points back at the one before it."""
+    out = b"%PDF-1.7\n" + pdf_object(1, CATALOG)
+    prev = None
+    for _ in range(n):
+        at = len(out)
+        out += b"xref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Root 1 0 R%s >>\n" % (
+            b"" if prev is None else b" /Prev %d" % prev)
+        prev = at
+    return out + pdf_end(prev)
+
+
+def object_stream(number, header, body, entries=b""):
+    data = header + body
+    return pdf_stream(number, b"/Type /ObjStm /Filter /FlateDecode " + entries, zlib.compress(data))
+
+
+def pdf_object_stream_files():
+    pages = b"<< /Type /Pages /Count 3 >>"
+    # The catalog is said to be in stream 5, and stream 5 in itself.
+    stm = object_stream(5, b"1 0 ", CATALOG, b"/N 1 /First 4")
+    yield "pdf_objstm_in_itself.pdf", pdf_xref_stream_file(stm, b"", [(0, 0, 65535), (2, 5, 0), (2, 5, 1), (0, 0, 0),
+                                                                      (0, 0, 0), (2, 5, 0)])
+    # Stream 5 lists itself at offset 0: its own dictionary is the "object".
+    head = b"%PDF-1.7\n"
+    stm = object_stream(5, b"5 0 1 0 2 0 ", CATALOG, b"/N 3 /First 12")
+    yield "pdf_objstm_holds_itself.pdf", pdf_xref_stream_file(stm, b"", [(0, 0, 65535), (2, 5, 1), (2, 5, 2),
+                                                                         (0, 0, 0), (0, 0, 0), (1, len(head), 0)])
+    for n, first in ((10 ** 18, 10 ** 18), (2 ** 64 - 1, 0), (5, 2 ** 63)):
+        stm = object_stream(5, b"1 0 2 40 ", CATALOG.ljust(40) + pages, b"/N %d /First %d" % (n, first))
+        yield f"pdf_objstm_n_{n}_first_{first}.pdf", pdf_xref_stream_file(
+            stm, b"", [(0, 0, 65535), (2, 5, 0), (2, 5, 65535), (0, 0, 0), (0, 0, 0), (1, len(head), 0)])
+    # 1 GiB of zeros behind the object stream's header: the inflate budget ends it.
+    c = zlib.compressobj(9)
+    bomb = c.compress(b"1 0 2 40 " + CATALOG.ljust(40) + pages) + b"".join(c.compress(bytes(MIB)) for _ in range(1024))
+    bomb += c.flush()
+    stm = pdf_stream(5, b"/Type /ObjStm /Filter /FlateDecode /N 2 /First 9", bomb)
+    yield "pdf_objstm_deflate_bomb.pdf", pdf_xref_stream_file(stm, b"", [(0, 0, 65535), (2, 5, 0), (2, 5, 1),
+                                                                         (0, 0, 0), (0, 0, 0), (1, len(head), 0)])
+
+
+def pdf_xref_stream_absurd():
+    rows = [(0, 0, 65535), (1, 9, 0)]
+    for name, entries in (("w_huge", b"/W [255 4294967295 18446744073709551615]"),
+                          ("w_zero", b"/W [0 0 0]"),
+                          ("size_huge", b"/Size 18446744073709551615"),
+                          ("index_huge", b"/Index [0 18446744073709551615 18446744073709551615 10]"),
+                          ("columns_huge", b"/DecodeParms << /Predictor 12 /Columns 18446744073709551615 >>"),
+                          ("length_huge", b"/Length 18446744073709551615")):
+        yield f"pdf_xref_stream_{name}.pdf", pdf_xref_stream_file(pdf_object(1, CATALOG), entries, rows)
+    # Rows enough for every object a /Size could name, inflated past the budget.
+    c = zlib.compressobj(9)
+    data = b"".join(c.compress(b"\x01" * MIB) for _ in range(64)) + c.flush()
+    yield "pdf_xref_stream_bomb.pdf", pdf_xref_stream_file(pdf_object(1, CATALOG), b"", rows, data=data)
+
+
 def pdf_files():
+    yield "pdf_prev_loop.pdf", pdf_prev_loop()
+    yield "pdf_prev_chain.pdf", pdf_long_chain()
+    yield "pdf_many_subsections.pdf", b"%PDF-1.7\nxref\n" + b"0 0\n" * MIB + pdf_end(9)
+    yield from pdf_object_stream_files()
+    yield from pdf_xref_stream_absurd()
     yield "pdf_unclosed_value.pdf", b"%PDF-1.7\n/Title (" + b"x" * (5 * MIB)
     yield "pdf_open_parentheses.pdf", b"%PDF-1.7\n" + b"/Title (" * (MIB // 8) + b"(" * (3 * MIB)
     yield "pdf_many_names.pdf", b"%PDF-1.7\n" + b"/Type /Page /Count 99999999999999999999 " * (100000)

@@ -1,16 +1,22 @@
 // Document-information entries and a rough page count, found by scanning the
-// raw bytes of the file's first 4 MiB. No object structure is parsed: no
-// cross-reference table, no streams. Raw values take no escapes; the decoded
-// reading resolves the string syntax and the text encoding.
+// raw bytes of the file's first 4 MiB. The raw reading parses no object
+// structure and takes no escapes. The decoded reading resolves the string
+// syntax and the text encoding, and adds the header's version, the
+// linearization and encryption flags and the page tree's real page count,
+// read through the cross-reference sections at the file's end.
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extractors/bufferpool.h"
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
+#include "extractors/heavyfile.h"
 #include "extractors/pdfstring.h"
+#include "extractors/pdfsyntax.h"
+#include "extractors/pdfxref.h"
 
 namespace {
 
@@ -63,6 +69,12 @@ bool rawLiteralAt(std::string_view data, size_t p, std::string& value, bool& noC
 
 enum class Decoded { NoString, Found, Unterminated };
 
+// A decoded value is cut past this, never inside a character. A record shows
+// at most 1 MiB of its two readings together, so no report ever shows more of
+// one value, and eight values of 4 MiB decoded to 12 MiB each no longer take
+// 96 MiB while the file is read. The raw value stays whole.
+constexpr size_t maxDecodedValue = size_t{1} << 20;
+
 // The decoded value at p: a literal or a hexadecimal string as text. A
 // literal string that the data ends inside is Unterminated: the rest of the
 // data lies inside it, so no later entry is real either.
@@ -74,6 +86,12 @@ Decoded decodedStringAt(std::string_view data, size_t p, std::string& text) {
         return Decoded::NoString;
     }
     text = pdfText(bytes);
+    if (text.size() > maxDecodedValue) {
+        // A copy, so that the cut frees what it drops.
+        size_t cut = maxDecodedValue;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut);
+    }
     return Decoded::Found;
 }
 
@@ -94,24 +112,40 @@ std::string_view readPrefix(ByteSource& src, char* buf) {
     return {};
 }
 
-}  // namespace
-
-void parsePDF(Reader& r, Info& info) {
-    Info decoded;
-    parsePDF(r, info, decoded);
+// "%PDF-1.7" gives "1.7" (§7.5.2); empty when the header holds no version.
+std::string headerVersion(std::string_view data) {
+    constexpr std::string_view header = "%PDF-";
+    if (data.substr(0, header.size()) != header) return {};
+    size_t end = header.size();
+    while (end < data.size() && end < header.size() + 8 && ((data[end] >= '0' && data[end] <= '9') || data[end] == '.'))
+        ++end;
+    return std::string(data.substr(header.size(), end - header.size()));
 }
 
-void parsePDF(Reader& r, Info& info, Info& decoded) {
+// Annex F.2: a linearized file's first object is a dictionary with
+// /Linearized. The header and the comment behind it are skipped as comments.
+bool firstObjectIsLinearized(std::string_view data) {
+    size_t p = 0;
+    uint64_t number = 0;
+    std::vector<PdfEntry> entries;
+    if (!pdfObjectHeaderAt(data, p, number) || pdfDictionaryAt(data, p, entries) != PdfScan::Done) return false;
+    return !pdfValue(entries, "Linearized").empty();
+}
+
+void parse(Reader& r, Info& info, Info* decoded) {
     ByteSource src(r, pdfLimit);
     const BufferPool::Lease buffer = prefixBuffers.take();
     const std::string_view data = readPrefix(src, buffer.data());
+    // Taken after the buffer: whoever holds the permit never waits for a buffer.
+    HeavyFilePermit permit;
+    uint64_t held = 0;
 
     // One pass over every "/" serves the eight entries in both readings, each
     // taking its leftmost match, and the page estimate.
     constexpr size_t n = infoEntries.size();
     std::array<std::string, n> values, texts;
     std::array<bool, n> found{}, decodedFound{};
-    size_t entriesLeft = n, decodedLeft = n;
+    size_t entriesLeft = n, decodedLeft = decoded ? n : 0;
     bool noClose = false, unterminated = false;
     uint64_t pages = 0;
     for (size_t at = data.find('/'); at != std::string_view::npos; at = data.find('/', at + 1)) {
@@ -132,6 +166,8 @@ void parsePDF(Reader& r, Info& info, Info& decoded) {
             if (raw && rawLiteralAt(data, p, values[i], noClose)) {
                 found[i] = true;
                 --entriesLeft;
+                held += values[i].size();
+                permit.holding(held);
             }
             if (dec) {
                 const Decoded d = decodedStringAt(data, p, texts[i]);
@@ -139,19 +175,38 @@ void parsePDF(Reader& r, Info& info, Info& decoded) {
                 if (d != Decoded::Found) continue;
                 decodedFound[i] = true;
                 --decodedLeft;
+                held += texts[i].size();
+                permit.holding(held);
             }
         }
     }
     info["Pages (approx)"] = std::to_string(pages);
-    for (size_t i = 0; i < n; ++i) {
-        const std::string key(infoEntries[i]);
-        // An entry that the decoded walk did not reach keeps its raw text.
-        if (decodedFound[i])
-            decoded[key] = isDateEntry(infoEntries[i]) ? dateText(texts[i]) : std::move(texts[i]);
-        else if (found[i])
-            decoded[key] = values[i];
+    if (decoded) {
+        const PdfStructure structure = readPdfStructure(src, data, permit, held);
+        // The strings of an encrypted file are ciphertext (§7.6): no text to show.
+        if (!structure.Encrypted) {
+            for (size_t i = 0; i < n; ++i) {
+                const std::string key(infoEntries[i]);
+                // An entry that the decoded walk did not reach keeps its raw text.
+                if (decodedFound[i])
+                    (*decoded)[key] = isDateEntry(infoEntries[i]) ? dateText(texts[i]) : std::move(texts[i]);
+                else if (found[i])
+                    (*decoded)[key] = values[i];
+            }
+        }
+        (*decoded)["Pages (approx)"] = info["Pages (approx)"];
+        const std::string version = headerVersion(data);
+        if (!version.empty()) (*decoded)["PDF Version"] = version;
+        (*decoded)["Linearized"] = firstObjectIsLinearized(data) ? "Yes" : "No";
+        if (structure.TrailerFound) (*decoded)["Encrypted"] = structure.Encrypted ? "Yes" : "No";
+        if (structure.PageCount) (*decoded)["Page Count"] = std::to_string(*structure.PageCount);
     }
-    decoded["Pages (approx)"] = info["Pages (approx)"];
     for (size_t i = 0; i < n; ++i)
         if (found[i]) info[std::string(infoEntries[i])] = std::move(values[i]);
 }
+
+}  // namespace
+
+void parsePDF(Reader& r, Info& info) { parse(r, info, nullptr); }
+
+void parsePDF(Reader& r, Info& info, Info& decoded) { parse(r, info, &decoded); }

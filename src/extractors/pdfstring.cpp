@@ -137,7 +137,9 @@ bool pdfDate(std::string_view text, std::string& out) {
     if (given >= 3)
         for (int k = given; k < 5; ++k) s += ":00";
 
-    if (at < text.size() && (text[at] == 'Z' || text[at] == '+' || text[at] == '-')) {
+    // An offset belongs to a time of day: behind a year or a month, "-05"
+    // would be a month or a day written with a separator, not an offset.
+    if (given >= 3 && at < text.size() && (text[at] == 'Z' || text[at] == '+' || text[at] == '-')) {
         const char sign = text[at] == '-' ? '-' : '+';
         int hh = 0, mm = 0;
         ++at;

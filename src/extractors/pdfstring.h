@@ -21,5 +21,6 @@ std::string pdfText(std::string_view bytes);
 // A date "D:YYYYMMDDHHmmSSOHH'mm'" as "YYYY-MM-DD HH:MM:SS +HH:MM". Every
 // field after the year may be missing: the date shows as far as it is given,
 // a missing minute or second behind an hour as 00, and the offset only when
-// there is one (Z as +00:00). False when text is no such date.
+// there is one behind the hour (Z as +00:00). False when text is no such date
+// (anything left over that these fields do not take).
 bool pdfDate(std::string_view text, std::string& out);

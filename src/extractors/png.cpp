@@ -8,6 +8,7 @@
 #include "extractors/bytesource.h"
 #include "extractors/extractors.h"
 #include "extractors/heavyfile.h"
+#include "extractors/inflatebudget.h"
 #include "extractors/textdecode.h"
 
 namespace {
@@ -32,11 +33,9 @@ constexpr uint8_t typeITXt[4] = {'i', 'T', 'X', 't'};
 // §11.3.4.5 iTXt: compression flag 1 means a zlib stream follows.
 constexpr uint8_t iTXtCompressed = 1;
 // A value longer than this is cut. The whole file's inflated text is bounded
-// too, so that many small compressed chunks cannot fill the memory; every
-// byte inflated counts, whether its stream ends well or not, since a stream
-// cut short just before its end costs as much as a whole one.
+// too (maxInflatedPerFile), so that many small compressed chunks cannot fill
+// the memory.
 constexpr size_t maxInflatedValue = 1 << 20;
-constexpr uint64_t maxInflatedPerFile = 16 << 20;
 // What the text keys and values of one file may hold while it is read: a
 // file of a million tiny chunks under distinct keywords would otherwise cost
 // a map node each. A key is charged its bytes and about what a node costs.
