@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
         "(%.1f ms on a processor, message 0x%04X)\n",
         longestThere.load(), longest.load() - longestThere.load(), trace.TotalMs, trace.TotalCpuMs, trace.Count,
         trace.LongestMs, trace.LongestCpuMs, trace.LongestMessage);
-    std::printf("  the longest read of the run's progress (the engine's lock) took %.1f ms\n", trace.LongestProgressRead);
+    std::printf("  the longest read of the run's progress (the engine's lock) took %.1f ms\n",
+                trace.LongestProgressRead);
     UnhookWindowsHookEx(hook);
     DestroyWindow(hwnd);
     return 0;
