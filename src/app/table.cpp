@@ -410,7 +410,7 @@ void clearAll() {
 
 int getSelected() { return static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
 
-void showMeta(Meta m) { setDetail(paneText(m, mainTable().Text)); }
+void showMeta(const Meta& m) { setDetail(paneText(m, mainTable().Text)); }
 
 void refreshDetail() {
     const TableModel& model = mainTable();

@@ -79,7 +79,7 @@ void removeSelectedRows();
 // The first selected row (nearest the top), or -1.
 int getSelected();
 // Shows a record in the pane, in the table's reading.
-void showMeta(Meta m);
+void showMeta(const Meta& m);
 // Switches the reading; the pane and the rows on screen show it at once.
 void setReading(Reading reading);
 // Run for every change of the selection: shows the record of the selected row's file.

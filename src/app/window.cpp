@@ -583,8 +583,9 @@ bool windowBusy() {
 void showBusy(HWND hwnd, bool on) { setBusyButtons(hwnd, on); }
 
 bool handleWindowKey(const MSG& msg) {
-    if (filterKey(msg)) return true;
-    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE || !windowBusy()) return false;
+    // While a run or an intake lasts, Esc cancels it even in the filter box.
+    if (!windowBusy()) return filterKey(msg);
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
     if (msg.hwnd != hwndMain && !IsChild(hwndMain, msg.hwnd)) return false;
     mainSession().cancel();
     mainIntake().cancel();
