@@ -155,7 +155,8 @@ protected:
 
 TEST_F(TableActions, HeaderClicksSortByValueAndASecondClickReverses) {
     analyzeFixture();
-    const std::vector<Meta> before = fixtures::records();
+    // A copy: the records as they were, to compare with after the sorts.
+    const std::vector<Meta> before = fixtures::records();  // NOLINT(performance-unnecessary-copy-initialization)
     const struct {
         int Column;
         std::vector<std::string> Up;  // File Name column, ascending
