@@ -1,6 +1,6 @@
 // Drops a folder of generated files onto the real window and prints the time
-// from the drop message to the rebuilt table, once fresh and once again with
-// every path already queued. With --table it queues the folder without the
+// from the drop message to the rebuilt table and the window's longest stall
+// meanwhile, once fresh and once again with every path already queued. With --table it queues the folder without the
 // window and times the table rebuild alone (showQueueInTable), once into an empty
 // table and once over the full one.
 //   bench_drop [FILES] [FOLDER]           (default 20000 files, 200 per subfolder)
@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "analysis/session.h"
+#include "app/intakeworker.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
@@ -24,10 +27,52 @@
 
 namespace {
 
-double timedDrop(HWND hwnd, const std::wstring& folder) {
-    const auto start = std::chrono::steady_clock::now();
+using Clock = std::chrono::steady_clock;
+
+struct DropFigures {
+    double Seconds = 0;
+    double LongestMs = 0;  // the longest WM_NULL round trip during the intake
+    int Over50 = 0;
+};
+
+// Drops the folder and runs the message loop until the window has the queue,
+// while a probe thread sends WM_NULL over and over and keeps the longest
+// round trip: the longest stall of the window during the intake.
+DropFigures timedDrop(HWND hwnd, const std::wstring& folder) {
+    std::atomic<bool> stop{false}, exited{false};
+    std::atomic<double> longest{0};
+    std::atomic<int> over50{0};
+    std::thread probe([&] {
+        while (!stop) {
+            const auto start = Clock::now();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (ms > 50) ++over50;
+            if (ms > longest) longest = ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        exited = true;
+    });
+    const auto start = Clock::now();
     SendMessageW(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(fixtures::dropOf({folder})), 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    MSG msg;
+    while (mainIntake().running() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    UpdateWindow(hwndList);
+    DropFigures f;
+    f.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stop = true;
+    while (!exited) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    probe.join();
+    f.LongestMs = longest;
+    f.Over50 = over50;
+    return f;
 }
 
 template <typename F>
@@ -79,12 +124,16 @@ int main(int argc, char** argv) {
 
     const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
     if (!hwnd) return 1;
-    const double fresh = timedDrop(hwnd, tree.wstring());
+    ShowWindow(hwnd, SW_SHOW);
+    const DropFigures fresh = timedDrop(hwnd, tree.wstring());
     const size_t queued = mainSession().Queue.size();
     const long rows = rowCount();
-    const double again = timedDrop(hwnd, tree.wstring());
-    std::printf("drop of %ld files: %zu queued, %ld rows in %.3f s; the same drop again: %.3f s\n", count, queued, rows,
-                fresh, again);
+    const DropFigures again = timedDrop(hwnd, tree.wstring());
+    std::printf(
+        "drop of %ld files: %zu queued, %ld rows in %.3f s, longest WM_NULL round trip %.1f ms, %d over 50 ms; "
+        "the same drop again: %.3f s, longest %.1f ms, %d over 50 ms\n",
+        count, queued, rows, fresh.Seconds, fresh.LongestMs, fresh.Over50, again.Seconds, again.LongestMs,
+        again.Over50);
     DestroyWindow(hwnd);
     return 0;
 }

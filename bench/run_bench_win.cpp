@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,56 @@ void makeTree(const std::filesystem::path& root, long count) {
     std::ofstream(root / "done");
 }
 
+// Where a stall goes: when the window procedure saw the probe's WM_NULL (a
+// hook stamps it), so a round trip splits into the way to the window thread
+// and the way back; and the longest time one dispatched message kept the
+// window thread busy, by message number.
+std::atomic<int64_t> nullSeenAt{0};
+
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+LRESULT CALLBACK stampNull(int code, WPARAM wp, LPARAM lp) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lp)->message == WM_NULL) nullSeenAt = nowUs();
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// The window thread's own processor time, in ms: set against the time a
+// message took, it tells work from waiting (for a processor, for wineserver).
+double threadCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    const auto ticks = [](FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
+struct DispatchTrace {
+    double LongestMs = 0;
+    double LongestCpuMs = 0;
+    UINT LongestMessage = 0;
+    double TotalMs = 0;
+    double TotalCpuMs = 0;
+    double LongestProgressRead = 0;
+    long Count = 0;
+    void dispatch(const MSG& msg) {
+        const auto start = Clock::now();
+        const double cpu = threadCpuMs();
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        const double ms = msSince(start);
+        const double cpuMs = threadCpuMs() - cpu;
+        TotalMs += ms;
+        TotalCpuMs += cpuMs;
+        ++Count;
+        if (ms > LongestMs) {
+            LongestMs = ms;
+            LongestCpuMs = cpuMs;
+            LongestMessage = msg.message;
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,13 +135,15 @@ int main(int argc, char** argv) {
     showQueueInTable();
     if (jobs) session.Workers = jobs;
 
+    const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, stampNull, nullptr, GetCurrentThreadId());
     std::atomic<bool> stop{false}, exited{false};
-    std::atomic<double> longest{0}, longestAt{0};
+    std::atomic<double> longest{0}, longestAt{0}, longestThere{0};
     std::atomic<int> over50{0};
     std::atomic<Clock::time_point> runStart{Clock::now()};
     std::thread probe([&] {
         while (!stop) {
             const auto start = Clock::now();
+            const int64_t sentUs = nowUs();
             DWORD_PTR result = 0;
             SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
             const double ms = msSince(start);
@@ -98,6 +151,7 @@ int main(int argc, char** argv) {
             if (ms > longest) {
                 longest = ms;
                 longestAt = std::chrono::duration<double, std::milli>(start - runStart.load()).count();
+                longestThere = static_cast<double>(nullSeenAt.load() - sentUs) / 1000.0;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -110,6 +164,7 @@ int main(int argc, char** argv) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 
+    DispatchTrace trace;
     const auto start = Clock::now();
     runStart = start;
     over50 = 0;
@@ -122,8 +177,11 @@ int main(int argc, char** argv) {
         SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);
         MSG msg;
         while (analysisRunning() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            // What a read of the run's progress costs the window thread alone.
+            const auto asked = Clock::now();
+            (void)session.done();
+            trace.LongestProgressRead = std::max(trace.LongestProgressRead, msSince(asked));
+            trace.dispatch(msg);
         }
         UpdateWindow(hwndList);
     }
@@ -141,6 +199,15 @@ int main(int argc, char** argv) {
         "sent %.0f ms into the run; %d round trips over 50 ms; %zu records\n",
         inlineRun ? "inline" : "background", session.Queue.size(), inlineRun ? 1u : session.Workers, total,
         longest.load(), longestAt.load(), over50.load(), session.Records.size());
+    std::printf(
+        "  the longest round trip: %.1f ms until the window procedure had the message, %.1f ms back; "
+        "window thread busy %.0f ms (%.0f ms on a processor) in %ld dispatched messages, the longest %.1f ms "
+        "(%.1f ms on a processor, message 0x%04X)\n",
+        longestThere.load(), longest.load() - longestThere.load(), trace.TotalMs, trace.TotalCpuMs, trace.Count,
+        trace.LongestMs, trace.LongestCpuMs, trace.LongestMessage);
+    std::printf("  the longest read of the run's progress (the engine's lock) took %.1f ms\n",
+                trace.LongestProgressRead);
+    UnhookWindowsHookEx(hook);
     DestroyWindow(hwnd);
     return 0;
 }

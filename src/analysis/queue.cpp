@@ -43,19 +43,23 @@ void addOne(FileQueue& queue, const std::string& p) {
     queue.append(absolute);
 }
 
-void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted) {
+void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted,
+             const std::function<void()>& onFile) {
     if (p.empty()) return;
+    const auto queueOne = [&](const std::string& entry) {
+        if (onFile) onFile();
+        addOne(queue, entry);
+    };
     platform::FileAttr attr;
     if (!platform::fileAttr(p, true, attr) || !attr.IsFolder) {
-        addOne(queue, p);
+        queueOne(p);
         return;
     }
     // A link to a folder is queued as one entry, not entered.
     platform::FileAttr self;
     if (platform::fileAttr(p, false, self) && self.IsLink) {
-        addOne(queue, p);
+        queueOne(p);
         return;
     }
-    platform::walkTree(
-        p, [&queue](const std::string& entry) { addOne(queue, entry); }, onUnlisted);
+    platform::walkTree(p, queueOne, onUnlisted);
 }

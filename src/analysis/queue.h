@@ -34,7 +34,10 @@ private:
 // Queues the file p, or every file beneath the folder p (links not followed).
 // p is taken exactly as given: names may begin or end with white space.
 // A folder of the tree that cannot be listed is passed to onUnlisted.
-void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {});
+// onFile, when given, is called before each file is queued; an exception
+// from it ends the walk there (how a background intake is cancelled).
+void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {},
+             const std::function<void()>& onFile = {});
 // Queues one path in its absolute, cleaned form unless it is queued already.
 // A path whose absolute form cannot be formed is left out.
 void addOne(FileQueue& queue, const std::string& p);

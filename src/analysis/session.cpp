@@ -22,7 +22,7 @@ bool AnalysisSession::collect() {
         status =
             "Analysis cancelled: " + groupThousands(Records.size()) + " of " + groupThousands(runTotal_) + " file(s).";
     else
-        status = "Analysis complete: " + std::to_string(Records.size()) + " file(s).";
+        status = "Analysis complete: " + groupThousands(Records.size()) + " file(s).";
     if (OnStatus) OnStatus(status);
     return true;
 }

@@ -7,3 +7,9 @@
 // the program with the licence of each.
 std::string aboutText();
 void showAbout(HWND owner);
+
+// The user's guide, README.txt beside the program (the release archive puts
+// it there), opened in the program Windows uses for text; where it is
+// missing, a message says where it was looked for.
+std::string guidePath();
+void showGuide(HWND owner);

@@ -13,5 +13,10 @@ enum : int {
     cmdOpen = 1107,
     cmdOpenFolder = 1108,
     cmdCopyPath = 1109,
-    cmdDecodedText = 1110,
+    cmdReadableValues = 1110,
+    cmdFind = 1111,
+    cmdLargerPane = 1112,
+    cmdSmallerPane = 1113,
+    cmdSaveAs = 1114,
+    cmdGuide = 1115,
 };

@@ -18,6 +18,8 @@ DialogHost dialogHost = DialogHost::Automatic;
 
 namespace {
 
+constexpr UINT intakeProgressEvery = 200;  // ms
+
 constexpr char fileScript[] =
     "$ErrorActionPreference='Stop'; Add-Type -AssemblyName System.Windows.Forms; "
     "[Console]::OutputEncoding=[Text.UTF8Encoding]::new($false); $d=New-Object Windows.Forms.OpenFileDialog; "
@@ -39,16 +41,12 @@ enum class Pick { Files, Folder };
 // The chosen paths, one per line, as the script prints them; nothing when no
 // dialog could be run or the host failed.
 std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) {
-    const bool tryHost = dialogHost == DialogHost::PowerShell || (dialogHost == DialogHost::Automatic && !underWine());
+    const bool tryHost = dialogHost == DialogHost::PowerShell || dialogHost == DialogHost::PowerShellThenSystem ||
+                         (dialogHost == DialogHost::Automatic && !underWine());
     if (tryHost) {
         std::string out;
-        switch (execPowerShell(script, out)) {
-        case ExecResult::Ok: return out;
-        case ExecResult::Failed: return std::nullopt;
-        case ExecResult::NotStarted:
-            if (dialogHost == DialogHost::PowerShell) return std::nullopt;
-            break;
-        }
+        if (execPowerShell(script, out, owner) == ExecResult::Ok) return out;
+        if (dialogHost == DialogHost::PowerShell) return std::nullopt;
     }
     if (pick == Pick::Folder) {
         std::string path;
@@ -73,37 +71,76 @@ void addFiles(HWND hwnd) {
     const std::optional<std::string> chosen = runDialog(hwnd, fileScript, Pick::Files);
     if (!chosen) return;
     const std::string text = withoutCarriageReturns(*chosen);
+    std::vector<std::string> pieces;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string piece = platform::trimSpace(std::string_view(text).substr(start, end - start));
-        if (!piece.empty()) addPath(mainSession().Queue, piece);
+        std::string piece = platform::trimSpace(std::string_view(text).substr(start, end - start));
+        if (!piece.empty()) pieces.push_back(std::move(piece));
         start = end + 1;
     }
-    showQueueInTable();
-    setText(hwndStatus, "Added " + std::to_string(mainSession().Queue.size()) + " file(s). Click Analyze Metadata.");
+    // A cancelled dialog still rebuilds the table and counts the queue.
+    startIntake(hwnd, IntakeKind::Files, std::move(pieces));
 }
 
 void addFolder(HWND hwnd) {
     const std::optional<std::string> chosen = runDialog(hwnd, folderScript, Pick::Folder);
     if (!chosen) return;
-    const std::string path = platform::trimSpace(withoutCarriageReturns(*chosen));
+    std::string path = platform::trimSpace(withoutCarriageReturns(*chosen));
     if (path.empty()) return;
-    addPath(mainSession().Queue, path);
-    showQueueInTable();
-    setText(hwndStatus, "Added folder recursively: " + path);
+    startIntake(hwnd, IntakeKind::Folder, {path}, path);
 }
 
-void handleDrop(HDROP hdrop) {
+void handleDrop(HWND hwnd, HDROP hdrop) {
+    std::vector<std::string> names;
     const UINT count = DragQueryFileW(hdrop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         const UINT len = DragQueryFileW(hdrop, i, nullptr, 0);
         std::u16string name(static_cast<size_t>(len) + 1, u'\0');
         DragQueryFileW(hdrop, i, reinterpret_cast<wchar_t*>(name.data()), len + 1);
         name.resize(name.find(u'\0'));
-        addPath(mainSession().Queue, platform::utf16ToUtf8(name));
+        names.push_back(platform::utf16ToUtf8(name));
     }
     DragFinish(hdrop);
-    showQueueInTable();
+    startIntake(hwnd, IntakeKind::Drop, std::move(names));
+}
+
+void startIntake(HWND hwnd, IntakeKind kind, std::vector<std::string> paths, std::string label) {
+    IntakeWorker& intake = mainIntake();
+    if (intake.running() || analysisRunning()) return;
+    intake.Kind = kind;
+    intake.Label = std::move(label);
+    intake.start(mainSession().Queue, std::move(paths), [hwnd] { PostMessageW(hwnd, msgIntakeDone, 0, 0); });
+    showBusy(hwnd, true);
+    showIntakeProgress();
+    SetTimer(hwnd, intakeTimer, intakeProgressEvery, nullptr);
+}
+
+void showIntakeProgress() {
+    const IntakeWorker& intake = mainIntake();
+    if (intake.running()) setText(hwndStatus, intakeProgressText(intake.found()));
+}
+
+void finishIntake(HWND hwnd) {
+    IntakeWorker& intake = mainIntake();
+    if (!intake.running()) return;
+    std::optional<IntakeWorker::Result> result = intake.finish();
+    KillTimer(hwnd, intakeTimer);
+    showBusy(hwnd, false);
+    if (!result) {
+        setText(hwndStatus, "Adding files cancelled; the list is as it was.");
+        return;
+    }
+    AnalysisSession& session = mainSession();
+    session.Queue = std::move(result->Queue);
+    showQueueRows(std::move(result->Rows));
+    switch (intake.Kind) {
+    case IntakeKind::Files:
+        setText(hwndStatus, "Added " + groupThousands(session.Queue.size()) + " file(s). Click Analyze Metadata.");
+        break;
+    case IntakeKind::Folder: setText(hwndStatus, "Added folder recursively: " + intake.Label); break;
+    case IntakeKind::Drop:
+    case IntakeKind::CommandLine: break;  // the table's own "N file(s) queued."
+    }
 }

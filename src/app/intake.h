@@ -2,14 +2,32 @@
 #include <windows.h>
 #include <shellapi.h>
 
-// Who shows the two selection dialogs. Automatic tries the PowerShell host
-// and falls back to the system's dialogs where it cannot be started, and
-// always under Wine, whose powershell.exe is a stub that shows nothing. Tests
-// pin one of the two.
-enum class DialogHost { Automatic, PowerShell, System };
+#include <string>
+#include <vector>
+
+#include "app/intakeworker.h"
+
+// Who shows the two selection dialogs. PowerShellThenSystem tries the
+// PowerShell host and shows the system's dialogs where it cannot be started
+// or ends with a failure. Automatic is that, except under Wine, whose
+// powershell.exe is a stub that shows nothing: there the system's dialogs
+// come at once. Tests pin the others: the host alone, the system alone.
+enum class DialogHost { Automatic, PowerShellThenSystem, PowerShell, System };
 extern DialogHost dialogHost;
 
 void addFiles(HWND hwnd);
 void addFolder(HWND hwnd);
-// Queues every dropped name, releases the drop handle and rebuilds the table.
-void handleDrop(HDROP hdrop);
+// Releases the drop handle and queues every dropped name in the background.
+void handleDrop(HWND hwnd, HDROP hdrop);
+// Queues paths in the background: the walk runs on a worker, the status line
+// counts the files found, and the table shows the queue at the end.
+void startIntake(HWND hwnd, IntakeKind kind, std::vector<std::string> paths, std::string label = {});
+// The worker's signal that it has ended: takes its queue over, or keeps the
+// queue as it was when it was cancelled.
+void finishIntake(HWND hwnd);
+// The status line during an intake (a timer's tick).
+void showIntakeProgress();
+
+// Sent by the intake worker when it has ended.
+inline constexpr UINT msgIntakeDone = WM_APP + 2;
+inline constexpr UINT_PTR intakeTimer = 2;

@@ -25,13 +25,16 @@ constexpr int margin = 10;
 constexpr int buttonTop = 10;
 constexpr int buttonHeight = 38;
 constexpr int listTop = 60;
-constexpr int belowList = 220;
-constexpr int detailHeight = 170;
-constexpr int detailFromBottom = 210;
+constexpr int belowList = 220;  // with the pane at its default height
+constexpr int paneGap = 10;
+constexpr int belowPane = 40;
+constexpr int minimumPaneHeight = 60;
 constexpr int statusHeight = 25;
 constexpr int statusFromBottom = 35;
 // Enough for the header and a few rows.
 constexpr int minimumListHeight = 100;
+constexpr int minimumFilterWidth = 150;
+constexpr int filterHeight = 24;
 
 RECT place(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
 
@@ -60,10 +63,18 @@ std::array<int, columnCount> columnWidthsFor(int available, UINT dpi) {
 SIZE minimumClientSize(UINT dpi) {
     int width = margin;
     for (const ButtonDef& b : buttonDefs) width += b.Width + margin;
+    width += minimumFilterWidth + margin;
     return {scaled(width, dpi), scaled(listTop + minimumListHeight + belowList, dpi)};
 }
 
-Layout layoutFor(int width, int height, UINT dpi) {
+int clampedPaneHeight(int height, UINT dpi, int pane) {
+    const int room = MulDiv(std::max(height, static_cast<int>(minimumClientSize(dpi).cy)), static_cast<int>(baseDpi),
+                            static_cast<int>(dpi));
+    const int most = room - listTop - minimumListHeight - paneGap - belowPane;
+    return std::max(minimumPaneHeight, std::min(pane, most));
+}
+
+Layout layoutFor(int width, int height, UINT dpi, int pane) {
     const SIZE minimum = minimumClientSize(dpi);
     width = std::max(width, static_cast<int>(minimum.cx));
     height = std::max(height, static_cast<int>(minimum.cy));
@@ -78,8 +89,15 @@ Layout layoutFor(int width, int height, UINT dpi) {
         x += buttonDefs[i].Width;
     }
     const int m = px(margin);
-    l.List = place(m, px(listTop), width - 2 * m, height - px(listTop) - px(belowList));
-    l.Detail = place(m, height - px(detailFromBottom), width - 2 * m, px(detailHeight));
+    // Level with the buttons' middle, to the right edge.
+    const int filterTop = buttonTop + (buttonHeight - filterHeight) / 2;
+    l.Filter = {px(x + margin), px(filterTop), width - m, px(filterTop + filterHeight)};
+    pane = clampedPaneHeight(height, dpi, pane);
+    const int detailTop = height - px(belowPane + pane);
+    const int listBottom = detailTop - px(paneGap);
+    l.List = place(m, px(listTop), width - 2 * m, listBottom - px(listTop));
+    l.Splitter = {m, listBottom, width - m, detailTop};
+    l.Detail = place(m, detailTop, width - 2 * m, px(belowPane + pane) - px(belowPane));
     l.Status = place(m, height - px(statusFromBottom), width - 2 * m, px(statusHeight));
     return l;
 }

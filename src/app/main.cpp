@@ -3,10 +3,13 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "analysis/session.h"
+#include "app/intake.h"
 #include "app/menu.h"
 #include "app/msgloop.h"
+#include "app/settings.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/dllsearch.h"
@@ -21,9 +24,10 @@ void queueCommandLine() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv) return;
-    for (int i = 1; i < argc; ++i) addPath(mainSession().Queue, platform::fromWide(argv[i]));
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) paths.push_back(platform::fromWide(argv[i]));
     LocalFree(argv);
-    if (argc > 1) showQueueInTable();
+    if (!paths.empty()) startIntake(hwndMain, IntakeKind::CommandLine, std::move(paths));
 }
 
 }  // namespace
@@ -32,7 +36,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     platform::restrictDllSearch();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    if (!createMainWindow(instance)) return 1;
+    if (!createMainWindow(instance, settingsKey)) return 1;
     DragAcceptFiles(hwndMain, TRUE);
     ShowWindow(hwndMain, SW_SHOW);
     UpdateWindow(hwndMain);

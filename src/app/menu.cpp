@@ -36,6 +36,7 @@ HMENU createMenuBar() {
                     {0, nullptr},
                     {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
                     {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
+                    {cmdSaveAs, L"Save Report &As...\tCtrl+Shift+S"},
                     {0, nullptr},
                     {cmdExit, L"E&xit\tAlt+F4"},
                 })),
@@ -44,19 +45,31 @@ HMENU createMenuBar() {
                 reinterpret_cast<UINT_PTR>(popup({
                     {cmdCopy, L"&Copy\tCtrl+C"},
                     {cmdSelectAll, L"Select &All\tCtrl+A"},
+                    {cmdFind, L"&Filter\tCtrl+F"},
                     {0, nullptr},
                     {cmdRemove, L"&Remove from List\tDel"},
                     {cmdClear, L"C&lear"},
                 })),
                 L"&Edit");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({{cmdDecodedText, L"&Decoded Text"}})), L"&View");
+    AppendMenuW(bar, MF_POPUP,
+                reinterpret_cast<UINT_PTR>(popup({
+                    {cmdReadableValues, L"&Readable Values"},
+                    {0, nullptr},
+                    {cmdLargerPane, L"&Larger Pane\tCtrl+Shift+Up"},
+                    {cmdSmallerPane, L"&Smaller Pane\tCtrl+Shift+Down"},
+                })),
+                L"&View");
     AppendMenuW(bar, MF_POPUP,
                 reinterpret_cast<UINT_PTR>(popup({
                     {cmdAnalyze, L"&Analyze Metadata\tF5"},
                     {cmdCancel, L"&Cancel\tEsc"},
                 })),
                 L"&Analysis");
-    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup({{cmdAbout, L"&About Quorvath Metadata Analyzer"}})),
+    AppendMenuW(bar, MF_POPUP,
+                reinterpret_cast<UINT_PTR>(popup({
+                    {cmdGuide, L"&User's Guide\tF1"},
+                    {cmdAbout, L"&About Quorvath Metadata Analyzer"},
+                })),
                 L"&Help");
     return bar;
 }
@@ -67,10 +80,15 @@ HACCEL createAccelerators() {
         {FCONTROL | FSHIFT | FVIRTKEY, 'O', static_cast<WORD>(cmdAddFolder)},
         {FCONTROL | FVIRTKEY, 'T', static_cast<WORD>(cmdReportTXT)},
         {FCONTROL | FVIRTKEY, 'S', static_cast<WORD>(cmdSaveCSV)},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'S', static_cast<WORD>(cmdSaveAs)},
         {FCONTROL | FVIRTKEY, 'C', static_cast<WORD>(cmdCopy)},
         {FCONTROL | FVIRTKEY, 'A', static_cast<WORD>(cmdSelectAll)},
+        {FCONTROL | FVIRTKEY, 'F', static_cast<WORD>(cmdFind)},
+        {FCONTROL | FSHIFT | FVIRTKEY, VK_UP, static_cast<WORD>(cmdLargerPane)},
+        {FCONTROL | FSHIFT | FVIRTKEY, VK_DOWN, static_cast<WORD>(cmdSmallerPane)},
         {FVIRTKEY, VK_DELETE, static_cast<WORD>(cmdRemove)},
         {FVIRTKEY, VK_F5, static_cast<WORD>(cmdAnalyze)},
+        {FVIRTKEY, VK_F1, static_cast<WORD>(cmdGuide)},
         {FVIRTKEY, VK_ESCAPE, static_cast<WORD>(cmdCancel)},
     };
     return CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));

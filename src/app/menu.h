@@ -11,5 +11,5 @@ HMENU createRowMenu();
 
 // Enables or greys out the entries that make sense only in some states.
 void updateMenu(HMENU menu, bool running, bool hasSelection);
-// Sets or clears the check mark of a checkable entry (View > Decoded Text).
+// Sets or clears the check mark of a checkable entry (View > Readable Values).
 void checkMenuEntry(HMENU menu, int id, bool on);

@@ -1,7 +1,11 @@
 #include "app/msgloop.h"
 
+#include "app/window.h"
+
 bool preTranslate(HWND main, HACCEL accelerators, MSG& msg) {
     if (!main || (msg.hwnd != main && !IsChild(main, msg.hwnd))) return false;
+    // Esc cancels a run or an intake, or empties the filter box.
+    if (handleWindowKey(msg)) return true;
     if (accelerators && TranslateAcceleratorW(main, accelerators, &msg)) return true;
     // The multi-line pane wants every key, Tab included, and would keep the
     // focus; Tab is taken here for every control alike.

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/modalwait.h"
 #include "platform/env.h"
 #include "platform/text.h"
 #include "platform/widepath_win.h"
@@ -111,7 +112,7 @@ std::wstring quoteArgument(std::wstring_view arg) {
     return out;
 }
 
-ExecResult execPowerShell(const std::string& script, std::string& output) {
+ExecResult execPowerShell(const std::string& script, std::string& output, HWND owner) {
     output.clear();
     const std::wstring host = findOnPath();
     if (host.empty() || shadowedByCurrentFolder(host)) return ExecResult::NotStarted;
@@ -150,12 +151,16 @@ ExecResult execPowerShell(const std::string& script, std::string& output) {
         si.StartupInfo.hStdOutput = outWrite.get();
         si.StartupInfo.hStdError = errWrite.get();
         si.lpAttributeList = list;
-        started = CreateProcessW(host.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
-                                 nullptr, nullptr, &si.StartupInfo, &pi);
+        // A console program started from a window program would get a console window of its own.
+        started =
+            CreateProcessW(host.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                           EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr, &si.StartupInfo, &pi);
     }
     DeleteProcThreadAttributeList(list);
     if (!started) return ExecResult::NotStarted;
     const Handle process(pi.hProcess), thread(pi.hThread);
+    // The dialog may take the foreground from this program, which has it.
+    AllowSetForegroundWindow(pi.dwProcessId);
 
     // Our copies of the write ends would keep the pipes open past the child's end.
     nul.close();
@@ -166,9 +171,12 @@ ExecResult execPowerShell(const std::string& script, std::string& output) {
     // pipe never ends, and waiting first would wait forever.
     {
         std::jthread drainErrors(readAll, errRead.get(), nullptr);
-        readAll(outRead.get(), &output);
+        std::jthread drainOutput(readAll, outRead.get(), &output);
+        if (owner)
+            waitPumping(owner, process.get());
+        else
+            WaitForSingleObject(process.get(), INFINITE);
     }
-    WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 1;
     if (!GetExitCodeProcess(process.get(), &code)) code = 1;
     output = platform::trimSpace(output);

@@ -34,7 +34,7 @@ void saveAndOpen(ReportKind kind) {
         std::string full;
         if (!platform::absolutePath(r.Path, full)) full = r.Path;
         status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to " + full;
-        if (reading == Reading::Decoded) status += " (decoded text)";
+        if (reading == Reading::Decoded) status += " (readable values)";
     }
     setText(hwndStatus, status);
     // The file is complete and closed before its application is asked to open it.

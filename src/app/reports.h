@@ -4,8 +4,8 @@
 // The Generate TXT Report and Save CSV commands: write the last run's records
 // to the Desktop, report the outcome on the status line and open the report.
 // Before any analysis they write nothing and say so. They write the reading
-// the window shows (View > Decoded Text), and the status line names the
-// decoded one.
+// the window shows (View > Readable Values), and the status line names the
+// readable one.
 inline constexpr char nothingToSave[] = "Nothing to save yet: run Analyze Metadata first.";
 void reportTXT();
 void reportCSV();

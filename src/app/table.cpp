@@ -8,6 +8,7 @@
 #include "analysis/format.h"
 #include "analysis/mime.h"
 #include "analysis/session.h"
+#include "app/pane.h"
 #include "app/window.h"
 #include "platform/localtime.h"
 #include "platform/path.h"
@@ -27,6 +28,8 @@ void resetRows(int count) {
     send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
     model.Rebuilding = false;
     InvalidateRect(hwndList, nullptr, TRUE);
+    // The row the pane showed is no longer selected.
+    SetWindowTextW(hwndDetail, L"");
 }
 
 std::string localTimeText(platform::UnixTime t) {
@@ -45,6 +48,19 @@ std::string queuedCell(const TableModel::QueuedRow& r, int column) {
     case colMime: return mimeLookup(platform::toLower(platform::extensionOf(p)));
     case colMetadata: return "Not analyzed";
     case colStatus: return "Pending";
+    default: return {};
+    }
+}
+
+// A file a cancelled run did not reach: what its path says.
+std::string unanalysedCell(const std::string& p, int column) {
+    switch (column) {
+    case colName: return platform::lastElement(p);
+    case colPath: return p;
+    case colType: return platform::toUpper(platform::extensionOf(p));
+    case colMime: return mimeLookup(platform::toLower(platform::extensionOf(p)));
+    case colMetadata:
+    case colStatus: return "Not analyzed";
     default: return {};
     }
 }
@@ -77,18 +93,57 @@ void setDetail(const std::string& text) {
 }
 
 size_t sourceCount(const TableModel& model) {
-    return model.Shows == TableModel::Source::Queue ? model.Queued.size() : mainSession().Records.size();
+    return model.Shows == TableModel::Source::Queue ? model.Queued.size()
+                                                    : mainSession().Records.size() + model.Unanalysed.size();
 }
 
-// The source row (queued row or record) that shown row r presents.
-size_t sourceOf(const TableModel& model, size_t r) { return r < model.Order.size() ? model.Order[r] : r; }
+// The path of a source row that is a file a cancelled run did not reach, or null.
+const std::string* unanalysedPath(const TableModel& model, size_t i) {
+    const size_t records = mainSession().Records.size();
+    if (model.Shows != TableModel::Source::Records || i < records || i - records >= model.Unanalysed.size())
+        return nullptr;
+    const size_t q = model.Unanalysed[i - records];
+    return q < mainSession().Queue.size() ? &mainSession().Queue[q] : nullptr;
+}
+
+// The source row (queued row or record) that shown row r presents; past the
+// end for a row the filter left out.
+size_t sourceOf(const TableModel& model, size_t r) {
+    if (model.Filtered) return r < model.Shown.size() ? model.Shown[r] : SIZE_MAX;
+    return r < model.Order.size() ? model.Order[r] : r;
+}
 
 std::string sourceCell(size_t i, int column) {
     const TableModel& model = mainTable();
     if (model.Shows == TableModel::Source::Queue)
         return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
     const std::vector<Meta>& records = mainSession().Records;
-    return i < records.size() ? recordCell(records[i], column, model.Text) : std::string();
+    if (i < records.size()) return recordCell(records[i], column, model.Text);
+    const std::string* p = unanalysedPath(model, i);
+    return p ? unanalysedCell(*p, column) : std::string();
+}
+
+// Shows the record of shown row r in the pane; false when it has none.
+bool showRecordOf(const TableModel& model, size_t r) {
+    const std::vector<Meta>& records = mainSession().Records;
+    const size_t i = sourceOf(model, r);
+    if (model.Shows == TableModel::Source::Records) {
+        if (i >= records.size()) return false;
+        setDetail(paneText(records[i], model.Text));
+        return true;
+    }
+    if (i >= model.Queued.size()) return false;
+    // A queued row shows its file's record from the last run, if it has one.
+    const std::string& path = mainSession().Queue[model.Queued[i].QueueIndex];
+    const size_t hint = model.Queued[i].QueueIndex;
+    if (hint < records.size() && records[hint].Path == path) {
+        setDetail(paneText(records[hint], model.Text));
+        return true;
+    }
+    const auto it = std::find_if(records.begin(), records.end(), [&](const Meta& m) { return m.Path == path; });
+    if (it == records.end()) return false;
+    setDetail(paneText(*it, model.Text));
+    return true;
 }
 
 // Orders the view by the sort column: Size by bytes and Modified by time,
@@ -106,6 +161,8 @@ void applySort(TableModel& model) {
             if (queue) {
                 const TableModel::QueuedRow& r = model.Queued[i];
                 keys[i] = size ? static_cast<int64_t>(r.Size) : r.Modified;
+            } else if (i >= records.size()) {
+                continue;  // not analysed: unknown
             } else if (size && records[i].SizeBytes) {
                 keys[i] = static_cast<int64_t>(*records[i].SizeBytes);
             } else if (!size && records[i].ModifiedAt) {
@@ -120,6 +177,49 @@ void applySort(TableModel& model) {
     model.Order = orderByText(keys, model.Sort.Descending);
 }
 
+// The text the filter searches in source row i: the path (which holds the
+// name), the type and the Metadata column, lowercased.
+std::string hayOf(const TableModel& model, size_t i) {
+    if (model.Shows == TableModel::Source::Queue || i >= mainSession().Records.size())
+        return searchFold(sourceCell(i, colPath));
+    const Meta& m = mainSession().Records[i];
+    return searchFold(m.Path + '\n' + m.Type + '\n' + summaryMeta(infoOf(m, model.Text)));
+}
+
+// Narrows the sorted view to the rows that hold the filter's text. The rows'
+// texts are made once: rows added since (a run delivering) get theirs here.
+void applyFilter(TableModel& model) {
+    model.Shown.clear();
+    model.Filtered = model.Filter.active();
+    if (!model.Filtered) return;
+    const size_t n = sourceCount(model);
+    std::vector<std::string>& hay = model.Filter.Hay;
+    if (hay.size() > n) hay.clear();
+    hay.reserve(n);
+    for (size_t i = hay.size(); i < n; ++i) hay.push_back(hayOf(model, i));
+    const std::string& needle = model.Filter.Needle;
+    for (size_t r = 0; r < n; ++r) {
+        const size_t i = r < model.Order.size() ? model.Order[r] : r;
+        if (hay[i].find(needle) != std::string::npos) model.Shown.push_back(i);
+    }
+}
+
+// The queue positions of the files that have no record, in queue order.
+void findUnanalysed(TableModel& model) {
+    const AnalysisSession& session = mainSession();
+    std::unordered_set<std::string> analysed;
+    for (const Meta& m : session.Records) analysed.insert(m.Path);
+    model.Unanalysed.clear();
+    for (size_t q = 0; q < session.Queue.size(); ++q)
+        if (!analysed.count(session.Queue[q])) model.Unanalysed.push_back(q);
+}
+
+// Sort, then filter: the view over the source rows.
+void applyView(TableModel& model) {
+    applySort(model);
+    applyFilter(model);
+}
+
 std::vector<size_t> selectedSources(const TableModel& model) {
     std::vector<size_t> sources;
     int r = -1;
@@ -130,15 +230,19 @@ std::vector<size_t> selectedSources(const TableModel& model) {
 
 // Orders the view again; the same files stay selected, wherever they now stand.
 void resortKeeping(TableModel& model, const std::vector<size_t>& selected) {
-    applySort(model);
+    applyView(model);
     model.Rebuilding = true;
     LVITEMW none{};
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
-    std::vector<size_t> position(model.Order.size());
-    for (size_t r = 0; r < model.Order.size(); ++r) position[model.Order[r]] = r;
+    // The filter may let other rows through now (another reading).
+    send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(rowCountOfModel()), LVSICF_NOSCROLL);
+    const size_t shown = static_cast<size_t>(rowCountOfModel());
+    std::vector<size_t> position(sourceCount(model), SIZE_MAX);
+    for (size_t r = 0; r < shown; ++r)
+        if (const size_t src = sourceOf(model, r); src < position.size()) position[src] = r;
     for (size_t src : selected) {
-        if (src >= position.size()) continue;
+        if (src >= position.size() || position[src] == SIZE_MAX) continue;
         LVITEMW on{};
         on.stateMask = LVIS_SELECTED;
         on.state = LVIS_SELECTED;
@@ -146,14 +250,23 @@ void resortKeeping(TableModel& model, const std::vector<size_t>& selected) {
     }
     model.Rebuilding = false;
     InvalidateRect(hwndList, nullptr, FALSE);
+    refreshDetail();
 }
 
 }  // namespace
 
 int rowCountOfModel() {
     const TableModel& model = mainTable();
-    const size_t n = model.Shows == TableModel::Source::Queue ? model.Queued.size() : mainSession().Records.size();
+    const size_t n = model.Filtered ? model.Shown.size() : sourceCount(model);
     return static_cast<int>(std::min<size_t>(n, INT_MAX));
+}
+
+size_t sourceRowCount() { return sourceCount(mainTable()); }
+
+void refilterTable() {
+    TableModel& model = mainTable();
+    applyFilter(model);
+    resetRows(rowCountOfModel());
 }
 
 std::string cellText(int row, int column) {
@@ -170,38 +283,59 @@ void fillDisplayInfo(NMLVDISPINFOW& info) {
     item.pszText[n] = L'\0';
 }
 
-void showQueueInTable() {
-    TableModel& model = mainTable();
-    const FileQueue& queue = mainSession().Queue;
-    model.Queued.clear();
+std::vector<TableModel::QueuedRow> queuedRowsOf(const FileQueue& queue, const std::function<void()>& each) {
+    std::vector<TableModel::QueuedRow> rows;
+    rows.reserve(queue.size());
     for (size_t i = 0; i < queue.size(); ++i) {
+        if (each) each();
         platform::FileAttr attr;
         if (!platform::fileAttr(queue[i], true, attr)) continue;
-        model.Queued.push_back({i, attr.Size, attr.Modified});
+        rows.push_back({i, attr.Size, attr.Modified});
     }
+    return rows;
+}
+
+void showQueueInTable() { showQueueRows(queuedRowsOf(mainSession().Queue)); }
+
+void showQueueRows(std::vector<TableModel::QueuedRow> rows) {
+    TableModel& model = mainTable();
+    const FileQueue& queue = mainSession().Queue;
+    model.Queued = std::move(rows);
+    model.Unanalysed.clear();
     model.Shows = TableModel::Source::Queue;
-    applySort(model);
+    model.Filter.forget();
+    applyView(model);
     resetRows(rowCountOfModel());
-    setText(hwndStatus, std::to_string(queue.size()) + " file(s) queued.");
+    setText(hwndStatus, groupThousands(queue.size()) + " file(s) queued.");
 }
 
 void showRecordsInTable() {
     TableModel& model = mainTable();
     const int shown = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
-    const bool growing = model.Shows == TableModel::Source::Records;
+    const bool growing =
+        model.Shows == TableModel::Source::Records && model.Filter.Hay.size() <= mainSession().Records.size();
+    if (!growing) model.Filter.forget();
     model.Shows = TableModel::Source::Records;
     model.Queued.clear();
-    applySort(model);
+    applyView(model);
     const int count = rowCountOfModel();
     if (growing && count >= shown && shown > 0) {
         // Only rows on screen ask for their text again; a sorted view may
         // have moved every row.
+        const bool moved = model.Sort.Column >= 0 || model.Filtered;
         send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count),
-             model.Sort.Column < 0 ? LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL : LVSICF_NOSCROLL);
-        if (model.Sort.Column >= 0) InvalidateRect(hwndList, nullptr, FALSE);
+             moved ? LVSICF_NOSCROLL : LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        if (moved) InvalidateRect(hwndList, nullptr, FALSE);
         return;
     }
     resetRows(count);
+}
+
+void showUnanalysedRows() {
+    TableModel& model = mainTable();
+    if (model.Shows != TableModel::Source::Records) return;
+    findUnanalysed(model);
+    if (!model.Unanalysed.empty()) showRecordsInTable();
 }
 
 void sortTableBy(int column) {
@@ -217,8 +351,9 @@ void setReading(Reading reading) {
     TableModel& model = mainTable();
     if (model.Text == reading) return;
     model.Text = reading;
-    // A view sorted by the Metadata column follows its new texts.
-    if (model.Sort.Column == colMetadata && model.Shows == TableModel::Source::Records)
+    // A view sorted or filtered by the Metadata column follows its new texts.
+    model.Filter.forget();
+    if ((model.Sort.Column == colMetadata || model.Filtered) && model.Shows == TableModel::Source::Records)
         resortKeeping(model, selectedSources(model));
     // The list view holds no texts: the rows on screen ask for them again.
     InvalidateRect(hwndList, nullptr, FALSE);
@@ -237,6 +372,8 @@ void removeSelectedRows() {
             if (src < model.Queued.size()) gone.insert(session.Queue[model.Queued[src].QueueIndex]);
         } else if (src < session.Records.size()) {
             gone.insert(session.Records[src].Path);
+        } else if (const std::string* p = unanalysedPath(model, src)) {
+            gone.insert(*p);
         }
     }
     std::vector<size_t> positions;
@@ -248,11 +385,13 @@ void removeSelectedRows() {
     if (model.Shows == TableModel::Source::Queue) {
         showQueueInTable();
     } else {
-        applySort(model);
+        if (!model.Unanalysed.empty()) findUnanalysed(model);
+        model.Filter.forget();
+        applyView(model);
         resetRows(rowCountOfModel());
     }
-    setText(hwndStatus, "Removed " + std::to_string(gone.size()) + " file(s) from the list; " +
-                            std::to_string(session.Queue.size()) + " remain.");
+    setText(hwndStatus, "Removed " + groupThousands(gone.size()) + " file(s) from the list; " +
+                            groupThousands(session.Queue.size()) + " remain.");
 }
 
 void clearAll() {
@@ -260,7 +399,10 @@ void clearAll() {
     TableModel& model = mainTable();
     model.Shows = TableModel::Source::Records;
     model.Queued.clear();
+    model.Unanalysed.clear();
     model.Order.clear();
+    model.Filter.forget();
+    model.Shown.clear();
     resetRows(0);
     setDetail("");
     setText(hwndStatus, "Cleared. Add files/folders or drag and drop them here.");
@@ -268,33 +410,12 @@ void clearAll() {
 
 int getSelected() { return static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
 
-void showMeta(Meta m) {
-    std::string text = "File: " + m.Name + "\r\nPath: " + m.Path + "\r\nType: " + m.Type + "\r\nMIME: " + m.MIME +
-                       "\r\nSize: " + m.Size + "\r\nModified: " + m.Modified + "\r\nStatus: " + m.Status +
-                       "\r\n\r\nMetadata:\r\n";
-    // Info is an ordered map of std::string: its keys come in byte order.
-    for (const auto& [key, value] : infoOf(m, mainTable().Text)) text += key + ": " + value + "\r\n";
-    setDetail(text);
-}
+void showMeta(const Meta& m) { setDetail(paneText(m, mainTable().Text)); }
 
 void refreshDetail() {
     const TableModel& model = mainTable();
     if (model.Rebuilding) return;
     const int row = getSelected();
-    if (row < 0 || row >= rowCountOfModel()) return;
-    const std::vector<Meta>& records = mainSession().Records;
-    const size_t i = sourceOf(model, static_cast<size_t>(row));
-    if (model.Shows == TableModel::Source::Records) {
-        showMeta(records[i]);
-        return;
-    }
-    // A queued row shows its file's record from the last run, if it has one.
-    const std::string& path = mainSession().Queue[model.Queued[i].QueueIndex];
-    const size_t hint = model.Queued[i].QueueIndex;
-    if (hint < records.size() && records[hint].Path == path) {
-        showMeta(records[hint]);
-        return;
-    }
-    const auto it = std::find_if(records.begin(), records.end(), [&](const Meta& m) { return m.Path == path; });
-    if (it != records.end()) showMeta(*it);
+    // Nothing selected, or a row without a record: the pane shows nothing.
+    if (row < 0 || row >= rowCountOfModel() || !showRecordOf(model, static_cast<size_t>(row))) setDetail("");
 }

@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "analysis/meta.h"
+#include "analysis/queue.h"
+#include "app/filter.h"
 #include "app/tablesort.h"
 #include "platform/fileattr.h"
 
@@ -25,6 +28,9 @@ struct TableModel {
     };
     Source Shows = Source::Records;
     std::vector<QueuedRow> Queued;
+    // After a cancelled run: the queue positions of the files it did not
+    // reach, shown as rows after the records.
+    std::vector<size_t> Unanalysed;
     // True while the rows are being replaced: the list view reports item
     // changes from inside that, and no row is selected then.
     bool Rebuilding = false;
@@ -33,16 +39,34 @@ struct TableModel {
     SortState Sort;
     std::vector<size_t> Order;
     // Which of a record's readings the pane, the Metadata column and the
-    // reports show: the bytes as stored, or their decoded text (View >
-    // Decoded Text). Never kept between runs of the program.
+    // reports show: the bytes as stored, or their readable values (View >
+    // Readable Values).
     Reading Text = Reading::Raw;
+    // The filter box: when it holds text, shown row r is source row Shown[r],
+    // in the view's order.
+    RowFilter Filter;
+    bool Filtered = false;
+    std::vector<size_t> Shown;
 };
 
+// The queue's rows: every queued file whose attributes can be read, in queue
+// order. Touches no window, so a background intake can call it; each() is
+// called before each file is examined.
+std::vector<TableModel::QueuedRow> queuedRowsOf(const FileQueue& queue, const std::function<void()>& each = {});
 void showQueueInTable();
+// Shows the queue with rows made by queuedRowsOf over it.
+void showQueueRows(std::vector<TableModel::QueuedRow> rows);
+// After a cancelled run: the files it did not reach join the records' rows,
+// marked as not analysed.
+void showUnanalysedRows();
 // Shows the records; when the table shows them already and they only grew
 // (a run delivering), the new rows are appended and the selection stays.
 void showRecordsInTable();
 int rowCountOfModel();
+// The rows the table would show without the filter.
+size_t sourceRowCount();
+// Applies the filter's text again over the same rows; the selection goes.
+void refilterTable();
 // The text of one cell, as the table shows it.
 std::string cellText(int row, int column);
 // LVN_GETDISPINFOW: fills the requested cell from the model.
@@ -55,7 +79,7 @@ void removeSelectedRows();
 // The first selected row (nearest the top), or -1.
 int getSelected();
 // Shows a record in the pane, in the table's reading.
-void showMeta(Meta m);
+void showMeta(const Meta& m);
 // Switches the reading; the pane and the rows on screen show it at once.
 void setReading(Reading reading);
 // Run for every change of the selection: shows the record of the selected row's file.

@@ -13,15 +13,21 @@
 #include "app/clipboard.h"
 #include "app/commands.h"
 #include "app/dpi.h"
+#include "app/filter.h"
 #include "app/font.h"
 #include "app/intake.h"
+#include "app/intakeworker.h"
 #include "app/layout.h"
 #include "app/menu.h"
 #include "app/msgbox.h"
 #include "app/msgloop.h"
 #include "app/opener.h"
+#include "app/openrows.h"
 #include "app/reports.h"
 #include "app/rowactions.h"
+#include "app/saveas.h"
+#include "app/settings.h"
+#include "app/splitter.h"
 #include "app/table.h"
 #include "winapi/winapi.h"
 
@@ -41,6 +47,7 @@ constexpr DWORD listExStyle =
 constexpr DWORD detailStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
 constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
+constexpr DWORD filterStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD mainStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
 constexpr SIZE defaultSize{1180, 720};  // outer size at 96 DPI
 // Clearing more rows than this asks first.
@@ -48,8 +55,14 @@ constexpr int clearWithoutAsking = 5;
 
 struct MainWindow {
     AnalysisSession Session;
+    // After the session: it reads the session's queue until it has stopped.
+    IntakeWorker Intake;
     TableModel Table;
     HWND Progress = nullptr;
+    HWND Filter = nullptr;
+    Splitter Split;
+    // Where the user's settings are kept; empty: nowhere (tests).
+    std::wstring SettingsKey;
     ULONGLONG LastCollect = 0;
     // The DPI the window is shown at and the message font for it; the font
     // goes with this object, after the controls (WM_NCDESTROY).
@@ -75,7 +88,7 @@ constexpr int progressWidth = 200;  // at 96 DPI
 
 // The commands that change the queue or write reports: while a run lasts
 // they would act on a queue and records that the run is still changing.
-constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV, cmdRemove};
+constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV, cmdSaveAs, cmdRemove};
 
 void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     const UINT old = mw.Dpi;
@@ -108,12 +121,19 @@ void layoutProgress(MainWindow& mw) {
                std::max(0, static_cast<int>(rc.bottom) - 6), TRUE);
 }
 
-// Switches the window between a run and the rest: the Analyze button turns
-// into Cancel, the queue commands are disabled, the progress bar shows.
-void setRunning(HWND hwnd, MainWindow& mw, bool running) {
-    setText(findChild(hwnd, cmdAnalyze), running ? "Cancel" : "Analyze Metadata");
+// The Analyze button turns into Cancel and the queue commands are disabled
+// while a run or an intake lasts.
+void setBusyButtons(HWND hwnd, bool busy) {
+    setText(findChild(hwnd, cmdAnalyze), busy ? "Cancel" : "Analyze Metadata");
     for (int id : queueCommands)
-        if (HWND button = findChild(hwnd, id)) EnableWindow(button, running ? FALSE : TRUE);
+        if (HWND button = findChild(hwnd, id)) EnableWindow(button, busy ? FALSE : TRUE);
+}
+
+bool busy(const MainWindow& mw) { return mw.Session.running() || mw.Intake.running(); }
+
+// Switches the window between a run and the rest; the progress bar shows during a run.
+void setRunning(HWND hwnd, MainWindow& mw, bool running) {
+    setBusyButtons(hwnd, running);
     if (running) {
         send(mw.Progress, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::min<size_t>(mw.Session.total(), INT_MAX)));
         layoutProgress(mw);
@@ -127,6 +147,9 @@ void setRunning(HWND hwnd, MainWindow& mw, bool running) {
 }
 
 void startAnalysis(HWND hwnd, MainWindow& mw) {
+    // The run replaces the records: the filter's texts of the old ones go.
+    mw.Table.Filter.forget();
+    mw.Table.Unanalysed.clear();
     // Workers only post; the window thread collects what they made.
     mw.Session.start([hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); });
     mw.LastCollect = GetTickCount64();
@@ -137,21 +160,26 @@ void collectRecords(HWND hwnd, MainWindow& mw) {
     if (!mw.Session.running()) return;
     mw.LastCollect = GetTickCount64();
     // The end status is set by the session through OnStatus.
-    if (mw.Session.collect()) setRunning(hwnd, mw, false);
+    if (mw.Session.collect()) {
+        setRunning(hwnd, mw, false);
+        showUnanalysedRows();
+    }
 }
 
 void runCommand(HWND hwnd, int id, bool fromShortcut) {
     MainWindow* mw = windowOf(hwnd);
     if (!mw) return;
-    if (mw->Session.running()) {
+    if (busy(*mw)) {
         if (id == cmdAnalyze || id == cmdCancel) {
             mw->Session.cancel();
+            mw->Intake.cancel();
             return;
         }
         if (std::find(std::begin(queueCommands), std::end(queueCommands), id) != std::end(queueCommands)) return;
     }
-    // Shortcuts of editing keys belong to the pane while it has the focus.
-    const bool inPane = fromShortcut && GetFocus() == hwndDetail;
+    // Shortcuts of editing keys belong to the pane or the filter box while it has the focus.
+    HWND focus = GetFocus();
+    const bool inPane = fromShortcut && focus && (focus == hwndDetail || focus == mw->Filter);
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
@@ -159,18 +187,19 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdClear: {
         const auto rows = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
-            messageBox(hwnd, "Remove all " + std::to_string(rows) + " entries from the list?", "Clear",
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            messageBox(hwnd, "Remove all " + groupThousands(static_cast<size_t>(rows)) + " entries from the list?",
+                       "Clear", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             break;
         clearAll();
         break;
     }
     case cmdReportTXT: reportTXT(); break;
     case cmdSaveCSV: reportCSV(); break;
+    case cmdSaveAs: saveReportAs(hwnd); break;
     case cmdExit: send(hwnd, WM_CLOSE, 0, 0); break;
     case cmdCopy:
         if (inPane)
-            send(hwndDetail, WM_COPY, 0, 0);
+            send(focus, WM_COPY, 0, 0);
         else if (hasSelection())
             putOnClipboard(hwnd, selectionAsText(hwndList));
         break;
@@ -179,26 +208,26 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         break;
     case cmdSelectAll:
         if (inPane)
-            send(hwndDetail, EM_SETSEL, 0, -1);
+            send(focus, EM_SETSEL, 0, -1);
         else
             selectAllRows(hwndList);
         break;
     case cmdRemove:
         if (!inPane) removeSelectedRows();
         break;
-    case cmdOpen:
-        if (const int row = activeRow(hwndList); row >= 0) openPath(cellText(hwndList, row, pathColumn));
-        break;
-    case cmdOpenFolder:
-        if (const int row = activeRow(hwndList); row >= 0) showInFolder(cellText(hwndList, row, pathColumn));
-        break;
-    case cmdDecodedText: {
+    case cmdOpen: openSelectedRows(hwnd, hwndList); break;
+    case cmdOpenFolder: showSelectedRowsInFolders(hwnd, hwndList); break;
+    case cmdReadableValues: {
         const bool decoded = mw->Table.Text != Reading::Decoded;
         setReading(decoded ? Reading::Decoded : Reading::Raw);
-        checkMenuEntry(GetMenu(hwnd), cmdDecodedText, decoded);
+        checkMenuEntry(GetMenu(hwnd), cmdReadableValues, decoded);
         break;
     }
     case cmdAbout: showAbout(hwnd); break;
+    case cmdGuide: showGuide(hwnd); break;
+    case cmdFind: focusFilter(); break;
+    case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
+    case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
     default: break;
     }
 }
@@ -216,9 +245,42 @@ void showRowMenu(HWND hwnd, LPARAM lp) {
         ClientToScreen(hwndList, &at);
     }
     HMENU menu = createRowMenu();
-    updateMenu(menu, analysisRunning(), hasSelection());
+    updateMenu(menu, windowBusy(), hasSelection());
     TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
     DestroyMenu(menu);
+}
+
+// The settings of the last session, onto the new window: the pane, the
+// columns, the sort, the reading and the window's place.
+void restoreSettings(HWND hwnd, MainWindow& mw) {
+    const WindowSettings s = loadSettings(mw.SettingsKey);
+    mw.Split.Pane = s.PaneHeight;
+    applyColumns(hwndList, s, mw.Dpi);
+    if (s.SortColumn >= 0) {
+        mw.Table.Sort = {s.SortColumn, s.SortDescending};
+        showSortArrow(hwndList, mw.Table.Sort);
+    }
+    if (s.Readable) {
+        setReading(Reading::Decoded);
+        checkMenuEntry(GetMenu(hwnd), cmdReadableValues, true);
+    }
+    if (s.Placement)
+        if (const auto wp = visiblePlacement(*s.Placement)) SetWindowPlacement(hwnd, &*wp);
+    resize(hwnd);
+}
+
+void keepSettings(HWND hwnd, const MainWindow& mw) {
+    if (mw.SettingsKey.empty()) return;
+    WindowSettings s;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    if (GetWindowPlacement(hwnd, &wp)) s.Placement = wp;
+    readColumns(hwndList, s, mw.Dpi);
+    s.SortColumn = mw.Table.Sort.Column;
+    s.SortDescending = mw.Table.Sort.Descending;
+    s.PaneHeight = mw.Split.Pane;
+    s.Readable = mw.Table.Text == Reading::Decoded;
+    saveSettings(mw.SettingsKey, s);
 }
 
 LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
@@ -238,6 +300,7 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
     if (hdr && hdr->hwndFrom == hwndList && hwndList) {
         switch (hdr->code) {
         case LVN_COLUMNCLICK: sortTableBy(reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
+        case LVN_ODFINDITEMW: return findRowByName(*reinterpret_cast<const NMLVFINDITEMW*>(lp));
         case NM_DBLCLK:
             if (reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem >= 0) runCommand(hwnd, cmdOpen, false);
             break;
@@ -257,6 +320,8 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (MainWindow* mw = windowOf(hwnd); mw && splitterMouse(hwnd, mw->Split, mw->Dpi, msg, wp, lp))
+        return msg == WM_SETCURSOR ? TRUE : 0;
     switch (msg) {
     case WM_NCCREATE:
         if (auto* owner =
@@ -266,12 +331,16 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CREATE: buildUI(hwnd); return 0;
     case WM_DESTROY:
         if (MainWindow* mw = windowOf(hwnd)) {
+            // The controls are still there to read.
+            keepSettings(hwnd, *mw);
             // The session outlives the controls for a moment: it must not
             // report to them, and its workers stop after their current file.
             mw->Session.OnRecordsChanged = nullptr;
             mw->Session.OnStatus = nullptr;
             mw->Session.cancel();
+            mw->Intake.cancel();
             KillTimer(hwnd, progressTimer);
+            KillTimer(hwnd, intakeTimer);
         }
         PostQuitMessage(0);
         return 0;
@@ -297,7 +366,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         resize(hwnd);
         return 0;
     }
-    case WM_INITMENU: updateMenu(reinterpret_cast<HMENU>(wp), analysisRunning(), hasSelection()); return 0;
+    case WM_INITMENU: updateMenu(reinterpret_cast<HMENU>(wp), windowBusy(), hasSelection()); return 0;
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wp) == hwndList) {
             showRowMenu(hwnd, lp);
@@ -325,16 +394,22 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             runCommand(hwnd, cmdOpen, false);
             return 0;
         }
+        if (LOWORD(wp) == idFilter) {
+            if (HIWORD(wp) == EN_CHANGE) setFilterText(getText(reinterpret_cast<HWND>(lp)));
+            return 0;
+        }
         runCommand(hwnd, LOWORD(wp), HIWORD(wp) == 1 && lp == 0);
         return 0;
     case WM_DROPFILES:
-        if (analysisRunning()) {
-            DragFinish(reinterpret_cast<HDROP>(wp));  // refused: the queue is being analysed
+        if (windowBusy()) {
+            DragFinish(reinterpret_cast<HDROP>(wp));  // refused: the queue is being analysed or filled
             return 0;
         }
-        handleDrop(reinterpret_cast<HDROP>(wp));
+        handleDrop(hwnd, reinterpret_cast<HDROP>(wp));
         return 0;
+    case msgIntakeDone: finishIntake(hwnd); return 0;
     case WM_TIMER:
+        if (wp == intakeTimer) showIntakeProgress();
         if (wp == progressTimer) {
             if (MainWindow* mw = windowOf(hwnd); mw && mw->Session.running()) {
                 collectRecords(hwnd, *mw);
@@ -373,6 +448,9 @@ void buildUI(HWND hwnd) {
     const UINT dpi = dpiOf(hwnd);
     if (mw) mw->Dpi = dpi;
     for (const ButtonDef& b : buttonDefs) createButton(hwnd, b.Title, b.Id);
+    // After the buttons and before the table in the Tab order.
+    HWND filter = create(hwnd, "EDIT", "", filterStyle, WS_EX_CLIENTEDGE, 0, 0, 0, 0, idFilter);
+    send(filter, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Filter (Ctrl+F)"));
 
     hwndList = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
     send(hwndList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
@@ -395,6 +473,7 @@ void buildUI(HWND hwnd) {
     if (mw) {
         applyDpi(hwnd, *mw, dpi);
         mw->Progress = progress;
+        mw->Filter = filter;
         mw->Session.OnRecordsChanged = showRecordsInTable;
         mw->Session.OnStatus = [](const std::string& s) { setText(hwndStatus, s); };
     }
@@ -419,18 +498,21 @@ void fitColumnsToTable(HWND hwnd) {
 void resize(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    const Layout l = layoutFor(rc.right - rc.left, rc.bottom - rc.top, dpiOfWindow(hwnd));
+    const MainWindow* mw = windowOf(hwnd);
+    const Layout l =
+        layoutFor(rc.right - rc.left, rc.bottom - rc.top, dpiOfWindow(hwnd), mw ? mw->Split.Pane : defaultPaneHeight);
     const auto move = [](HWND h, const RECT& r) {
         MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     };
     for (int i = 0; i < buttonCount; ++i) move(findChild(hwnd, buttonDefs[i].Id), l.Buttons[i]);
+    if (mw) move(mw->Filter, l.Filter);
     move(hwndList, l.List);
     move(hwndDetail, l.Detail);
     move(hwndStatus, l.Status);
-    if (MainWindow* mw = windowOf(hwnd)) layoutProgress(*mw);
+    if (MainWindow* w = windowOf(hwnd)) layoutProgress(*w);
 }
 
-HWND createMainWindow(HINSTANCE instance) {
+HWND createMainWindow(HINSTANCE instance, const std::wstring& store) {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
                              ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
@@ -455,6 +537,7 @@ HWND createMainWindow(HINSTANCE instance) {
     // The window takes the state over in WM_NCCREATE and frees it in
     // WM_NCDESTROY; a window that never got that far leaves it here.
     auto state = std::make_unique<MainWindow>();
+    state->SettingsKey = store;
     HWND hwnd = CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, defaultSize.cx,
                                 defaultSize.cy, nullptr, createMenuBar(), instance, &state);
     if (hwnd && dpiOfWindow(hwnd) != baseDpi) {
@@ -467,7 +550,10 @@ HWND createMainWindow(HINSTANCE instance) {
         const int cy = std::min(scaled(defaultSize.cy, dpi), static_cast<int>(mi.rcWork.bottom - mi.rcWork.top));
         SetWindowPos(hwnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (hwnd) fitColumnsToTable(hwnd);
+    if (hwnd) {
+        fitColumnsToTable(hwnd);
+        if (MainWindow* mw = windowOf(hwnd)) restoreSettings(hwnd, *mw);
+    }
     return hwnd;
 }
 
@@ -482,9 +568,26 @@ bool analysisRunning() {
     return mw && mw->Session.running();
 }
 
+IntakeWorker& mainIntake() { return windowOf(hwndMain)->Intake; }
+
+HWND filterBox() {
+    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
+    return mw ? mw->Filter : nullptr;
+}
+
+bool windowBusy() {
+    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
+    return mw && busy(*mw);
+}
+
+void showBusy(HWND hwnd, bool on) { setBusyButtons(hwnd, on); }
+
 bool handleWindowKey(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE || !analysisRunning()) return false;
+    // While a run or an intake lasts, Esc cancels it even in the filter box.
+    if (!windowBusy()) return filterKey(msg);
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
     if (msg.hwnd != hwndMain && !IsChild(hwndMain, msg.hwnd)) return false;
     mainSession().cancel();
+    mainIntake().cancel();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class AnalysisSession;
+class IntakeWorker;
 struct TableModel;
 
 // Control identifiers; the buttons' commands carry them in WM_COMMAND.
@@ -17,6 +18,7 @@ enum : int {
     idList = 2001,
     idDetail = 2002,
     idStatus = 2003,
+    idFilter = 2004,
 };
 
 // Posted by the analysis workers: records are ready to collect, or the run ended.
@@ -40,8 +42,10 @@ HWND createButton(HWND parent, const std::string& title, int id);
 // Makes the list-view class available, registers the window class (once per
 // process) and creates the main window with its controls, exactly as the
 // program does at start; null on failure. Tests use it to drive the real
-// window in-process.
-HWND createMainWindow(HINSTANCE instance);
+// window in-process. The settings are read from the registry key store
+// under HKEY_CURRENT_USER and kept there when the window closes; without
+// one the window starts with the defaults and keeps nothing.
+HWND createMainWindow(HINSTANCE instance, const std::wstring& store = {});
 
 // The main window's own state, reached through the window: its session (the
 // queue, the last run's records, the run under way) and what its table shows.
@@ -49,7 +53,14 @@ AnalysisSession& sessionOf(HWND hwnd);
 AnalysisSession& mainSession();
 TableModel& mainTable();
 bool analysisRunning();
+IntakeWorker& mainIntake();
+// The filter box above the table.
+HWND filterBox();
+// A run or an intake is under way: the queue must not change.
+bool windowBusy();
+// Disables the queue commands and turns Analyze into Cancel, or back.
+void showBusy(HWND hwnd, bool on);
 
 // For the message loop, before a message is dispatched: Esc anywhere in the
-// window cancels a run. True when the message was used up.
+// window cancels a run or an intake. True when the message was used up.
 bool handleWindowKey(const MSG& msg);

@@ -11,6 +11,7 @@
 #include "analysis/meta.h"
 #include "analysis/session.h"
 #include "analysis/version.h"
+#include "app/about.h"
 #include "app/commands.h"
 #include "app/intake.h"
 #include "app/menu.h"
@@ -19,6 +20,7 @@
 #include "app/reports.h"
 #include "app/window.h"
 #include "platform/text.h"
+#include "platform/widepath_win.h"
 #include "support/fixtures.h"
 #include "win/support/window.h"
 #include "winapi/winapi.h"
@@ -125,17 +127,23 @@ TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
           {0, L""},
           {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
           {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
+          {cmdSaveAs, L"Save Report &As...\tCtrl+Shift+S"},
           {0, L""},
           {cmdExit, L"E&xit\tAlt+F4"}}},
         {L"&Edit",
          {{cmdCopy, L"&Copy\tCtrl+C"},
           {cmdSelectAll, L"Select &All\tCtrl+A"},
+          {cmdFind, L"&Filter\tCtrl+F"},
           {0, L""},
           {cmdRemove, L"&Remove from List\tDel"},
           {cmdClear, L"C&lear"}}},
-        {L"&View", {{cmdDecodedText, L"&Decoded Text"}}},
+        {L"&View",
+         {{cmdReadableValues, L"&Readable Values"},
+          {0, L""},
+          {cmdLargerPane, L"&Larger Pane\tCtrl+Shift+Up"},
+          {cmdSmallerPane, L"&Smaller Pane\tCtrl+Shift+Down"}}},
         {L"&Analysis", {{cmdAnalyze, L"&Analyze Metadata\tF5"}, {cmdCancel, L"&Cancel\tEsc"}}},
-        {L"&Help", {{cmdAbout, L"&About Quorvath Metadata Analyzer"}}},
+        {L"&Help", {{cmdGuide, L"&User's Guide\tF1"}, {cmdAbout, L"&About Quorvath Metadata Analyzer"}}},
     };
     ASSERT_EQ(GetMenuItemCount(bar), 5);
     for (int m = 0; m < 5; ++m) {
@@ -165,16 +173,27 @@ TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
         bool Ctrl, Shift;
         int Id;
     } keys[] = {
-        {"Ctrl+O", 'O', true, false, cmdAddFiles},  {"Ctrl+Shift+O", 'O', true, true, cmdAddFolder},
-        {"Ctrl+T", 'T', true, false, cmdReportTXT}, {"Ctrl+S", 'S', true, false, cmdSaveCSV},
-        {"F5", VK_F5, false, false, cmdAnalyze},    {"Ctrl+A", 'A', true, false, cmdSelectAll},
-        {"Ctrl+C", 'C', true, false, cmdCopy},      {"Del", VK_DELETE, false, false, cmdRemove},
+        {"Ctrl+O", 'O', true, false, cmdAddFiles},
+        {"Ctrl+Shift+O", 'O', true, true, cmdAddFolder},
+        {"Ctrl+T", 'T', true, false, cmdReportTXT},
+        {"Ctrl+S", 'S', true, false, cmdSaveCSV},
+        {"F5", VK_F5, false, false, cmdAnalyze},
+        {"Ctrl+A", 'A', true, false, cmdSelectAll},
+        {"Ctrl+C", 'C', true, false, cmdCopy},
+        {"Del", VK_DELETE, false, false, cmdRemove},
+        {"Ctrl+F", 'F', true, false, cmdFind},
+        {"F1", VK_F1, false, false, cmdGuide},
+        {"Ctrl+Shift+S", 'S', true, true, cmdSaveAs},
+        {"Ctrl+Shift+Up", VK_UP, true, true, cmdLargerPane},
+        {"Ctrl+Shift+Down", VK_DOWN, true, true, cmdSmallerPane},
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.Name);
         SetFocus(hwndList);
         received.clear();
         EXPECT_TRUE(press(k.Vk, k.Ctrl, k.Shift));
+        // The filter box reports taking the focus (Ctrl+F) to its parent too.
+        std::erase_if(received, [](const auto& r) { return r.first == idFilter; });
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0], std::make_pair(k.Id, 1));
         if (k.Id == cmdAnalyze) {
@@ -205,6 +224,27 @@ TEST_F(Commands, ReportShortcutsBeforeARunSayWhyNothingIsSaved) {
     }
 }
 
+TEST_F(Commands, TheGuideBesideTheProgramIsOpenedOrItsPlaceNamed) {
+    std::vector<std::string> opened;
+    static std::vector<std::string>* record = nullptr;
+    record = &opened;
+    openPath = [](const std::string& p) { record->push_back(p); };
+    const std::string guide = guidePath();
+    ASSERT_TRUE(guide.ends_with("\\README.txt")) << guide;
+    DeleteFileW(platform::toWide(guide).c_str());
+    send(hwnd, WM_COMMAND, MAKEWPARAM(cmdGuide, 0), 0);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_NE(shownBoxes[0].second.find(guide), std::string::npos) << shownBoxes[0].second;
+    EXPECT_TRUE(opened.empty());
+
+    fixtures::writeFile(guide, "guide");
+    send(hwnd, WM_COMMAND, MAKEWPARAM(cmdGuide, 0), 0);
+    DeleteFileW(platform::toWide(guide).c_str());
+    openPath = shellOpenPath;
+    EXPECT_EQ(opened, std::vector<std::string>{guide});
+    EXPECT_EQ(shownBoxes.size(), 1u);
+}
+
 TEST_F(Commands, ExitClosesTheWindowAndAboutNamesVersionAndLicences) {
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdAbout, 0), 0);
     ASSERT_EQ(shownBoxes.size(), 1u);
@@ -220,13 +260,14 @@ TEST_F(Commands, ExitClosesTheWindowAndAboutNamesVersionAndLicences) {
     hwnd = nullptr;
 }
 
-TEST_F(Commands, TabAndShiftTabMoveThroughButtonsTableAndPane) {
+TEST_F(Commands, TabAndShiftTabMoveThroughButtonsFilterTableAndPane) {
     const std::vector<HWND> order = {findChild(hwnd, cmdAddFiles),
                                      findChild(hwnd, cmdAddFolder),
                                      findChild(hwnd, cmdAnalyze),
                                      findChild(hwnd, cmdClear),
                                      findChild(hwnd, cmdReportTXT),
                                      findChild(hwnd, cmdSaveCSV),
+                                     filterBox(),
                                      hwndList,
                                      hwndDetail};
     SetFocus(order[0]);
@@ -240,7 +281,7 @@ TEST_F(Commands, TabAndShiftTabMoveThroughButtonsTableAndPane) {
     EXPECT_TRUE(press(VK_TAB, false, true));
     EXPECT_EQ(GetFocus(), hwndList);
     EXPECT_TRUE(press(VK_TAB, false, true));
-    EXPECT_EQ(GetFocus(), order[5]);
+    EXPECT_EQ(GetFocus(), order[6]);
 }
 
 TEST_F(Commands, EnterPressesTheFocusedButton) {

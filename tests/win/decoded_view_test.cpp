@@ -1,4 +1,4 @@
-// View > Decoded Text in the real window: the pane, the Metadata column and
+// View > Readable Values in the real window: the pane, the Metadata column and
 // the reports switch between the stored bytes and their decoded text.
 #include <windows.h>
 #include <commctrl.h>
@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override { fixtures::closeMainWindow(hwnd); }
     void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
-    bool checked() const { return (GetMenuState(GetMenu(hwnd), cmdDecodedText, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+    bool checked() const { return (GetMenuState(GetMenu(hwnd), cmdReadableValues, MF_BYCOMMAND) & MF_CHECKED) != 0; }
     static std::string contentOf(const std::string& path) {
         const Bytes b = fixtures::readFile(path);
         return std::string(b.begin(), b.end());
@@ -76,30 +76,30 @@ TEST_F(DecodedView, SwitchingChangesThePaneAndTheMetadataCellAndBack) {
     EXPECT_EQ(rawPane.find(title), std::string::npos);
     EXPECT_EQ(rawCell.find(title), std::string::npos);
 
-    command(cmdDecodedText);
+    command(cmdReadableValues);
     EXPECT_TRUE(checked());
     EXPECT_NE(getText(hwndDetail).find("\r\nTitle: " + title + "\r\n"), std::string::npos) << getText(hwndDetail);
     EXPECT_EQ(fixtures::cell(0, metadataColumn), "Title=" + title);
 
-    command(cmdDecodedText);
+    command(cmdReadableValues);
     EXPECT_FALSE(checked());
     EXPECT_EQ(getText(hwndDetail), rawPane);
     EXPECT_EQ(fixtures::cell(0, metadataColumn), rawCell);
 }
 
 TEST_F(DecodedView, ReportsSavedMeanwhileHoldTheDecodedTitleAndSaySo) {
-    command(cmdDecodedText);
+    command(cmdReadableValues);
     command(cmdReportTXT);
     ASSERT_EQ(opened.size(), 1u) << getText(hwndStatus);
-    EXPECT_TRUE(getText(hwndStatus).ends_with(".txt (decoded text)")) << getText(hwndStatus);
+    EXPECT_TRUE(getText(hwndStatus).ends_with(".txt (readable values)")) << getText(hwndStatus);
     EXPECT_NE(contentOf(opened[0]).find("Title: " + title + "\n"), std::string::npos);
     command(cmdSaveCSV);
     ASSERT_EQ(opened.size(), 2u) << getText(hwndStatus);
-    EXPECT_TRUE(getText(hwndStatus).ends_with(".csv (decoded text)")) << getText(hwndStatus);
+    EXPECT_TRUE(getText(hwndStatus).ends_with(".csv (readable values)")) << getText(hwndStatus);
     EXPECT_NE(contentOf(opened[1]).find("Title=" + title), std::string::npos);
 
     // Off again: the raw reading, and the status line as before.
-    command(cmdDecodedText);
+    command(cmdReadableValues);
     command(cmdReportTXT);
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_TRUE(getText(hwndStatus).ends_with(".txt")) << getText(hwndStatus);

@@ -142,6 +142,7 @@ protected:
         ASSERT_NE(timer, 0u);
         send(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         KillTimer(nullptr, timer);
+        ASSERT_TRUE(fixtures::waitForIntake());
         EXPECT_TRUE(answer.Seen) << "no dialog titled as expected";
         EXPECT_TRUE(openWindows().empty()) << "a window of the dialog stayed open";
     }
@@ -193,6 +194,31 @@ TEST_F(SystemDialogs, CancellingEitherDialogQueuesNothing) {
         EXPECT_EQ(rowCount(), c.Rows);
         EXPECT_EQ(status(), c.Status);
     }
+}
+
+// Where the PowerShell host ends with a failure (a locked-down policy) or
+// cannot be started, the system's dialog comes instead.
+TEST_F(SystemDialogs, AFailingOrMissingHostGivesWayToTheSystemDialog) {
+    wchar_t self[MAX_PATH];
+    const std::wstring exe(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    const std::wstring standIn = exe.substr(0, exe.find_last_of(L'\\')) + L"\\fake_powershell.exe";
+    CreateDirectoryW(toWide(dir.path("bin")).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(standIn.c_str(), toWide(dir.path("bin\\powershell.exe")).c_str(), FALSE));
+    wchar_t saved[32768];
+    const DWORD n = GetEnvironmentVariableW(L"PATH", saved, 32768);
+    SetEnvironmentVariableW(L"PATH", toWide(dir.path("bin")).c_str());
+    SetEnvironmentVariableW(L"STANDIN_EXIT", L"1");
+    dialogHost = DialogHost::PowerShellThenSystem;
+
+    answered(cmdAddFiles, filesTitle, dir.path("one.txt"));
+    EXPECT_EQ(fixtures::queue().paths(), std::vector<std::string>{dir.path("one.txt")});
+
+    SetEnvironmentVariableW(L"PATH", toWide(dir.path("nowhere")).c_str());
+    answered(cmdAddFolder, folderTitle, dir.path("tree"));
+    EXPECT_EQ(fixtures::queue().size(), 3u);
+
+    SetEnvironmentVariableW(L"PATH", n > 0 && n < 32768 ? saved : nullptr);
+    SetEnvironmentVariableW(L"STANDIN_EXIT", nullptr);
 }
 
 TEST_F(SystemDialogs, UnderWineTheAutomaticChoiceShowsTheSystemDialog) {

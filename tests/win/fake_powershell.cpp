@@ -5,6 +5,7 @@
 //   STANDIN_STDERR  number of bytes to write on standard error, interleaved
 //                   with the output so that both pipes fill at once
 //   STANDIN_EXIT    exit status
+//   STANDIN_SLEEP   milliseconds to wait before ending, as a user would with a dialog
 #include <windows.h>
 #include <shellapi.h>
 
@@ -82,5 +83,6 @@ int main() {
         writeAll(se, noise.data(), e);
         errLeft -= e;
     }
+    Sleep(static_cast<DWORD>(std::wcstoul(env(L"STANDIN_SLEEP").c_str(), nullptr, 10)));
     return std::wcstol(env(L"STANDIN_EXIT").c_str(), nullptr, 10);
 }

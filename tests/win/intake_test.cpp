@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/analyze.h"
@@ -87,7 +89,8 @@ protected:
     void TearDown() override {
         SetCurrentDirectoryW(savedFolder.c_str());
         SetEnvironmentVariableW(L"PATH", savedPath.c_str());
-        for (const wchar_t* name : {L"STANDIN_LOG", L"STANDIN_STDOUT", L"STANDIN_STDERR", L"STANDIN_EXIT"})
+        for (const wchar_t* name :
+             {L"STANDIN_LOG", L"STANDIN_STDOUT", L"STANDIN_STDERR", L"STANDIN_EXIT", L"STANDIN_SLEEP"})
             SetEnvironmentVariableW(name, nullptr);
     }
 
@@ -135,7 +138,10 @@ protected:
         fixtures::closeMainWindow(hwnd);
         StandIn::TearDown();
     }
-    void command(int id) { send(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    void command(int id) {
+        send(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        ASSERT_TRUE(fixtures::waitForIntake());
+    }
     std::string status() const { return getText(hwndStatus); }
     std::vector<std::string> queued() const { return fixtures::queue().paths(); }
 
@@ -229,6 +235,35 @@ TEST_F(ExecPowerShell, HostComesFromAbsolutePathEntriesAndNeverFromTheCurrentFol
             EXPECT_FALSE(exists(log())) << c.Name << ": a host ran";
         }
     }
+}
+
+TEST_F(IntakeWindow, WhileTheHostRunsTheWindowIsDisabledYetAnswersAndPaints) {
+    prints("C:\\x.txt\r\n");
+    SetEnvironmentVariableW(L"STANDIN_SLEEP", L"1500");
+    // A probe from another thread, as the system's own checks for a hung window come.
+    std::atomic<bool> answered{false}, disabled{false};
+    std::thread probe([&] {
+        Sleep(500);
+        disabled = IsWindowEnabled(hwnd) == FALSE;
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 700, &result) != 0;
+    });
+    // A message posted meanwhile is dispatched during the wait, not after it.
+    static bool dispatched = false;
+    dispatched = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { dispatched = true; });
+    std::string out;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(execPowerShell("x", out, hwnd), ExecResult::Ok);
+    const bool dispatchedDuring = dispatched;
+    KillTimer(nullptr, timer);
+    probe.join();
+    EXPECT_GE(GetTickCount64() - start, 1400u);
+    EXPECT_EQ(out, "C:\\x.txt");
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(dispatchedDuring);
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
 }
 
 TEST_F(IntakeWindow, AddFilesPassesItsScriptAndQueuesEveryPrintedLineTrimmed) {
@@ -346,6 +381,7 @@ TEST_F(IntakeWindow, DropQueuesNamesInShellOrderAndWalksEachFolderInByteOrder) {
         dir.path("QUEUED.txt"),
     };
     send(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(dropped)), 0);
+    ASSERT_TRUE(fixtures::waitForIntake());
 
     EXPECT_EQ(queued(), (std::vector<std::string>{dir.path("queued.txt"), dir.path(unicodeName), tree + "\\C.txt",
                                                   tree + "\\a\\x.txt", tree + "\\b.txt", dir.path("gone.txt"),

@@ -171,7 +171,7 @@ TEST_F(AnalysisRun, WindowAnswersThroughoutAndShowsProgressInQueueOrder) {
     // Only a window that stopped answering breaks this; the figure is printed above.
     EXPECT_LT(longest, 1500.0);
 
-    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3000 file(s).");
+    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3,000 file(s).");
     EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
     EXPECT_TRUE(buttonsEnabled(true));
     ASSERT_EQ(fixtures::rowCount(), treeSize);
@@ -203,11 +203,31 @@ TEST_F(AnalysisRun, CancelByButtonOrEscapeKeepsTheAnalysedPrefix) {
         EXPECT_LT(kept, static_cast<size_t>(treeSize));
         expectQueuePrefix();
         EXPECT_EQ(fixtures::queue().size(), static_cast<size_t>(treeSize)) << "the rest stays queued";
-        EXPECT_EQ(fixtures::rowCount(), static_cast<int>(kept));
+        // Every queued file keeps its row: the analysed ones with their
+        // records, the rest marked as not analysed.
+        EXPECT_EQ(fixtures::rowCount(), treeSize);
+        EXPECT_NE(fixtures::cell(static_cast<int>(kept) - 1, 7), "Not analyzed");
+        EXPECT_EQ(fixtures::cell(static_cast<int>(kept), 1), fixtures::queue()[kept]);
+        EXPECT_EQ(fixtures::cell(static_cast<int>(kept), 6), "Not analyzed");
+        EXPECT_EQ(fixtures::cell(static_cast<int>(kept), 7), "Not analyzed");
+        EXPECT_EQ(fixtures::cell(treeSize - 1, 1), fixtures::queue()[treeSize - 1]);
         EXPECT_EQ(getText(hwndStatus), "Analysis cancelled: " + groupThousands(kept) + " of 3,000 file(s).");
         EXPECT_TRUE(buttonsEnabled(true));
         EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
     }
+}
+
+TEST_F(AnalysisRun, AnalyzeAfterACancelRunsTheWholeQueue) {
+    slowFiles();
+    command(cmdAnalyze);
+    ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 50; }));
+    command(cmdAnalyze);  // Cancel
+    ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }, 10s));
+    mainSession().Analyzer = analyzeFile;
+    ASSERT_TRUE(fixtures::analyzeAndWait());
+    EXPECT_EQ(fixtures::records().size(), static_cast<size_t>(treeSize));
+    EXPECT_EQ(fixtures::rowCount(), treeSize);
+    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3,000 file(s).");
 }
 
 TEST_F(AnalysisRun, QueueCommandsAndDropsWaitForTheRunToEnd) {

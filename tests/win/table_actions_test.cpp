@@ -155,7 +155,8 @@ protected:
 
 TEST_F(TableActions, HeaderClicksSortByValueAndASecondClickReverses) {
     analyzeFixture();
-    const std::vector<Meta> before = fixtures::records();
+    // A copy: the records as they were, to compare with after the sorts.
+    const std::vector<Meta> before = fixtures::records();  // NOLINT(performance-unnecessary-copy-initialization)
     const struct {
         int Column;
         std::vector<std::string> Up;  // File Name column, ascending
@@ -292,6 +293,34 @@ TEST_F(TableActions, OpenAndOpenContainingFolderCallTheOpenerWithTheRowsPath) {
     dbl.iItem = -1;
     send(hwnd, WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&dbl));
     EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(TableActions, OpenActsOnEverySelectedRowAndAsksAboveTen) {
+    for (int i = 0; i < 12; ++i) fixtures::writeFile(dir.path("f" + std::to_string(10 + i) + ".txt"), "x");
+    fixtures::writeFile(dir.path("sub/g.txt"), "x");
+    addPath(fixtures::queue(), dir.path());
+    showQueueInTable();
+    ASSERT_EQ(rowCount(), 13);
+    // f10, f11 and sub\g: three files, two folders.
+    selectOnly({0, 1, 12});
+    command(cmdOpen);
+    EXPECT_EQ(opened, (std::vector<std::string>{pathOf("f10.txt"), pathOf("f11.txt"), pathOf("sub\\g.txt")}));
+    command(cmdOpenFolder);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].second, "/select,\"" + pathOf("f10.txt") + "\"");
+    EXPECT_EQ(started[1].second, "/select,\"" + pathOf("sub\\g.txt") + "\"");
+    EXPECT_TRUE(asked.empty());
+
+    // Eleven files: asked first, and a No opens nothing.
+    opened.clear();
+    selectOnly({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    answer = IDNO;
+    command(cmdOpen);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(opened.empty());
+    answer = IDYES;
+    command(cmdOpen);
+    EXPECT_EQ(opened.size(), 11u);
 }
 
 // Records the context menu's entries as it opens and closes it again.

@@ -59,7 +59,7 @@ protected:
     void expectLayout(int scale) {
         RECT client;
         GetClientRect(hwnd, &client);
-        const int width = std::max<int>(client.right, 820 * scale);
+        const int width = std::max<int>(client.right, 980 * scale);
         const int height = std::max<int>(client.bottom, 380 * scale);
         const int lefts[] = {10, 150, 290, 450, 550, 720};
         const int widths[] = {130, 130, 150, 90, 160, 90};
@@ -75,6 +75,7 @@ protected:
             HWND H;
             int X, Y, W, Hgt;
         } followers[] = {
+            {filterBox(), 820 * scale, 17 * scale, width - 830 * scale, 24 * scale},
             {hwndList, 10 * scale, 60 * scale, width - 20 * scale, height - 280 * scale},
             {hwndDetail, 10 * scale, height - 210 * scale, width - 20 * scale, 170 * scale},
             {hwndStatus, 10 * scale, height - 35 * scale, width - 20 * scale, 25 * scale},
@@ -96,7 +97,7 @@ TEST_F(WindowLook, EveryControlUsesTheSystemsMessageFontOwnedByTheWindow) {
     ncm.cbSize = sizeof(ncm);
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0));
     const std::vector<HWND> controls = children(hwnd);
-    ASSERT_EQ(controls.size(), 9u);
+    ASSERT_EQ(controls.size(), 10u);
     const HFONT font = reinterpret_cast<HFONT>(send(controls[0], WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr) << "no font: the bold System font";
     HWND header = reinterpret_cast<HWND>(send(hwndList, LVM_GETHEADER, 0, 0));
@@ -171,7 +172,7 @@ TEST_F(WindowLook, TheWindowCannotBeMadeSmallerThanItsControlsNeed) {
     SetWindowPos(hwnd, nullptr, 0, 0, 160, 200, SWP_NOMOVE | SWP_NOZORDER);
     RECT client;
     GetClientRect(hwnd, &client);
-    EXPECT_EQ(client.right, 820);
+    EXPECT_EQ(client.right, 980);
     EXPECT_EQ(client.bottom, 380);
     expectLayout(1);
     // Every control inside the client area and apart from the others.
@@ -192,7 +193,7 @@ TEST_F(WindowLook, TheWindowCannotBeMadeSmallerThanItsControlsNeed) {
     MINMAXINFO mmi{};
     moveToDpi(hwnd, 192, {0, 0, 1700, 800});
     send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    const SIZE outer = outerSize(1640, 760, GetWindowLongW(hwnd, GWL_STYLE), true, 0, 192);
+    const SIZE outer = outerSize(1960, 760, GetWindowLongW(hwnd, GWL_STYLE), true, 0, 192);
     EXPECT_EQ(mmi.ptMinTrackSize.x, outer.cx);
     EXPECT_EQ(mmi.ptMinTrackSize.y, outer.cy);
 }

@@ -152,6 +152,7 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
         {2001, "SysListView32", "", 0x50A11001, hwndList},  // virtual: LVS_OWNERDATA
         {2002, "Edit", "", 0x50A10844, hwndDetail},
         {2003, "Static", "Ready \u2014 add files/folders or drag and drop them here.", 0x50000000, hwndStatus},
+        {2004, "Edit", "", 0x50010080, filterBox()},  // the filter box: ES_AUTOHSCROLL, WS_TABSTOP
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.Id);
@@ -165,10 +166,10 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
         EXPECT_EQ(getText(h), c.Text);
         EXPECT_EQ(requestedStyles[c.Id], c.Style);
     }
-    // Six buttons, a table, a pane and a status line: nothing else.
+    // Six buttons, the filter box, a table, a pane and a status line: nothing else.
     int children = 0;
     for (HWND h = GetWindow(hwnd, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) ++children;
-    EXPECT_EQ(children, 9);
+    EXPECT_EQ(children, 10);
 }
 
 TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
@@ -260,6 +261,7 @@ TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
     EXPECT_EQ(send(hwnd, WM_DROPFILES,
                    reinterpret_cast<WPARAM>(dropOf({dir.path("c.TXT"), dir.path("a.txt"), dir.path("b.txt")})), 0),
               0);
+    ASSERT_TRUE(fixtures::waitForIntake());
     // In the order the shell reports them.
     ASSERT_EQ(fixtures::queue().size(), 3u);
     EXPECT_EQ(fixtures::queue()[0], absolute(dir.path("c.TXT")));
@@ -283,12 +285,13 @@ TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
     EXPECT_EQ(second[7], "Pending");
 }
 
-TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePane) {
+TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePaneAndNoneEmptiesIt) {
     analyzeFixture();
     const Meta& b = fixtures::records()[1];
-    const std::string expectedB = "File: b.txt\r\nPath: " + absolute(dir.path("b.txt")) +
-                                  "\r\nType: TXT file\r\nMIME: " + b.MIME + "\r\nSize: 5 B\r\nModified: " + b.Modified +
-                                  "\r\nStatus: OK\r\n\r\nMetadata:\r\nFile Signature: 68656c6c6f\r\n";
+    // The metadata first, then the file's facts.
+    const std::string expectedB =
+        "Metadata:\r\nFile Signature: 68656c6c6f\r\n\r\nFile: b.txt\r\nPath: " + absolute(dir.path("b.txt")) +
+        "\r\nType: TXT file\r\nMIME: " + b.MIME + "\r\nSize: 5 B\r\nModified: " + b.Modified + "\r\nStatus: OK\r\n";
     ASSERT_TRUE(std::regex_match(b.Modified, localTime));
 
     setSelected(1, true);
@@ -300,11 +303,9 @@ TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePane) {
     setSelected(0, true);
     EXPECT_NE(getText(hwndDetail).find("File: A.bin\r\n"), std::string::npos);
 
-    // No row selected: the pane keeps its text. Rows are released bottom up,
-    // so the upper row stays selected until the last change.
-    const std::string before = getText(hwndDetail);
+    // No row selected: the pane empties.
     for (int r = 2; r >= 0; --r) setSelected(r, false);
-    EXPECT_EQ(getText(hwndDetail), before);
+    EXPECT_EQ(getText(hwndDetail), "");
 }
 
 TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
@@ -320,10 +321,10 @@ TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
     setSelected(1, true);
     EXPECT_NE(getText(hwndDetail).find("File: c.txt\r\n"), std::string::npos) << getText(hwndDetail);
 
-    // d.txt has no record in the last run: the pane stays as it was.
+    // d.txt has no record in the last run: the pane shows nothing.
     setSelected(1, false);
     setSelected(2, true);
-    EXPECT_NE(getText(hwndDetail).find("File: c.txt\r\n"), std::string::npos);
+    EXPECT_EQ(getText(hwndDetail), "");
 }
 
 TEST_F(MainWindow, OnlyItemChangeNotificationsRefreshThePaneAndAllReachTheDefault) {
@@ -366,16 +367,14 @@ TEST_F(MainWindow, PaneListsKeysInByteOrderAndMarksNulsInsteadOfBlanking) {
     m.Status = "OK";
     m.Info = {{"Title", "T"}, {"album", "lower"}, {"Album", "upper"}, {"Comment", std::string("eng\0note\0hi", 11)}};
     showMeta(m);
+    const std::string facts =
+        "\r\nFile: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\nStatus: OK\r\n";
     EXPECT_EQ(getText(hwndDetail),
-              "File: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\n"
-              "Status: OK\r\n\r\nMetadata:\r\nAlbum: upper\r\nComment: eng\uFFFDnote\uFFFDhi\r\nTitle: T\r\n"
-              "album: lower\r\n");
+              "Metadata:\r\nAlbum: upper\r\nComment: eng\uFFFDnote\uFFFDhi\r\nTitle: T\r\nalbum: lower\r\n" + facts);
 
     m.Info.clear();
     showMeta(m);
-    EXPECT_EQ(getText(hwndDetail),
-              "File: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\n"
-              "Status: OK\r\n\r\nMetadata:\r\n");
+    EXPECT_EQ(getText(hwndDetail), "Metadata:\r\n" + facts);
 
     // A cell with a NUL shows too.
     m.Name = std::string("a\0b", 3);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "analysis/session.h"
+#include "app/intakeworker.h"
 #include "app/msgbox.h"
 #include "app/reports.h"
 #include "app/window.h"
@@ -55,6 +56,15 @@ bool analyzeAndWait(DWORD timeoutMs) {
     send(hwndMain, WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (analysisRunning()) {
+        if (GetTickCount64() > deadline) return false;
+        if (!pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+}
+
+bool waitForIntake(DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (mainIntake().running()) {
         if (GetTickCount64() > deadline) return false;
         if (!pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }

@@ -22,6 +22,9 @@ const std::vector<Meta>& records();
 // Clicks Analyze Metadata and runs the message loop until the run ends, as
 // the program's loop would; false when it has not ended within the timeout.
 bool analyzeAndWait(DWORD timeoutMs = 60000);
+// Runs the message loop until the intake under way (if any) has ended and
+// the window has taken its queue; false when it has not within the timeout.
+bool waitForIntake(DWORD timeoutMs = 60000);
 // Dispatches every message waiting for this thread.
 void pumpMessages();
 // Dispatches one waiting message, as the program's loop does; false when none waits.

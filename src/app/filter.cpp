@@ -1,0 +1,63 @@
+#include "app/filter.h"
+
+#include <algorithm>
+
+#include "analysis/session.h"
+#include "app/table.h"
+#include "app/window.h"
+#include "platform/text.h"
+#include "platform/widepath_win.h"
+#include "winapi/winapi.h"
+
+std::string searchFold(std::string_view s) {
+    if (std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return platform::toLower(s);
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+void setFilterText(const std::string& text) {
+    TableModel& model = mainTable();
+    std::string needle = searchFold(text);
+    if (needle == model.Filter.Needle) return;
+    model.Filter.Needle = std::move(needle);
+    refilterTable();
+    if (model.Filter.active())
+        setText(hwndStatus, "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
+                                groupThousands(sourceRowCount()));
+    else
+        setText(hwndStatus, "Showing all " + groupThousands(sourceRowCount()) + " row(s).");
+}
+
+bool filterKey(const MSG& msg) {
+    HWND box = filterBox();
+    if (!box || msg.hwnd != box || msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
+    if (GetWindowTextLengthW(box) == 0) return false;
+    SetWindowTextW(box, L"");  // EN_CHANGE shows every row again
+    return true;
+}
+
+void focusFilter() {
+    HWND box = filterBox();
+    if (!box) return;
+    SetFocus(box);
+    send(box, EM_SETSEL, 0, -1);
+}
+
+int findRowByName(const NMLVFINDITEMW& find) {
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
+    const std::string typed = searchFold(platform::fromWide(find.lvfi.psz));
+    if (typed.empty()) return -1;
+    const int rows = rowCountOfModel();
+    if (rows <= 0) return -1;
+    const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
+    const int start = find.iStart >= 0 && find.iStart < rows ? find.iStart : 0;
+    for (int k = 0; k < rows; ++k) {
+        const int row = (start + k) % rows;
+        const std::string name = searchFold(cellText(row, 0));
+        if (partial ? name.starts_with(typed) : name == typed) return row;
+    }
+    return -1;
+}

@@ -1,0 +1,49 @@
+#include "app/openrows.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/session.h"
+#include "app/msgbox.h"
+#include "app/opener.h"
+#include "app/reports.h"
+#include "app/rowactions.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace {
+
+std::vector<std::string> selectedPaths(HWND list) {
+    std::vector<std::string> paths;
+    for (int r : selectedRows(list)) paths.push_back(cellText(list, r, pathColumn));
+    return paths;
+}
+
+bool confirmed(HWND owner, size_t count, const std::string& what) {
+    if (count <= openWithoutAsking) return true;
+    return messageBox(owner, what + " " + groupThousands(count) + "?", "Quorvath Metadata Analyzer",
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+}  // namespace
+
+void openSelectedRows(HWND owner, HWND list) {
+    const std::vector<std::string> paths = selectedPaths(list);
+    if (paths.empty() || !confirmed(owner, paths.size(), "Open all the selected files, one program window each:"))
+        return;
+    for (const std::string& p : paths) openPath(p);
+}
+
+void showSelectedRowsInFolders(HWND owner, HWND list) {
+    std::vector<std::string> firsts;
+    std::unordered_set<std::string> folders;
+    for (const std::string& p : selectedPaths(list)) {
+        const std::string folder = p.substr(0, p.size() - platform::lastElement(p).size());
+        if (folders.insert(platform::pathKey(folder)).second) firsts.push_back(p);
+    }
+    if (firsts.empty() || !confirmed(owner, firsts.size(), "Open the containing folders, one Explorer window each:"))
+        return;
+    for (const std::string& p : firsts) showInFolder(p);
+}

@@ -1,0 +1,152 @@
+#include "app/saveas.h"
+
+#include <shobjidl.h>
+
+#include <vector>
+
+#include "analysis/session.h"
+#include "app/reports.h"
+#include "app/table.h"
+#include "app/window.h"
+#include "platform/file.h"
+#include "platform/localtime.h"
+#include "platform/path.h"
+#include "platform/widepath_win.h"
+#include "platform/winhandle_win.h"
+#include "reports/jsonreport.h"
+#include "reports/reportfile.h"
+#include "reports/sink.h"
+#include "winapi/winapi.h"
+
+std::optional<SaveChoice> (*chooseReportPath)(HWND owner) = systemSaveDialog;
+
+namespace {
+
+struct FormatDef {
+    SaveFormat Format;
+    const wchar_t* Name;
+    const wchar_t* Pattern;
+    const wchar_t* Extension;
+    const char* Label;
+};
+
+constexpr FormatDef formats[] = {
+    {SaveFormat::Text, L"Text report (*.txt)", L"*.txt", L"txt", "TXT"},
+    {SaveFormat::Csv, L"CSV report (*.csv)", L"*.csv", L"csv", "CSV"},
+    {SaveFormat::JsonLines, L"JSON Lines (*.jsonl)", L"*.jsonl", L"jsonl", "JSON Lines"},
+};
+
+const FormatDef& defOf(SaveFormat f) {
+    for (const FormatDef& d : formats)
+        if (d.Format == f) return d;
+    return formats[0];
+}
+
+// "dir\.name.N.tmp", beside the target as the other reports' temporaries are.
+std::string temporaryFor(const std::string& target, unsigned n) {
+    const std::string leaf = platform::lastElement(target);
+    return target.substr(0, target.size() - leaf.size()) + "." + leaf + "." + std::to_string(n) + ".tmp";
+}
+
+// JSON Lines has no report-file writer of its own: the same steps as the
+// other reports' (a new temporary beside the target, every byte written and
+// flushed, then one replacement), so a failure leaves the old file alone.
+bool writeJsonLinesFile(const std::string& path, const std::vector<Meta>& records, std::string& reason) {
+    platform::OutputFile file;
+    std::string temporary;
+    for (unsigned n = 1;; ++n) {
+        temporary = temporaryFor(path, n);
+        const platform::CreateNew c = file.createNew(temporary);
+        if (c == platform::CreateNew::Created) break;
+        if (c == platform::CreateNew::Failed || n == 1000) {
+            reason = platform::lastErrorText();
+            return false;
+        }
+    }
+    FileSink sink(file);
+    bool ok = true;
+    for (const Meta& m : records) {
+        ok = writeJsonRecord(m, sink);
+        if (!ok) break;
+    }
+    ok = ok && file.flush();
+    if (!ok) reason = platform::lastErrorText();
+    if (!file.close() && ok) {
+        ok = false;
+        reason = platform::lastErrorText();
+    }
+    if (ok && !platform::replaceFile(temporary, path)) {
+        ok = false;
+        reason = platform::lastErrorText();
+    }
+    if (!ok) platform::removeFile(temporary);
+    return ok;
+}
+
+}  // namespace
+
+std::optional<SaveChoice> systemSaveDialog(HWND owner) {
+    const platform::ComScope com;
+    platform::ComPtr<IFileSaveDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                                dialog.outVoid())))
+        return std::nullopt;
+    std::vector<COMDLG_FILTERSPEC> specs;
+    for (const FormatDef& d : formats) specs.push_back({d.Name, d.Pattern});
+    dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    dialog->SetFileTypeIndex(1);
+    dialog->SetDefaultExtension(formats[0].Extension);
+    dialog->SetTitle(L"Save Report As");
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    const std::string stamped = reportFileName(ReportKind::Text, platform::now());
+    const std::string stem = stamped.substr(0, stamped.size() - platform::extensionOf(stamped).size());
+    dialog->SetFileName(platform::toWide(stem).c_str());
+    platform::ComPtr<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(platform::toWide(reportFolder()).c_str(), nullptr, IID_IShellItem,
+                                              folder.outVoid())))
+        dialog->SetFolder(folder.get());
+    if (FAILED(dialog->Show(owner))) return std::nullopt;  // cancelled, or no dialog
+    platform::ComPtr<IShellItem> item;
+    platform::CoTaskString name;
+    if (FAILED(dialog->GetResult(item.out())) || FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, name.out())) || !name)
+        return std::nullopt;
+    UINT index = 1;
+    dialog->GetFileTypeIndex(&index);
+    SaveChoice choice;
+    choice.Path = platform::fromWide(name.get());
+    choice.Format = index >= 1 && index <= std::size(formats) ? formats[index - 1].Format : SaveFormat::Text;
+    return choice;
+}
+
+void saveReportAs(HWND owner) {
+    const std::vector<Meta>& records = mainSession().Records;
+    if (records.empty()) {
+        setText(hwndStatus, nothingToSave);
+        return;
+    }
+    const std::optional<SaveChoice> choice = chooseReportPath(owner);
+    if (!choice || choice->Path.empty()) return;
+    const Reading reading = mainTable().Text;
+    std::string reason;
+    bool ok = false;
+    switch (choice->Format) {
+    case SaveFormat::Text:
+    case SaveFormat::Csv: {
+        const ReportKind kind = choice->Format == SaveFormat::Text ? ReportKind::Text : ReportKind::Csv;
+        ok = writeReportFile(choice->Path, kind, records, reason, reading) == WriteResult::Written;
+        break;
+    }
+    case SaveFormat::JsonLines: ok = writeJsonLinesFile(choice->Path, records, reason); break;
+    }
+    const FormatDef& d = defOf(choice->Format);
+    if (!ok) {
+        setText(hwndStatus, "Could not save report " + choice->Path + ": " + reason);
+        return;
+    }
+    std::string status = std::string(d.Label) + " report saved to " + choice->Path;
+    // JSON Lines carries both readings whatever the window shows.
+    if (reading == Reading::Decoded && choice->Format != SaveFormat::JsonLines) status += " (readable values)";
+    setText(hwndStatus, status);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "app/layout.h"
+
+// What the user set in the window, kept per user in the registry under
+// HKCU\Software\Quorvath and read back at the next start. Each value is
+// checked on its own: a missing or damaged one gives its default.
+struct WindowSettings {
+    std::optional<WINDOWPLACEMENT> Placement;
+    // Column widths at 96 DPI, and the columns' order on screen.
+    std::optional<std::array<int, columnCount>> Widths;
+    std::optional<std::array<int, columnCount>> Order;
+    int SortColumn = -1;
+    bool SortDescending = false;
+    int PaneHeight = defaultPaneHeight;  // at 96 DPI
+    bool Readable = false;
+};
+
+// The program's own key; an empty key stands for no store (defaults, nothing kept).
+inline constexpr wchar_t settingsKey[] = L"Software\\Quorvath";
+
+WindowSettings loadSettings(const std::wstring& key);
+// False when the store could not be written.
+bool saveSettings(const std::wstring& key, const WindowSettings& s);
+
+// A placement to restore: its normal rectangle must lie on a monitor that is
+// there now (else the default place is kept), and a minimised window comes
+// back as a normal one.
+std::optional<WINDOWPLACEMENT> visiblePlacement(const WINDOWPLACEMENT& saved);
+
+// The table's column widths and order, set from the settings or read into them.
+void applyColumns(HWND list, const WindowSettings& s, UINT dpi);
+void readColumns(HWND list, WindowSettings& s, UINT dpi);
