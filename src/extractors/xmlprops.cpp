@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expat.h>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,7 @@ struct Decoder {
     size_t depth = 0;               // counted, so nesting costs no stack
     std::string* target = nullptr;  // field of the open child, if it is one we want
     std::string text;
+    const XmlChildVisitor* visitor = nullptr;
 };
 
 std::string_view localName(const XML_Char* name) {
@@ -37,13 +39,19 @@ bool isUtf8Name(const XML_Char* encoding) {
     return true;
 }
 
-void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**) {
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto& d = *static_cast<Decoder*>(data);
     ++d.depth;
     if (d.depth != childDepth) return;
     d.target = nullptr;
     d.text.clear();
     const std::string_view local = localName(name);
+    if (d.visitor != nullptr) {
+        std::vector<XmlAttribute> attributes;
+        for (size_t i = 0; atts != nullptr && atts[i] != nullptr && atts[i + 1] != nullptr; i += 2)
+            attributes.push_back({localName(atts[i]), atts[i + 1]});
+        (*d.visitor)(local, attributes);
+    }
     for (const XmlField& f : d.fields)
         if (f.Name == local) d.target = f.Text;
 }
@@ -83,14 +91,10 @@ void XMLCALL onSkippedEntity(void* data, const XML_Char*, int) {
     XML_StopParser(static_cast<Decoder*>(data)->parser, XML_FALSE);
 }
 
-}  // namespace
-
-void decodeXmlFields(std::string_view xml, std::span<const XmlField> fields) {
+void parseXml(std::string_view xml, Decoder& d) {
     const XML_Parser parser = XML_ParserCreateNS("UTF-8", namespaceSeparator);
     if (parser == nullptr) return;
-    Decoder d;
     d.parser = parser;
-    d.fields = fields;
     XML_SetUserData(parser, &d);
     XML_SetElementHandler(parser, onStart, onEnd);
     XML_SetCharacterDataHandler(parser, onText);
@@ -106,4 +110,18 @@ void decodeXmlFields(std::string_view xml, std::span<const XmlField> fields) {
         xml.remove_prefix(n);
     }
     XML_ParserFree(parser);
+}
+
+}  // namespace
+
+void decodeXmlFields(std::string_view xml, std::span<const XmlField> fields) {
+    Decoder d;
+    d.fields = fields;
+    parseXml(xml, d);
+}
+
+void visitXmlChildren(std::string_view xml, const XmlChildVisitor& visit) {
+    Decoder d;
+    d.visitor = &visit;
+    parseXml(xml, d);
 }

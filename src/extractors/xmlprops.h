@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,3 +18,14 @@ struct XmlField {
 // text. A document declaring an encoding other than UTF-8, or declaring
 // entities, fills nothing beyond that point.
 void decodeXmlFields(std::string_view xml, std::span<const XmlField> fields);
+
+// One attribute of an element: its local name and its value, entities resolved.
+struct XmlAttribute {
+    std::string_view Name;
+    std::string_view Value;
+};
+using XmlChildVisitor = std::function<void(std::string_view localName, std::span<const XmlAttribute> attributes)>;
+
+// Calls visit for each direct child element of the root, in document order,
+// with the same safety and stopping rules as decodeXmlFields.
+void visitXmlChildren(std::string_view xml, const XmlChildVisitor& visit);
