@@ -1,0 +1,120 @@
+#include "analysis/preview.h"
+
+#include <gtest/gtest.h>
+
+#include "extractors/reader.h"
+#include "support/fixtures.h"
+#include "support/id3_fixtures.h"
+#include "support/jpeg_fixtures.h"
+#include "support/office_fixtures.h"
+#include "support/png_fixtures.h"
+
+using namespace fixtures;
+
+namespace {
+
+const Bytes coverJpeg = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 0xFF, 0xD9};
+const std::string thumbPng = std::string("\x89PNG\r\n\x1A\n", 8) + "tiny";
+
+Bytes jpegFrame(uint16_t width, uint16_t height) { return jpegOf({jpegSegment(0xC0, frameHeader(width, height))}); }
+
+Bytes apic(const std::string& mime, const Bytes& data) {
+    Bytes b{0};
+    append(b, mime);
+    b.push_back(0);
+    b.push_back(3);
+    b.push_back(0);
+    append(b, data);
+    return b;
+}
+
+Bytes mp3With(const std::string& mime, const Bytes& picture) {
+    return id3Tag({3, {}, {id3Frame("APIC", apic(mime, picture), 3)}, 16});
+}
+
+Bytes cut(Bytes b, size_t size) {
+    b.resize(size);
+    return b;
+}
+
+Bytes padded(Bytes b, size_t size) {
+    b.resize(size, 0);
+    return b;
+}
+
+std::string text(const Bytes& b) { return {b.begin(), b.end()}; }
+
+enum class Want { None, WholeFile, Embedded };
+
+struct Case {
+    const char* What;
+    Bytes File;
+    std::string Ext;
+    Want Expected;
+    std::string EmbeddedBytes = {};
+};
+
+TEST(Preview, FindsThePictureOfEachKindWithinTheLimits) {
+    const Bytes docx = zipOf({{"_rels/.rels", ""}, {"docProps/thumbnail.jpeg", thumbPng}});
+    const Case cases[] = {
+        {"small JPEG: the image itself", jpegFrame(640, 480), ".jpg", Want::WholeFile},
+        {"JPEG just under the pixel limit", jpegFrame(8000, 7999), ".jpg", Want::WholeFile},
+        {"JPEG at the pixel limit", jpegFrame(8000, 8000), ".jpg", Want::None},
+        {"JPEG declaring 65,535 x 65,535", jpegFrame(65535, 65535), ".jpg", Want::None},
+        {"JPEG declaring zero lines", jpegFrame(640, 0), ".jpg", Want::None},
+        {"JPEG without a frame before its data", jpegOf({}), ".jpg", Want::None},
+        {"JPEG cut inside its frame header", cut(jpegFrame(640, 480), 8), ".jpg", Want::None},
+        {"JPEG at the size limit", padded(jpegFrame(64, 64), maxPreviewFileBytes), ".jpg", Want::WholeFile},
+        {"JPEG over the size limit", padded(jpegFrame(64, 64), maxPreviewFileBytes + 1), ".jpg", Want::None},
+        {"PNG: the image itself", pngOf(16, 16, {iendChunk()}), ".png", Want::WholeFile},
+        {"PNG declaring 100,000 x 100,000", pngOf(100000, 100000, {iendChunk()}), ".png", Want::None},
+        {"PNG over the size limit", padded(pngOf(16, 16, {iendChunk()}), maxPreviewFileBytes + 1), ".png", Want::None},
+        {"PNG without IHDR", cut(pngOf(16, 16, {}), 8), ".png", Want::None},
+        {"MP3 with a JPEG cover", mp3With("image/jpeg", coverJpeg), ".mp3", Want::Embedded, text(coverJpeg)},
+        {"MP3 with a GIF cover", mp3With("image/gif", bytesOf("GIF89a....")), ".mp3", Want::None},
+        {"MP3 without a tag", Bytes(64, 0), ".mp3", Want::None},
+        {"document with a thumbnail", docx, ".docx", Want::Embedded, thumbPng},
+        {"document without one", buildDocx(), ".docx", Want::None},
+        {"text", bytesOf("hello"), ".txt", Want::None},
+        {"empty", {}, ".jpg", Want::None},
+    };
+    for (const Case& c : cases) {
+        MemoryReader r(c.File);
+        const auto p = findPreview(r, c.Ext);
+        EXPECT_EQ(p.has_value(), c.Expected != Want::None) << c.What;
+        if (!p) continue;
+        EXPECT_NE(p->Kind, PictureKind::None) << c.What;
+        EXPECT_EQ(p->Embedded, c.Expected == Want::Embedded) << c.What;
+        EXPECT_EQ(p->Bytes, c.Expected == Want::WholeFile ? text(c.File) : c.EmbeddedBytes) << c.What;
+    }
+}
+
+TEST(Preview, EmbeddedOnlyLeavesTheImageItselfOut) {
+    MemoryReader jpeg(jpegFrame(640, 480));
+    EXPECT_FALSE(findPreview(jpeg, ".jpg", PreviewScope::EmbeddedOnly));
+    const Bytes mp3 = mp3With("image/jpeg", coverJpeg);
+    MemoryReader song(mp3);
+    EXPECT_TRUE(findPreview(song, ".mp3", PreviewScope::EmbeddedOnly));
+}
+
+TEST(Preview, FrameSizeComesFromTheFirstFrameHeaderAfterOtherSegments) {
+    const Bytes file = jpegOf({jpegSegment(0xE0, bytesOf("JFIF")), jpegSegment(0xC4, Bytes(20, 1)),
+                               jpegSegment(0xC2, frameHeader(300, 200))});
+    MemoryReader r(file);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(jpegFrameSize(r, width, height));
+    EXPECT_EQ(width, 300u);
+    EXPECT_EQ(height, 200u);
+}
+
+TEST(Preview, ReadsThroughTheFile) {
+    const TempDir dir;
+    writeFile(dir.path("a.png"), pngOf(4, 3, {iendChunk()}));
+    const auto p = findPreview(dir.path("a.png"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Kind, PictureKind::Png);
+    EXPECT_FALSE(findPreview(dir.path("missing.png")));
+}
+
+}  // namespace
