@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -101,6 +102,37 @@ TEST(CliWin, NonAsciiArgumentsNameTheirFiles) {
         EXPECT_NE(r.Out.find("\"status\":\"OK\""), std::string::npos) << r.Out;
         EXPECT_NE(r.Out.find("\"size\":9,"), std::string::npos) << r.Out;
     }
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(fixtures::fsPath(folder)))
+        names.push_back(fixtures::utf8Of(e.path().filename()));
+    return names;
+}
+
+TEST(CliWin, DeviceNamesAsTargetsReachTheDevice) {
+    TempDir in, out;
+    writeFile(in.path("a.txt"), "abc");
+    // Windows takes these as devices wherever they stand, an extension or
+    // trailing spaces aside; none may become a file.
+    const std::vector<std::vector<std::wstring>> cases = {
+        {L"--txt", L"NUL"},
+        {L"--json", toWide(out.path("NUL"))},
+        {L"--csv", toWide(out.path("nul.txt")), L"--txt", toWide(out.path("Nul "))},
+        {L"--json", toWide(out.path("CON"))},
+        {L"--txt", toWide(out.path("con.log"))},
+    };
+    for (std::vector<std::wstring> args : cases) {
+        args.push_back(toWide(in.path("a.txt")));
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.Status, 0u) << platform::fromWide(args[1]) << r.Err;
+        EXPECT_EQ(entriesOf(out.path()), std::vector<std::string>{}) << platform::fromWide(args[1]);
+    }
+    // A name that only begins like a device is a file.
+    const CliRun r = runCli({L"--txt", toWide(out.path("nullify.txt")), toWide(in.path("a.txt"))});
+    EXPECT_EQ(r.Status, 0u) << r.Err;
+    EXPECT_EQ(entriesOf(out.path()), std::vector<std::string>{"nullify.txt"});
 }
 
 TEST(CliWin, WildcardsExpandAgainstTheFolder) {
