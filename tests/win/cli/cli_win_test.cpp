@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -108,6 +109,7 @@ std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(fixtures::fsPath(folder)))
         names.push_back(fixtures::utf8Of(e.path().filename()));
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -133,6 +135,25 @@ TEST(CliWin, DeviceNamesAsTargetsReachTheDevice) {
     const CliRun r = runCli({L"--txt", toWide(out.path("nullify.txt")), toWide(in.path("a.txt"))});
     EXPECT_EQ(r.Status, 0u) << r.Err;
     EXPECT_EQ(entriesOf(out.path()), std::vector<std::string>{"nullify.txt"});
+}
+
+TEST(CliWin, ReportFilesAreReplacedWholeAndLeaveNoTemporary) {
+    TempDir in, out;
+    writeFile(in.path("a.txt"), "abc");
+    writeFile(out.path("r.txt"), "old");
+    writeFile(out.path(".r.txt.1.tmp"), "left by a run that was killed");
+    for (int round = 0; round < 2; ++round) {
+        const CliRun r =
+            runCli({L"--txt", toWide(out.path("r.txt")), L"--json", toWide(out.path("r.jsonl")), toWide(in.path())});
+        EXPECT_EQ(r.Status, 0u) << r.Err;
+        EXPECT_EQ(entriesOf(out.path()), (std::vector<std::string>{"r.jsonl", "r.txt"}));
+        const auto text = fixtures::readFile(out.path("r.txt"));
+        EXPECT_TRUE(std::string(text.begin(), text.end()).starts_with("FILE: a.txt\n"));
+    }
+    // The same file by another name is the same target.
+    const CliRun r =
+        runCli({L"--txt", toWide(out.path("r.txt")), L"--csv", toWide(out.path("R.TXT")), toWide(in.path())});
+    EXPECT_EQ(r.Status, 2u) << r.Err;
 }
 
 TEST(CliWin, WildcardsExpandAgainstTheFolder) {
