@@ -156,8 +156,13 @@ int run(const std::vector<std::string>& args) {
     if (o.Jobs) session.Workers = o.Jobs;
     Intake intake(session.Queue);
     for (const std::string& p : o.Paths) intake.argument(p);
-    for (const std::string& p : listed) intake.named(p);
-    std::vector<std::string>().swap(listed);  // queued now; a long list is memory the run can use
+    // Each listed path is let go once queued, so that the queue's copies
+    // reuse its memory: a long list is not held twice.
+    for (std::string& p : listed) {
+        intake.named(p);
+        std::string().swap(p);
+    }
+    std::vector<std::string>().swap(listed);
 
     StdoutTarget out;
     const Reading reading = o.Readable ? Reading::Decoded : Reading::Raw;
