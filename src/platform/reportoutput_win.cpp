@@ -79,7 +79,7 @@ bool isDeviceName(std::wstring_view leaf) {
 // (NUL, CON, COM1...) as written, so that Windows' own rules turn it into the
 // device; every name of a file in its long, exact form.
 std::wstring targetName(const std::string& path) {
-    const std::wstring wide = toWide(path);
+    std::wstring wide = toWide(path);
     const size_t slash = wide.find_last_of(L"\\/");
     const std::wstring_view leaf =
         slash == std::wstring::npos ? std::wstring_view(wide) : std::wstring_view(wide).substr(slash + 1);
