@@ -8,6 +8,7 @@
 #include "analysis/recordcap.h"
 #include "extractors/extractors.h"
 #include "extractors/reader.h"
+#include "platform/errorreason.h"
 #include "platform/file.h"
 #include "platform/fileattr.h"
 #include "platform/localtime.h"
@@ -54,12 +55,14 @@ Meta analyzeFile(const std::string& p) {
     // name, so that its record still shows them.
     platform::InputFile file;
     const bool opened = file.open(p);
+    const std::string notOpened = opened ? std::string() : platform::lastErrorReason();
     platform::FileAttr attr;
     if (opened) {
         attr.Size = file.size();
         attr.Modified = file.modified();
     } else if (!platform::fileAttr(p, true, attr)) {
         m.Status = "Error";
+        m.Error = notOpened;
         return m;
     }
     m.Size = fmtBytes(static_cast<int64_t>(attr.Size));
@@ -72,12 +75,14 @@ Meta analyzeFile(const std::string& p) {
     m.MIME = mimeLookup(platform::toLower(ext));
     if (!opened) {
         m.Status = "Error";
+        m.Error = attr.IsFolder ? "a folder" : notOpened;
         return m;
     }
     FileReader reader(file);
     if (reader.readHead() < 0) {
         // A failing read is not an empty file: report it, as a failed open is.
         m.Status = "Error";
+        m.Error = "read error";
         return m;
     }
     const unsigned char* head = reader.head();

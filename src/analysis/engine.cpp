@@ -13,6 +13,7 @@ Meta analyzeContained(const FileAnalyzer& analyzer, const std::string& p) {
         m.Path = p;
         m.Name = platform::lastElement(p);
         m.Status = "Error";
+        m.Error = "analysis failed";
         return m;
     }
 }
@@ -26,11 +27,12 @@ unsigned defaultWorkers() {
 }
 
 AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                               std::function<void()> onReady)
+                               std::function<void()> onReady, bool heldUntilTaken)
     : paths_(std::move(paths)),
       analyzer_(std::move(analyzer)),
       onReady_(std::move(onReady)),
       window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
+      heldUntilTaken_(heldUntilTaken),
       slots_(window_),
       filled_(window_, 0) {
     const size_t count = std::min<size_t>(std::max(1u, workers), paths_.size());
@@ -54,6 +56,7 @@ AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers,
     }
     // Not even one: the list is analysed here, on the caller's thread.
     if (count > 0 && started == 0) {
+        heldUntilTaken_ = false;  // no one could take before the list is done
         work();
         leave(1);
         ++started;
@@ -75,11 +78,17 @@ void AnalysisEngine::cancel() {
 }
 
 bool AnalysisEngine::take(std::vector<Meta>& out) {
-    const std::lock_guard lock(mutex_);
-    for (Meta& m : ready_) out.push_back(std::move(m));
-    ready_.clear();
-    notifyPending_ = false;
-    return finished_;
+    bool ended;
+    {
+        const std::lock_guard lock(mutex_);
+        for (Meta& m : ready_) out.push_back(std::move(m));
+        taken_ += ready_.size();
+        ready_.clear();
+        notifyPending_ = false;
+        ended = finished_;
+    }
+    if (heldUntilTaken_) room_.notify_all();
+    return ended;
 }
 
 bool AnalysisEngine::wait(std::chrono::milliseconds timeout) {
@@ -107,7 +116,9 @@ void AnalysisEngine::work() {
         size_t index;
         {
             std::unique_lock lock(mutex_);
-            room_.wait(lock, [this] { return cancel_ || next_ >= paths_.size() || next_ < delivered_ + window_; });
+            room_.wait(lock, [this] {
+                return cancel_ || next_ >= paths_.size() || next_ < (heldUntilTaken_ ? taken_ : delivered_) + window_;
+            });
             if (cancel_ || next_ >= paths_.size()) break;
             index = next_++;
         }

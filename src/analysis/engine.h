@@ -32,8 +32,11 @@ unsigned defaultWorkers();
 // signalled.
 class AnalysisEngine {
 public:
+    // With heldUntilTaken, records waiting to be taken count against the
+    // window too, so that an owner slower than the workers (a report written
+    // to a slow pipe) holds back the run instead of gathering its records.
     AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                   std::function<void()> onReady);
+                   std::function<void()> onReady, bool heldUntilTaken = false);
     // Cancels and waits for the files in progress.
     ~AnalysisEngine();
     AnalysisEngine(const AnalysisEngine&) = delete;
@@ -66,6 +69,7 @@ private:
     // further than this ahead of the first unfinished one, so memory stays
     // bounded whatever one slow file holds up.
     const size_t window_;
+    bool heldUntilTaken_;
 
     mutable std::mutex mutex_;
     std::condition_variable room_;   // a slot in the window came free, or cancel
@@ -75,6 +79,7 @@ private:
     std::vector<Meta> ready_;  // in list order, not yet taken
     size_t next_ = 0;          // the next file to claim
     size_t delivered_ = 0;     // files before this one are in ready_ or taken
+    size_t taken_ = 0;         // files before this one are taken
     size_t done_ = 0;
     size_t workersLeft_ = 0;
     bool cancel_ = false;

@@ -37,6 +37,14 @@ void FileQueue::removeAt(const std::vector<size_t>& positions) {
 
 void FileQueue::sortByBytes() { std::sort(paths_.begin(), paths_.end()); }
 
+std::vector<std::string> FileQueue::takePaths() {
+    std::vector<std::string> taken = std::move(paths_);
+    clear();
+    // Not just emptied: the key set's buckets go as well.
+    std::unordered_set<std::string>().swap(keys_);
+    return taken;
+}
+
 void addOne(FileQueue& queue, const std::string& p) {
     std::string absolute;
     if (!platform::absolutePath(p, absolute)) return;

@@ -18,6 +18,10 @@ public:
     void removeAt(const std::vector<size_t>& positions);
     // Ascending byte order, as the analysis run leaves it.
     void sortByBytes();
+    // Hands the paths over and empties the queue, for a run that needs the
+    // queue no more (the command line's: a million paths held twice is
+    // memory the records could not use).
+    std::vector<std::string> takePaths();
 
     const std::vector<std::string>& paths() const { return paths_; }
     size_t size() const { return paths_.size(); }
