@@ -1,6 +1,7 @@
 #include "extractors/exif.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -31,14 +32,23 @@ constexpr uint16_t tagGpsLatitudeRef = 0x0001;
 constexpr uint16_t tagGpsLatitude = 0x0002;
 constexpr uint16_t tagGpsLongitudeRef = 0x0003;
 constexpr uint16_t tagGpsLongitude = 0x0004;
+constexpr uint16_t tagGpsAltitudeRef = 0x0005;
+constexpr uint16_t tagGpsAltitude = 0x0006;
 constexpr uint16_t tagMake = 0x010F;
 constexpr uint16_t tagModel = 0x0110;
 constexpr uint16_t tagOrientation = 0x0112;
 constexpr uint16_t tagSoftware = 0x0131;
 constexpr uint16_t tagDateTime = 0x0132;
+constexpr uint16_t tagArtist = 0x013B;
+constexpr uint16_t tagCopyright = 0x8298;
+constexpr uint16_t tagExposureTime = 0x829A;
+constexpr uint16_t tagFNumber = 0x829D;
 constexpr uint16_t tagExifIfdPointer = 0x8769;
 constexpr uint16_t tagGpsIfdPointer = 0x8825;
+constexpr uint16_t tagIsoSpeed = 0x8827;
 constexpr uint16_t tagDateTimeOriginal = 0x9003;
+constexpr uint16_t tagFocalLength = 0x920A;
+constexpr uint16_t tagLensModel = 0xA434;
 
 // A real file has four or five directories; the bound only stops crafted
 // chains and pointer loops that the visited set alone would let grow.
@@ -73,6 +83,29 @@ const char* const fieldKeys[FieldCount] = {
     "Camera Make",       "Camera Model",     "Orientation",  "Software",          "Date Modified",
     "DateTime Original", "GPS Latitude Ref", "GPS Latitude", "GPS Longitude Ref", "GPS Longitude",
 };
+
+// Fields of the decoded reading alone: the exact reading never has them.
+enum ReadableField {
+    ExposureTime,
+    FNumber,
+    Iso,
+    FocalLength,
+    LensModel,
+    Artist,
+    Copyright,
+    GpsAltitude,
+    GpsAltitudeRef,
+    ReadableFieldCount
+};
+
+const char* const readableKeys[ReadableFieldCount] = {
+    "Exposure Time", "F Number",  "ISO",          "Focal Length",     "Lens Model",
+    "Artist",        "Copyright", "GPS Altitude", "GPS Altitude Ref",
+};
+
+// Which directory an entry stands in: IFD1 holds the thumbnail, the GPS
+// directory its own tag numbers; the others are read alike.
+enum class Directory { Ifd0, Ifd1, Exif, Gps, Other };
 
 // The last value a key received in this block. Texts stay views into the block
 // until the walk ends, so a block that names one long text thousands of times
@@ -119,10 +152,64 @@ std::string orientationName(const std::string& number) {
     return number;
 }
 
-std::string decimal(uint32_t n) {
-    char buf[16];
+std::string decimal(uint64_t n) {
+    char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, n);
     return std::string(buf, r.ptr);
+}
+
+std::string fixed(double v, int decimals) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
+// The first value of a RATIONAL or SRATIONAL entry (TIFF 6.0 §2); false for
+// other types and for a zero denominator, whose quotient means nothing.
+bool firstRational(ByteView v, uint16_t type, bool bigEndian, double& out) {
+    if (type != typeRational && type != typeSRational) return false;
+    uint32_t num = 0, den = 0;
+    if (!v.u32(0, bigEndian, num) || !v.u32(4, bigEndian, den) || den == 0) return false;
+    if (type == typeRational)
+        out = static_cast<double>(num) / static_cast<double>(den);
+    else
+        out = static_cast<double>(static_cast<int32_t>(num)) / static_cast<double>(static_cast<int32_t>(den));
+    return true;
+}
+
+// The first value of a SHORT or LONG entry.
+bool firstInteger(ByteView v, uint16_t type, bool bigEndian, uint32_t& out) {
+    if (type == typeShort) {
+        uint16_t n = 0;
+        if (!v.u16(0, bigEndian, n)) return false;
+        out = n;
+        return true;
+    }
+    return type == typeLong && v.u32(0, bigEndian, out);
+}
+
+// Short times as a fraction of a second, longer ones in seconds with one
+// decimal at most: the form reference readers show.
+std::string exposureText(double t) {
+    if (t > 0 && t < 0.25001) return "1/" + decimal(static_cast<uint64_t>(std::floor(0.5 + 1 / t)));
+    std::string s = fixed(t, 1);
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    return s;
+}
+
+std::string fNumberText(double f) { return fixed(f, f < 1 ? 2 : 1); }
+
+// GPSAltitudeRef (EXIF 2.32 §4.6.6) by the names exiftool gives it.
+std::string altitudeRefText(ByteView v, uint16_t type, bool bigEndian) {
+    uint32_t n = 0;
+    uint8_t b = 0;
+    if (!firstInteger(v, type, bigEndian, n)) {
+        if (!v.u8(0, b)) return {};
+        n = b;
+    }
+    if (n == 0) return "Above Sea Level";
+    if (n == 1) return "Below Sea Level";
+    return decimal(n);
 }
 
 // Orientation is a SHORT (EXIF 2.32 §4.6.4); other types are read as a LONG.
@@ -138,22 +225,36 @@ std::string orientationNumber(ByteView v, uint16_t type, bool bigEndian) {
 }
 
 // Degrees, minutes and seconds as three RATIONALs (EXIF 2.32 §4.6.6,
-// GPSLatitude), turned into unsigned decimal degrees.
-std::string gpsVal(ByteView v, bool bigEndian) {
+// GPSLatitude), turned into unsigned decimal degrees; false when a part is missing
+// or has a zero denominator.
+bool gpsDegrees(ByteView v, bool bigEndian, double& degrees) {
     constexpr uint64_t rationalSize = 8;
-    if (v.Size < 3 * rationalSize) return {};
+    if (v.Size < 3 * rationalSize) return false;
     double part[3];
     for (uint64_t k = 0; k < 3; ++k) {
         uint32_t num = 0, den = 0;
         v.u32(rationalSize * k, bigEndian, num);
         v.u32(rationalSize * k + 4, bigEndian, den);
-        if (den == 0) return {};
+        if (den == 0) return false;
         part[k] = static_cast<double>(num) / static_cast<double>(den);
     }
-    const double degrees = part[0] + part[1] / 60.0 + part[2] / 3600.0;
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, degrees, std::chars_format::fixed, 6);
-    return std::string(buf, r.ptr);
+    degrees = part[0] + part[1] / 60.0 + part[2] / 3600.0;
+    return true;
+}
+
+// One coordinate and its reference, as the walk last found them.
+struct Coordinate {
+    bool Valid = false;
+    double Degrees = 0;
+};
+
+// A signed coordinate with six decimals, or empty when its reference is not
+// one of the two letters that give the sign or it lies beyond the limit.
+std::string signedDegrees(const Coordinate& c, const std::string& ref, char positive, char negative, double limit) {
+    if (!c.Valid || c.Degrees > limit || ref.size() != 1 || (ref[0] != positive && ref[0] != negative)) return {};
+    std::string s = fixed(ref[0] == negative ? -c.Degrees : c.Degrees, 6);
+    if (s == "-0.000000") s.erase(0, 1);
+    return s;
 }
 
 // The directory walk over one TIFF block. Depth first as the tags lead, but
@@ -163,10 +264,10 @@ class Walk {
 public:
     Walk(ByteView tiff, bool bigEndian, ExifBudget& budget) : tiff_(tiff), bigEndian_(bigEndian), budget_(budget) {}
 
-    void walk(uint32_t offset, bool gps) {
-        enter(offset, gps);
+    void walk(uint32_t offset) {
+        enter(offset, Directory::Ifd0);
         while (!stack_.empty()) {
-            Directory& d = stack_.back();
+            Open& d = stack_.back();
             if (d.Next < d.Count) {
                 // Directories may overlap, so the block's size does not bound
                 // the entries walked; the file's budget does, and ends the walk.
@@ -178,14 +279,14 @@ public:
                     stack_.pop_back();
                     continue;
                 }
-                entry(p, d.Gps);
+                entry(p, d.Kind);
                 continue;
             }
             const uint64_t linkAt = d.Offset + 2 + entrySize * d.Count;
-            const bool gps = d.Gps;
+            const Directory linked = linkedKind(d.Kind);
             stack_.pop_back();
             uint32_t next = 0;
-            if (tiff_.u32(linkAt, bigEndian_, next) && next != 0) enter(next, gps);
+            if (tiff_.u32(linkAt, bigEndian_, next) && next != 0) enter(next, linked);
         }
     }
 
@@ -201,25 +302,44 @@ public:
             else
                 decoded[fieldKeys[f]] = v.Computed;
         }
+        for (int f = 0; f < ReadableFieldCount; ++f) {
+            const Found& v = readable_[f];
+            if (v.Set) decoded[readableKeys[f]] = v.IsText ? decodedText(v.Text) : v.Computed;
+        }
+        if (found_[GpsLat].Set && found_[GpsLon].Set && found_[GpsLatRef].Set && found_[GpsLonRef].Set) {
+            const std::string lat = signedDegrees(latitude_, ascii(found_[GpsLatRef].Text), 'N', 'S', 90);
+            const std::string lon = signedDegrees(longitude_, ascii(found_[GpsLonRef].Text), 'E', 'W', 180);
+            if (!lat.empty() && !lon.empty()) decoded["GPS Position"] = lat + ", " + lon;
+        }
     }
 
 private:
-    struct Directory {
+    struct Open {
         uint64_t Offset;
-        bool Gps;
+        Directory Kind;
         uint32_t Count;
         uint32_t Next;
     };
 
-    // A directory is entered once per block, whatever its GPS flag, and only
+    // IFD0 links to IFD1 (EXIF 2.32 §4.5.2); a GPS directory's links stay GPS
+    // directories, and every other link is a directory of no special kind.
+    static Directory linkedKind(Directory from) {
+        switch (from) {
+        case Directory::Ifd0: return Directory::Ifd1;
+        case Directory::Gps: return Directory::Gps;
+        default: return Directory::Other;
+        }
+    }
+
+    // A directory is entered once per block, whatever its kind, and only
     // when its entry count lies inside the block.
-    void enter(uint64_t offset, bool gps) {
+    void enter(uint64_t offset, Directory kind) {
         if (entered_.size() >= maxDirectories) return;
         if (entered_.count(offset) != 0) return;
         uint16_t count = 0;
         if (!tiff_.u16(offset, bigEndian_, count)) return;
         entered_.insert(offset);
-        stack_.push_back({offset, gps, count, 0});
+        stack_.push_back({offset, kind, count, 0});
     }
 
     // The value lies in the entry when it fits in four bytes, else at the
@@ -232,55 +352,94 @@ private:
         return {tiff_.at(at), static_cast<size_t>(size)};
     }
 
-    void entry(uint64_t p, bool gps) {
+    void entry(uint64_t p, Directory kind) {
         uint16_t tag = 0, type = 0;
         uint32_t count = 0;
         tiff_.u16(p, bigEndian_, tag);
         tiff_.u16(p + 2, bigEndian_, type);
         tiff_.u32(p + 4, bigEndian_, count);
         const ByteView v = value(p, uint64_t{count} * typeSize(type));
+        const bool gps = kind == Directory::Gps;
 
         switch (tag) {
         case tagGpsLatitudeRef:
             if (gps) text(GpsLatRef, v);
             break;
         case tagGpsLatitude:
-            if (gps) computed(GpsLat, gpsVal(v, bigEndian_));
+            if (gps) coordinate(GpsLat, latitude_, v);
             break;
         case tagGpsLongitudeRef:
             if (gps) text(GpsLonRef, v);
             break;
         case tagGpsLongitude:
-            if (gps) computed(GpsLon, gpsVal(v, bigEndian_));
+            if (gps) coordinate(GpsLon, longitude_, v);
             break;
+        case tagGpsAltitudeRef:
+            if (gps) readable(GpsAltitudeRef, altitudeRefText(v, type, bigEndian_));
+            break;
+        case tagGpsAltitude:
+            if (gps) rational(GpsAltitude, v, type, [](double m) { return fixed(m, 1) + " m"; });
+            break;
+        case tagArtist: readableText(Artist, v); break;
+        case tagCopyright: readableText(Copyright, v); break;
+        case tagLensModel: readableText(LensModel, v); break;
+        case tagExposureTime: rational(ExposureTime, v, type, exposureText); break;
+        case tagFNumber: rational(FNumber, v, type, fNumberText); break;
+        case tagFocalLength: rational(FocalLength, v, type, [](double mm) { return fixed(mm, 1) + " mm"; }); break;
+        case tagIsoSpeed: {
+            uint32_t iso = 0;
+            readable(Iso, firstInteger(v, type, bigEndian_, iso) ? decimal(iso) : std::string());
+            break;
+        }
         case tagMake: text(Make, v); break;
         case tagModel: text(Model, v); break;
         case tagOrientation: computed(Orientation, orientationNumber(v, type, bigEndian_)); break;
         case tagSoftware: text(Software, v); break;
         case tagDateTime: text(DateModified, v); break;
         case tagDateTimeOriginal: text(DateOriginal, v); break;
-        case tagGpsIfdPointer: subDirectory(v, true); break;
+        case tagGpsIfdPointer: subDirectory(v, Directory::Gps); break;
         // Cameras keep DateTimeOriginal in the Exif IFD, so it is walked like the GPS IFD.
-        case tagExifIfdPointer: subDirectory(v, false); break;
+        case tagExifIfdPointer: subDirectory(v, Directory::Exif); break;
         default: break;
         }
     }
 
-    void subDirectory(ByteView v, bool gps) {
+    void subDirectory(ByteView v, Directory kind) {
         uint32_t offset = 0;
-        if (v.u32(0, bigEndian_, offset)) enter(offset, gps);
+        if (v.u32(0, bigEndian_, offset)) enter(offset, kind);
     }
 
     void text(Field f, ByteView v) { found_[f] = {true, true, v, {}}; }
     void computed(Field f, std::string s) { found_[f] = {true, false, {}, std::move(s)}; }
+
+    void coordinate(Field f, Coordinate& c, ByteView v) {
+        c.Valid = gpsDegrees(v, bigEndian_, c.Degrees);
+        computed(f, c.Valid ? fixed(c.Degrees, 6) : std::string());
+    }
+
+    // A later entry replaces an earlier one; one that cannot be read leaves the field unset.
+    void readable(ReadableField f, std::string s) {
+        if (s.empty())
+            readable_[f] = {};
+        else
+            readable_[f] = {true, false, {}, std::move(s)};
+    }
+    void readableText(ReadableField f, ByteView v) { readable_[f] = {true, true, v, {}}; }
+    template <class Format>
+    void rational(ReadableField f, ByteView v, uint16_t type, Format format) {
+        double q = 0;
+        readable(f, firstRational(v, type, bigEndian_, q) ? format(q) : std::string());
+    }
 
     ByteView tiff_;
     bool bigEndian_;
     ExifBudget& budget_;
     // Every entry may point at a directory, so the lookup must not grow with their number.
     std::unordered_set<uint64_t> entered_;
-    std::vector<Directory> stack_;
+    std::vector<Open> stack_;
     Found found_[FieldCount];
+    Found readable_[ReadableFieldCount];
+    Coordinate latitude_, longitude_;
 };
 
 }  // namespace
@@ -301,15 +460,25 @@ void parseEXIF(ByteView tiff, Info& info, ExifBudget& budget) {
     parseEXIF(tiff, info, decoded, budget);
 }
 
-void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget) {
-    if (tiff.Size < tiffHeaderSize) return;
-    const bool bigEndian = !(tiff.Data[0] == 'I' && tiff.Data[1] == 'I');
+namespace {
+
+// TIFF 6.0 §2: the byte order and the offset of IFD0; false when the block
+// is no TIFF block.
+bool tiffHeader(ByteView tiff, bool& bigEndian, uint32_t& ifd0) {
+    if (tiff.Size < tiffHeaderSize) return false;
+    bigEndian = !(tiff.Data[0] == 'I' && tiff.Data[1] == 'I');
     uint16_t magic = 0;
-    uint32_t ifd0 = 0;
     tiff.u16(2, bigEndian, magic);
-    if (magic != tiffMagic) return;
-    tiff.u32(4, bigEndian, ifd0);
+    return magic == tiffMagic && tiff.u32(4, bigEndian, ifd0);
+}
+
+}  // namespace
+
+void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget) {
+    bool bigEndian = false;
+    uint32_t ifd0 = 0;
+    if (!tiffHeader(tiff, bigEndian, ifd0)) return;
     Walk w(tiff, bigEndian, budget);
-    w.walk(ifd0, false);
+    w.walk(ifd0);
     w.store(info, decoded);
 }

@@ -30,6 +30,12 @@ void TiffBuilder::shortValue(int ifd, uint16_t tag, uint16_t v) {
     raw(ifd, tag, 3, 1, data);
 }
 
+void TiffBuilder::shorts(int ifd, uint16_t tag, const std::vector<uint16_t>& values) {
+    Bytes data;
+    for (uint16_t v : values) put16(data, v);
+    raw(ifd, tag, 3, static_cast<uint32_t>(values.size()), data);
+}
+
 void TiffBuilder::longValue(int ifd, uint16_t tag, uint32_t v) {
     Bytes data;
     put32(data, v);

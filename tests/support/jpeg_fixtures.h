@@ -18,7 +18,8 @@ public:
     int addIfd();
     void ascii(int ifd, uint16_t tag, const std::string& text);  // type 2, NUL added
     void shortValue(int ifd, uint16_t tag, uint16_t v);          // type 3, count 1
-    void longValue(int ifd, uint16_t tag, uint32_t v);           // type 4, count 1
+    void shorts(int ifd, uint16_t tag, const std::vector<uint16_t>& values);
+    void longValue(int ifd, uint16_t tag, uint32_t v);  // type 4, count 1
     void rationals(int ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>>& parts);
     // Any type and count; data is written inline when it has 4 bytes or fewer.
     void raw(int ifd, uint16_t tag, uint16_t type, uint32_t count, const Bytes& data);
