@@ -11,9 +11,11 @@
 // The second form of each also fills decoded, the decoded reading beside the raw one:
 // the same keys, each value as text the way the format means its bytes,
 // converted to UTF-8 (ill-formed sequences become U+FFFD; a value that cannot
-// be decoded keeps its raw text). Numbers with names are shown by name. Two
-// things differ from the raw keys: a PNG keyword is decoded too, and a PDF
-// entry written as a hexadecimal string is found only here.
+// be decoded keeps its raw text). Numbers with names are shown by name. Three
+// things differ from the raw keys: a PNG keyword is decoded too, a PDF entry
+// written as a hexadecimal string is found only here, and some fields are
+// read for this reading alone (camera settings and the signed position from
+// EXIF, a PNG's sample layout, a WAV's duration).
 void parseJPEG(Reader& r, Info& info);
 void parseJPEG(Reader& r, Info& info, Info& decoded);
 void parsePNG(Reader& r, Info& info);
