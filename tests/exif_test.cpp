@@ -522,3 +522,32 @@ TEST(ExifDecoded, CameraJpegGainsItsPositionInTheDecodedReadingOnly) {
     for (const auto& [key, value] : raw) EXPECT_TRUE(decoded.count(key)) << key;
     EXPECT_EQ(decoded.size(), raw.size() + 1);
 }
+
+TEST(ExifDecoded, PhotographWithItsSettings) {
+    for (bool le : {true, false}) {
+        const Readings r = readingsOf(photoTiff(le));
+        const Info expected = {
+            {"Camera Make", "Nikon"},
+            {"Artist", "Ren\xC3\xA9 Doe"},
+            {"Copyright", "(c) 2024 R. Doe"},
+            {"Exposure Time", "1/250"},
+            {"F Number", "5.6"},
+            {"ISO", "200"},
+            {"Focal Length", "35.0 mm"},
+            {"Lens Model", "NIKKOR Z 35mm f/1.8 S"},
+            {"GPS Latitude Ref", "N"},
+            {"GPS Latitude", "48.858222"},
+            {"GPS Longitude Ref", "E"},
+            {"GPS Longitude", "2.294500"},
+            {"GPS Position", "48.858222, 2.294500"},
+            {"GPS Altitude", "35.5 m"},
+            {"GPS Altitude Ref", "Above Sea Level"},
+        };
+        EXPECT_EQ(r.Decoded, expected) << (le ? "II" : "MM");
+        EXPECT_EQ(r.Raw, (Info{{"Camera Make", "Nikon"},
+                               {"GPS Latitude Ref", "N"},
+                               {"GPS Latitude", "48.858222"},
+                               {"GPS Longitude Ref", "E"},
+                               {"GPS Longitude", "2.294500"}}));
+    }
+}

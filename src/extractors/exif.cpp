@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +41,8 @@ constexpr uint16_t tagOrientation = 0x0112;
 constexpr uint16_t tagSoftware = 0x0131;
 constexpr uint16_t tagDateTime = 0x0132;
 constexpr uint16_t tagArtist = 0x013B;
+constexpr uint16_t tagJpegInterchangeFormat = 0x0201;
+constexpr uint16_t tagJpegInterchangeFormatLength = 0x0202;
 constexpr uint16_t tagCopyright = 0x8298;
 constexpr uint16_t tagExposureTime = 0x829A;
 constexpr uint16_t tagFNumber = 0x829D;
@@ -49,6 +52,9 @@ constexpr uint16_t tagIsoSpeed = 0x8827;
 constexpr uint16_t tagDateTimeOriginal = 0x9003;
 constexpr uint16_t tagFocalLength = 0x920A;
 constexpr uint16_t tagLensModel = 0xA434;
+
+// EXIF 2.32 §4.5.8: a compressed thumbnail is a JPEG stream, so it begins with SOI.
+constexpr uint8_t jpegStart[2] = {0xFF, 0xD8};
 
 // A real file has four or five directories; the bound only stops crafted
 // chains and pointer loops that the visited set alone would let grow.
@@ -313,6 +319,14 @@ public:
         }
     }
 
+    // IFD1's thumbnail offset and length, when it names both.
+    bool thumbnail(uint32_t& offset, uint32_t& length) const {
+        if (!thumbOffsetSet_ || !thumbLengthSet_) return false;
+        offset = thumbOffset_;
+        length = thumbLength_;
+        return true;
+    }
+
 private:
     struct Open {
         uint64_t Offset;
@@ -391,6 +405,12 @@ private:
             readable(Iso, firstInteger(v, type, bigEndian_, iso) ? decimal(iso) : std::string());
             break;
         }
+        case tagJpegInterchangeFormat:
+            if (kind == Directory::Ifd1) thumbOffsetSet_ = firstInteger(v, type, bigEndian_, thumbOffset_);
+            break;
+        case tagJpegInterchangeFormatLength:
+            if (kind == Directory::Ifd1) thumbLengthSet_ = firstInteger(v, type, bigEndian_, thumbLength_);
+            break;
         case tagMake: text(Make, v); break;
         case tagModel: text(Model, v); break;
         case tagOrientation: computed(Orientation, orientationNumber(v, type, bigEndian_)); break;
@@ -440,6 +460,8 @@ private:
     Found found_[FieldCount];
     Found readable_[ReadableFieldCount];
     Coordinate latitude_, longitude_;
+    uint32_t thumbOffset_ = 0, thumbLength_ = 0;
+    bool thumbOffsetSet_ = false, thumbLengthSet_ = false;
 };
 
 }  // namespace
@@ -481,4 +503,20 @@ void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget) {
     Walk w(tiff, bigEndian, budget);
     w.walk(ifd0);
     w.store(info, decoded);
+}
+
+bool findExifThumbnail(ByteView tiff, ExifThumbnail& out, ExifBudget& budget) {
+    bool bigEndian = false;
+    uint32_t ifd0 = 0;
+    if (!tiffHeader(tiff, bigEndian, ifd0)) return false;
+    Walk w(tiff, bigEndian, budget);
+    w.walk(ifd0);
+    uint32_t offset = 0, length = 0;
+    if (!w.thumbnail(offset, length)) return false;
+    // Behind the header, inside the block, and a JPEG stream by its first bytes.
+    if (offset < tiffHeaderSize || length < sizeof jpegStart || !tiff.has(offset, length) ||
+        std::memcmp(tiff.at(offset), jpegStart, sizeof jpegStart) != 0)
+        return false;
+    out = {offset, length};
+    return true;
 }

@@ -185,4 +185,39 @@ Bytes buildCameraJpeg(bool littleEndian) {
     });
 }
 
+Bytes photoThumbnail() { return jpegOf({jpegSegment(0xC0, frameHeader(16, 12))}); }
+
+Bytes photoTiff(bool littleEndian) {
+    const Bytes thumbnail = photoThumbnail();
+    // The thumbnail goes behind the block, whose size the first build tells.
+    auto build = [&](uint32_t thumbnailAt) {
+        TiffBuilder t(littleEndian);
+        const int ifd0 = t.addIfd(), exif = t.addIfd(), gps = t.addIfd(), ifd1 = t.addIfd();
+        t.ascii(ifd0, tiffMake, "Nikon");
+        t.ascii(ifd0, 0x013B, "Ren\xC3\xA9 Doe");  // Artist
+        t.ascii(ifd0, 0x8298, "(c) 2024 R. Doe");  // Copyright
+        t.pointer(ifd0, tiffExifPointer, exif);
+        t.pointer(ifd0, tiffGpsPointer, gps);
+        t.link(ifd0, ifd1);
+        t.rationals(exif, 0x829A, {{1, 250}});           // ExposureTime
+        t.rationals(exif, 0x829D, {{56, 10}});           // FNumber
+        t.shortValue(exif, 0x8827, 200);                 // ISO
+        t.rationals(exif, 0x920A, {{35, 1}});            // FocalLength
+        t.ascii(exif, 0xA434, "NIKKOR Z 35mm f/1.8 S");  // LensModel
+        t.ascii(gps, gpsLatitudeRef, "N");
+        t.rationals(gps, gpsLatitude, {{48, 1}, {51, 1}, {296, 10}});
+        t.ascii(gps, gpsLongitudeRef, "E");
+        t.rationals(gps, gpsLongitude, {{2, 1}, {17, 1}, {402, 10}});
+        t.raw(gps, 5, 1, 1, Bytes{0});           // GPSAltitudeRef
+        t.rationals(gps, 6, {{355, 10}});        // GPSAltitude
+        t.shortValue(ifd1, 0x0103, 6);           // Compression: JPEG
+        t.longValue(ifd1, 0x0201, thumbnailAt);  // JPEGInterchangeFormat
+        t.longValue(ifd1, 0x0202, static_cast<uint32_t>(thumbnail.size()));
+        return t.build();
+    };
+    Bytes tiff = build(static_cast<uint32_t>(build(0).size()));
+    append(tiff, thumbnail);
+    return tiff;
+}
+
 }  // namespace fixtures

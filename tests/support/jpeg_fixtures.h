@@ -94,4 +94,12 @@ Bytes jpegOf(const std::vector<Bytes>& segments);
 Bytes cameraTiff(bool littleEndian);
 Bytes buildCameraJpeg(bool littleEndian);
 
+// A photograph with its settings: IFD0 with Make, Artist and Copyright; an
+// Exif IFD with 1/250 s, f/5.6, ISO 200, 35 mm and a lens model; a GPS IFD
+// at 48°51'29.6" N, 2°17'40.2" E, 35.5 m above sea level; IFD1 naming a
+// thumbnail (a small JPEG stream) stored at the block's end.
+Bytes photoTiff(bool littleEndian);
+// The thumbnail stream that photoTiff stores.
+Bytes photoThumbnail();
+
 }  // namespace fixtures
