@@ -5,13 +5,13 @@
 
 #include "platform/path.h"
 
-Meta analyzeContained(const FileAnalyzer& analyzer, const std::string& p) {
+Meta analyzeContained(const FileAnalyzer& analyzer, const QueuedFile& f) {
     try {
-        return analyzer(p);
+        return analyzer(f);
     } catch (...) {
         Meta m;
-        m.Path = p;
-        m.Name = platform::lastElement(p);
+        m.Path = f.Path;
+        m.Name = platform::lastElement(f.Path);
         m.Status = "Error";
         return m;
     }
@@ -26,8 +26,9 @@ unsigned defaultWorkers() {
 }
 
 AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                               std::function<void()> onReady)
+                               std::function<void()> onReady, std::vector<uint32_t> walkedFrom)
     : paths_(std::move(paths)),
+      walkedFrom_(std::move(walkedFrom)),
       analyzer_(std::move(analyzer)),
       onReady_(std::move(onReady)),
       window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
@@ -111,7 +112,8 @@ void AnalysisEngine::work() {
             if (cancel_ || next_ >= paths_.size()) break;
             index = next_++;
         }
-        Meta m = analyzeContained(analyzer_, paths_[index]);
+        const uint32_t walked = index < walkedFrom_.size() ? walkedFrom_[index] : 0;
+        Meta m = analyzeContained(analyzer_, {paths_[index], walked});
         bool notify = false;
         {
             const std::lock_guard lock(mutex_);

@@ -1,20 +1,24 @@
 #include "analysis/queue.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "platform/fileattr.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/walk.h"
 
-bool FileQueue::append(const std::string& path) {
+bool FileQueue::append(const std::string& path, uint32_t walkedFrom) {
     if (!keys_.insert(platform::pathKey(path)).second) return false;
     paths_.push_back(path);
+    walkedFrom_.push_back(walkedFrom);
     return true;
 }
 
 void FileQueue::clear() {
     paths_.clear();
+    walkedFrom_.clear();
     keys_.clear();
 }
 
@@ -29,18 +33,39 @@ void FileQueue::removeAt(const std::vector<size_t>& positions) {
             continue;
         }
         // Never a move onto itself: that may empty the string.
-        if (kept != i) paths_[kept] = std::move(paths_[i]);
+        if (kept != i) {
+            paths_[kept] = std::move(paths_[i]);
+            walkedFrom_[kept] = walkedFrom_[i];
+        }
         ++kept;
     }
     paths_.resize(kept);
+    walkedFrom_.resize(kept);
 }
 
-void FileQueue::sortByBytes() { std::sort(paths_.begin(), paths_.end()); }
+void FileQueue::sortByBytes() {
+    // Sorted as pairs, so that each path keeps its walked part.
+    std::vector<std::pair<std::string, uint32_t>> entries;
+    entries.reserve(paths_.size());
+    for (size_t i = 0; i < paths_.size(); ++i) entries.emplace_back(std::move(paths_[i]), walkedFrom_[i]);
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        paths_[i] = std::move(entries[i].first);
+        walkedFrom_[i] = entries[i].second;
+    }
+}
 
-void addOne(FileQueue& queue, const std::string& p) {
+void addOne(FileQueue& queue, const std::string& p, size_t walked) {
     std::string absolute;
     if (!platform::absolutePath(p, absolute)) return;
-    queue.append(absolute);
+    // Cleaning leaves walked names as they are; where the tail differs all
+    // the same, the file is opened by its whole path.
+    uint32_t walkedFrom = 0;
+    if (walked > 0 && walked < absolute.size() && absolute.size() - walked <= UINT32_MAX &&
+        absolute.compare(absolute.size() - walked, walked, p, p.size() - walked, walked) == 0 &&
+        platform::isSeparator(absolute[absolute.size() - walked - 1]))
+        walkedFrom = static_cast<uint32_t>(absolute.size() - walked);
+    queue.append(absolute, walkedFrom);
 }
 
 void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted) {
@@ -56,6 +81,9 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
         addOne(queue, p);
         return;
     }
+    // The walk spells each entry as p joined with the names below it.
+    const size_t below = platform::isSeparator(p.back()) ? p.size() : p.size() + 1;
     platform::walkTree(
-        p, [&queue](const std::string& entry) { addOne(queue, entry); }, onUnlisted);
+        p, [&](const std::string& entry) { addOne(queue, entry, entry.size() - std::min(below, entry.size())); },
+        onUnlisted);
 }

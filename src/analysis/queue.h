@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -11,7 +12,8 @@
 class FileQueue {
 public:
     // Appends path unless an equal one is queued; returns whether it was added.
-    bool append(const std::string& path);
+    // walkedFrom: see QueuedFile.
+    bool append(const std::string& path, uint32_t walkedFrom = 0);
     void clear();
     // Drops the entries at the given positions (any order, repeats allowed);
     // a dropped path can be queued again.
@@ -23,11 +25,14 @@ public:
     size_t size() const { return paths_.size(); }
     bool empty() const { return paths_.empty(); }
     const std::string& operator[](size_t i) const { return paths_[i]; }
+    // Beside paths(): where each path's walked names begin (see QueuedFile).
+    const std::vector<uint32_t>& walkedFrom() const { return walkedFrom_; }
     auto begin() const { return paths_.begin(); }
     auto end() const { return paths_.end(); }
 
 private:
     std::vector<std::string> paths_;
+    std::vector<uint32_t> walkedFrom_;
     std::unordered_set<std::string> keys_;
 };
 
@@ -36,5 +41,6 @@ private:
 // A folder of the tree that cannot be listed is passed to onUnlisted.
 void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {});
 // Queues one path in its absolute, cleaned form unless it is queued already.
-// A path whose absolute form cannot be formed is left out.
-void addOne(FileQueue& queue, const std::string& p);
+// A path whose absolute form cannot be formed is left out. walked: the length
+// of p's tail that a folder walk found (names below the folder it started in).
+void addOne(FileQueue& queue, const std::string& p, size_t walked = 0);

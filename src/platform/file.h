@@ -17,7 +17,12 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool open(const std::string& path);
+    // walkedFrom: where the names that a folder walk found begin in path (0:
+    // none). Those folders are opened one by one, each relative to the one it
+    // was listed in, and no link among them is followed, so a folder swapped
+    // for a link since the walk cannot redirect the read; a link that is the
+    // file's own name is followed, as for any file.
+    bool open(const std::string& path, size_t walkedFrom = 0);
     void close();
     bool isOpen() const;
 

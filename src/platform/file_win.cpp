@@ -19,7 +19,7 @@ HANDLE asHandle(void* h) { return static_cast<HANDLE>(h); }
 
 InputFile::~InputFile() { close(); }
 
-bool InputFile::open(const std::string& path) {
+bool InputFile::open(const std::string& path, size_t) {
     close();
     if (path.empty() || path.find('\0') != std::string::npos) {
         SetLastError(ERROR_INVALID_NAME);

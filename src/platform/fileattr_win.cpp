@@ -57,7 +57,7 @@ bool followedAttr(const std::wstring& wp, FileAttr& out) {
 
 }  // namespace
 
-bool fileAttr(const std::string& path, bool followLinks, FileAttr& out) {
+bool fileAttr(const std::string& path, bool followLinks, FileAttr& out, size_t) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
     const std::wstring wp = widePath(path);
     DWORD attributes, sizeHigh, sizeLow, tag = 0;

@@ -2,6 +2,7 @@
 // The per-system half of the folder walk: a folder held open, its listing,
 // and the opening of a subfolder relative to it. The walk loop itself
 // (walk_common.cpp) is the same on every system.
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct FolderId {
     uint64_t Volume = 0;
     uint64_t Index = 0;
     bool operator==(const FolderId&) const = default;
+    auto operator<=>(const FolderId&) const = default;
 };
 
 enum class OpenResult { Opened, NotAFolder, Failed };
