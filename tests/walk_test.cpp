@@ -100,6 +100,26 @@ TEST(Walk, AFolderSwappedForALinkAfterTheWalkNeverRedirectsTheRead) {
     EXPECT_GT(readInside, 0);
 }
 
+TEST(Walk, AFileReplacedAfterTheWalkIsTakenAsItIsNow) {
+    // Listed as ordinary files, then replaced: by a pipe (never read, the run
+    // does not block) and by a link to a file, which as any link entry is followed.
+    TempDir d;
+    fixtures::writeFile(d.path("root/a.txt"), std::string("x"));
+    fixtures::writeFile(d.path("root/b.txt"), std::string("x"));
+    fixtures::writeFile(d.path("elsewhere.txt"), std::string("y"));
+    AnalysisSession session;
+    addPath(session.Queue, d.path("root"));
+    ASSERT_EQ(unlink(d.path("root/a.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(d.path("root/a.txt").c_str(), 0600), 0);
+    ASSERT_EQ(unlink(d.path("root/b.txt").c_str()), 0);
+    ASSERT_EQ(symlink(d.path("elsewhere.txt").c_str(), d.path("root/b.txt").c_str()), 0);
+    session.analyzeAll();
+    ASSERT_EQ(session.Records.size(), 2u);
+    EXPECT_EQ(session.Records[0].Status, "Error");
+    EXPECT_EQ(session.Records[1].Status, "OK");
+    EXPECT_EQ(session.Records[1].Info.at("File Signature"), "79");
+}
+
 TEST(Walk, AChainOfTwoThousandLevelsKeepsEveryPathWhole) {
     // Every level holds a file after its subfolder ("dd" < "f"): the walk
     // goes to the bottom first and spells each file's path on the way back.

@@ -56,12 +56,12 @@ Meta analyzeQueued(const QueuedFile& f) {
     // (a folder, pipe or device, or one held by another program) is asked by
     // name, so that its record still shows them.
     platform::InputFile file;
-    const bool opened = file.open(p, f.WalkedFrom);
+    const bool opened = file.open(p, f.Walked.From, f.Walked.Regular);
     platform::FileAttr attr;
     if (opened) {
         attr.Size = file.size();
         attr.Modified = file.modified();
-    } else if (!platform::fileAttr(p, true, attr, f.WalkedFrom)) {
+    } else if (!platform::fileAttr(p, true, attr, f.Walked.From)) {
         m.Status = "Error";
         return m;
     }

@@ -26,9 +26,9 @@ unsigned defaultWorkers() {
 }
 
 AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                               std::function<void()> onReady, std::vector<uint32_t> walkedFrom)
+                               std::function<void()> onReady, std::vector<WalkedPlace> walked)
     : paths_(std::move(paths)),
-      walkedFrom_(std::move(walkedFrom)),
+      walked_(std::move(walked)),
       analyzer_(std::move(analyzer)),
       onReady_(std::move(onReady)),
       window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
@@ -112,7 +112,7 @@ void AnalysisEngine::work() {
             if (cancel_ || next_ >= paths_.size()) break;
             index = next_++;
         }
-        const uint32_t walked = index < walkedFrom_.size() ? walkedFrom_[index] : 0;
+        const WalkedPlace walked = index < walked_.size() ? walked_[index] : WalkedPlace{};
         Meta m = analyzeContained(analyzer_, {paths_[index], walked});
         bool notify = false;
         {

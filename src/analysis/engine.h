@@ -34,9 +34,9 @@ unsigned defaultWorkers();
 // signalled.
 class AnalysisEngine {
 public:
-    // walkedFrom: empty, or one entry per path (see QueuedFile).
+    // walked: empty, or one entry per path.
     AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                   std::function<void()> onReady, std::vector<uint32_t> walkedFrom = {});
+                   std::function<void()> onReady, std::vector<WalkedPlace> walked = {});
     // Cancels and waits for the files in progress.
     ~AnalysisEngine();
     AnalysisEngine(const AnalysisEngine&) = delete;
@@ -63,7 +63,7 @@ private:
     void leave(size_t places);
 
     const std::vector<std::string> paths_;
-    const std::vector<uint32_t> walkedFrom_;
+    const std::vector<WalkedPlace> walked_;
     const FileAnalyzer analyzer_;
     const std::function<void()> onReady_;
     // Records finished past a slower file wait here; a worker claims no file

@@ -9,16 +9,16 @@
 #include "platform/text.h"
 #include "platform/walk.h"
 
-bool FileQueue::append(const std::string& path, uint32_t walkedFrom) {
+bool FileQueue::append(const std::string& path, WalkedPlace walked) {
     if (!keys_.insert(platform::pathKey(path)).second) return false;
     paths_.push_back(path);
-    walkedFrom_.push_back(walkedFrom);
+    walked_.push_back(walked);
     return true;
 }
 
 void FileQueue::clear() {
     paths_.clear();
-    walkedFrom_.clear();
+    walked_.clear();
     keys_.clear();
 }
 
@@ -35,37 +35,37 @@ void FileQueue::removeAt(const std::vector<size_t>& positions) {
         // Never a move onto itself: that may empty the string.
         if (kept != i) {
             paths_[kept] = std::move(paths_[i]);
-            walkedFrom_[kept] = walkedFrom_[i];
+            walked_[kept] = walked_[i];
         }
         ++kept;
     }
     paths_.resize(kept);
-    walkedFrom_.resize(kept);
+    walked_.resize(kept);
 }
 
 void FileQueue::sortByBytes() {
     // Sorted as pairs, so that each path keeps its walked part.
-    std::vector<std::pair<std::string, uint32_t>> entries;
+    std::vector<std::pair<std::string, WalkedPlace>> entries;
     entries.reserve(paths_.size());
-    for (size_t i = 0; i < paths_.size(); ++i) entries.emplace_back(std::move(paths_[i]), walkedFrom_[i]);
+    for (size_t i = 0; i < paths_.size(); ++i) entries.emplace_back(std::move(paths_[i]), walked_[i]);
     std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (size_t i = 0; i < entries.size(); ++i) {
         paths_[i] = std::move(entries[i].first);
-        walkedFrom_[i] = entries[i].second;
+        walked_[i] = entries[i].second;
     }
 }
 
-void addOne(FileQueue& queue, const std::string& p, size_t walked) {
+void addOne(FileQueue& queue, const std::string& p, size_t walked, bool listedRegular) {
     std::string absolute;
     if (!platform::absolutePath(p, absolute)) return;
     // Cleaning leaves walked names as they are; where the tail differs all
     // the same, the file is opened by its whole path.
-    uint32_t walkedFrom = 0;
+    WalkedPlace place;
     if (walked > 0 && walked < absolute.size() && absolute.size() - walked <= UINT32_MAX &&
         absolute.compare(absolute.size() - walked, walked, p, p.size() - walked, walked) == 0 &&
         platform::isSeparator(absolute[absolute.size() - walked - 1]))
-        walkedFrom = static_cast<uint32_t>(absolute.size() - walked);
-    queue.append(absolute, walkedFrom);
+        place = {static_cast<uint32_t>(absolute.size() - walked), listedRegular};
+    queue.append(absolute, place);
 }
 
 void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted) {
@@ -84,6 +84,9 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
     // The walk spells each entry as p joined with the names below it.
     const size_t below = platform::isSeparator(p.back()) ? p.size() : p.size() + 1;
     platform::walkTree(
-        p, [&](const std::string& entry) { addOne(queue, entry, entry.size() - std::min(below, entry.size())); },
+        p,
+        [&](const std::string& entry, bool regular) {
+            addOne(queue, entry, entry.size() - std::min(below, entry.size()), regular);
+        },
         onUnlisted);
 }

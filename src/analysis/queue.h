@@ -6,14 +6,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/queuedfile.h"
+
 // The queue of absolute paths. No two entries are equal under the platform's
 // path comparison (Windows: without regard to letter case); a hash set of the
 // comparison keys makes the duplicate test O(1) per path.
 class FileQueue {
 public:
     // Appends path unless an equal one is queued; returns whether it was added.
-    // walkedFrom: see QueuedFile.
-    bool append(const std::string& path, uint32_t walkedFrom = 0);
+    bool append(const std::string& path, WalkedPlace walked = {});
     void clear();
     // Drops the entries at the given positions (any order, repeats allowed);
     // a dropped path can be queued again.
@@ -25,14 +26,14 @@ public:
     size_t size() const { return paths_.size(); }
     bool empty() const { return paths_.empty(); }
     const std::string& operator[](size_t i) const { return paths_[i]; }
-    // Beside paths(): where each path's walked names begin (see QueuedFile).
-    const std::vector<uint32_t>& walkedFrom() const { return walkedFrom_; }
+    // Beside paths(): where each path was walked (see WalkedPlace).
+    const std::vector<WalkedPlace>& walked() const { return walked_; }
     auto begin() const { return paths_.begin(); }
     auto end() const { return paths_.end(); }
 
 private:
     std::vector<std::string> paths_;
-    std::vector<uint32_t> walkedFrom_;
+    std::vector<WalkedPlace> walked_;
     std::unordered_set<std::string> keys_;
 };
 
@@ -42,5 +43,6 @@ private:
 void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {});
 // Queues one path in its absolute, cleaned form unless it is queued already.
 // A path whose absolute form cannot be formed is left out. walked: the length
-// of p's tail that a folder walk found (names below the folder it started in).
-void addOne(FileQueue& queue, const std::string& p, size_t walked = 0);
+// of p's tail that a folder walk found (names below the folder it started in);
+// listedRegular: the walk listed an ordinary file.
+void addOne(FileQueue& queue, const std::string& p, size_t walked = 0, bool listedRegular = false);

@@ -15,7 +15,7 @@ namespace platform {
 
 InputFile::~InputFile() { close(); }
 
-bool InputFile::open(const std::string& path, size_t walkedFrom) {
+bool InputFile::open(const std::string& path, size_t walkedFrom, bool listedRegular) {
     close();
     if (path.empty()) {
         errno = ENOENT;
@@ -25,6 +25,16 @@ bool InputFile::open(const std::string& path, size_t walkedFrom) {
     if (!folder.open(path, walkedFrom)) return false;
     const int at = folder.fd();
     const char* name = folder.leaf();
+    if (listedRegular && walkedFrom > 0) {
+        // Listed as an ordinary file, not a link, in a folder reached without
+        // links: opened straight away, O_NOFOLLOW keeping it so. Only who may
+        // write that folder could have put a pipe there since, and opening it
+        // non-blocking only releases their own writer; it is refused below.
+        const int fd = openat(at, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) return adopt(fd, nullptr);
+        // Swapped for a link since the listing: now a link entry, followed below.
+        if (errno != ELOOP) return false;
+    }
     // Asked before opening: opening a named pipe releases a writer waiting on
     // it, and reading some devices (/proc/kmsg) consumes what they hold.
     struct stat before {};
@@ -34,8 +44,13 @@ bool InputFile::open(const std::string& path, size_t walkedFrom) {
     // Non-blocking, in case the name is swapped for a pipe in between.
     const int fd = regular ? openat(at, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
     if (fd < 0) return false;
+    return adopt(fd, &before);
+}
+
+bool InputFile::adopt(int fd, const struct stat* before) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (before && (st.st_dev != before->st_dev || st.st_ino != before->st_ino))) {
         ::close(fd);
         errno = EINVAL;
         return false;
@@ -68,6 +83,10 @@ int64_t InputFile::readAt(uint64_t off, void* buf, size_t len) {
         }
         if (n == 0) break;
         done += static_cast<size_t>(n);
+        // A short read that reached the size the file had when opened is its
+        // end: asking again would only return 0. (A size of 0 says nothing:
+        // files of /proc report it.)
+        if (done < len && size_ > 0 && off + done >= size_) break;
     }
     return static_cast<int64_t>(done);
 }

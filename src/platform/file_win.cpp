@@ -21,7 +21,7 @@ HANDLE asHandle(void* h) { return static_cast<HANDLE>(h); }
 
 InputFile::~InputFile() { close(); }
 
-bool InputFile::open(const std::string& path, size_t walkedFrom) {
+bool InputFile::open(const std::string& path, size_t walkedFrom, bool) {
     close();
     if (path.empty() || path.find('\0') != std::string::npos) {
         SetLastError(ERROR_INVALID_NAME);
@@ -80,6 +80,8 @@ int64_t InputFile::readAt(uint64_t off, void* buf, size_t len) {
         }
         if (got == 0) break;
         done += got;
+        // A short read that reached the size the file had when opened is its end.
+        if (got < want && size_ > 0 && off + done >= size_) break;
     }
     return static_cast<int64_t>(done);
 }

@@ -39,6 +39,12 @@ bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
 
 void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
               const std::function<void(const std::string&)>& onUnlisted) {
+    walkTree(
+        folder, [&](const std::string& path, bool) { onEntry(path); }, onUnlisted);
+}
+
+void walkTree(const std::string& folder, const std::function<void(const std::string& path, bool regular)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted) {
     const auto unlisted = [&](const std::string& path) {
         if (onUnlisted) onUnlisted(path);
     };
@@ -79,12 +85,12 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
         path.resize(top.PathLength);
         appendName(path, e.Name);
         if (!e.Enter) {
-            onEntry(path);
+            onEntry(path, e.Regular);
             continue;
         }
         auto child = std::make_unique<Folder>();
         const OpenResult opened = child->openChild(*top.Dir, e.Name, path);
-        if (opened == OpenResult::NotAFolder) onEntry(path);  // replaced since the listing: now an entry
+        if (opened == OpenResult::NotAFolder) onEntry(path, false);  // replaced since the listing: now an entry
         if (opened == OpenResult::Failed) unlisted(path);
         if (opened != OpenResult::Opened) continue;
         // A folder the walk is already inside (a bind mount, or a link that

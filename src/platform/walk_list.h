@@ -10,8 +10,9 @@
 namespace platform::walking {
 
 struct ListedEntry {
-    std::string Name;    // UTF-8
-    bool Enter = false;  // a folder that is not a link
+    std::string Name;      // UTF-8
+    bool Enter = false;    // a folder that is not a link
+    bool Regular = false;  // an ordinary file, not a link (where the listing tells)
 };
 
 // What names a folder on its system (device and inode; volume serial and file

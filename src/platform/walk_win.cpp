@@ -84,7 +84,7 @@ bool Folder::list(std::vector<ListedEntry>& out) const {
         const std::wstring_view name = fd.cFileName;
         if (name == L"." || name == L"..") continue;
         const DWORD a = fd.dwFileAttributes;
-        out.push_back({fromWide(name), (a & FILE_ATTRIBUTE_DIRECTORY) && !isLink(a, fd.dwReserved0)});
+        out.push_back({fromWide(name), (a & FILE_ATTRIBUTE_DIRECTORY) && !isLink(a, fd.dwReserved0), false});
     } while (FindNextFileW(h, &fd));
     FindClose(h);
     return true;
