@@ -43,7 +43,7 @@ std::string hexSignature(const unsigned char* head, size_t n) {
     return s;
 }
 
-Meta analyzeFile(const std::string& p) { return analyzeQueued({p, 0}); }
+Meta analyzeFile(const std::string& p) { return analyzeQueued({p, {}}); }
 
 Meta analyzeQueued(const QueuedFile& f) {
     const std::string& p = f.Path;
