@@ -44,14 +44,27 @@ void FileQueue::removeAt(const std::vector<size_t>& positions) {
 }
 
 void FileQueue::sortByBytes() {
-    // Sorted as pairs, so that each path keeps its walked part.
-    std::vector<std::pair<std::string, WalkedPlace>> entries;
-    entries.reserve(paths_.size());
-    for (size_t i = 0; i < paths_.size(); ++i) entries.emplace_back(std::move(paths_[i]), walked_[i]);
-    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (size_t i = 0; i < entries.size(); ++i) {
-        paths_[i] = std::move(entries[i].first);
-        walked_[i] = entries[i].second;
+    // The paths' order is found first and then applied to both lists in
+    // place, cycle by cycle: a list of a million paths needs no second copy.
+    std::vector<size_t> order(paths_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](size_t x, size_t y) { return paths_[x] < paths_[y]; });
+    // order[k] is the position whose entry goes to k; a placed position is marked by order[k] == k.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        std::string path = std::move(paths_[start]);
+        const WalkedPlace walked = walked_[start];
+        size_t k = start;
+        while (order[k] != start) {
+            const size_t from = order[k];
+            paths_[k] = std::move(paths_[from]);
+            walked_[k] = walked_[from];
+            order[k] = k;
+            k = from;
+        }
+        paths_[k] = std::move(path);
+        walked_[k] = walked;
+        order[k] = k;
     }
 }
 
