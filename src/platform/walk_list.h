@@ -54,7 +54,6 @@ public:
 private:
     FolderId id_;
 #ifdef _WIN32
-    std::string path_;
     void* handle_ = nullptr;
 #else
     int fd_ = -1;
