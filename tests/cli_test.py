@@ -467,6 +467,24 @@ class FilesFromTest(TempCase):
         self.assertEqual(out.returncode, 2)
         self.assertIn(b"cannot read", out.stderr)
 
+    def test_an_endless_list_or_an_over_long_entry_is_a_usage_error(self):
+        a = self.write("a.txt")
+        cases = (
+            (["--files-from", "/dev/zero"], b"", b"entry 1 is longer than 32,767 bytes"),
+            (["--files-from", "/dev/zero", "--null"], b"", b"more than 32,767 empty entries before entry 1"),
+            (["--files-from", "-"], (a + "\n\n" + a + "\r\n" + "x" * 32768 + "\n").encode(),
+             b"entry 3 is longer than 32,767 bytes"),
+            (["--files-from", "-", "--null"], (a + "\0" + "y" * 40000).encode(), b"entry 2 is longer"),
+        )
+        for args, data, message in cases:
+            out = run(*args, "--csv", os.devnull, input=data)
+            self.assertEqual(out.returncode, 2, (args, out.stderr))
+            self.assertIn(message, out.stderr, args)
+            self.assertNotIn(b"Aborted", out.stderr)
+        # At the limit, with the CR of its line, an entry is still a path (one that names nothing here).
+        out = run("--files-from", "-", "--csv", os.devnull, input=("z" * 32767 + "\r\n" + a).encode())
+        self.assertEqual(out.returncode, 3, out.stderr)
+
 
 class JsonTest(TempCase):
     def test_fields_and_raw_bytes_read_back(self):

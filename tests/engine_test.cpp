@@ -203,7 +203,7 @@ TEST(Engine, HeldUntilTakenAnOwnerThatDoesNotTakeHoldsBackTheRun) {
         ++started;
         return okRecord(p);
     };
-    AnalysisEngine engine(paths, 4, analyzer, nullptr, true);
+    AnalysisEngine engine(paths, 4, analyzer, nullptr, {}, true);
     std::this_thread::sleep_for(200ms);
     // Nothing taken: a window of 64 records, and the files in progress.
     EXPECT_LE(started.load(), 64u + 4u);

@@ -44,7 +44,10 @@ std::string hexSignature(const unsigned char* head, size_t n) {
     return s;
 }
 
-Meta analyzeFile(const std::string& p) {
+Meta analyzeFile(const std::string& p) { return analyzeQueued({p, {}}); }
+
+Meta analyzeQueued(const QueuedFile& f) {
+    const std::string& p = f.Path;
     Meta m;
     m.Path = p;
     m.Name = platform::lastElement(p);
@@ -54,13 +57,13 @@ Meta analyzeFile(const std::string& p) {
     // (a folder, pipe or device, or one held by another program) is asked by
     // name, so that its record still shows them.
     platform::InputFile file;
-    const bool opened = file.open(p);
+    const bool opened = file.open(p, f.Walked.From, f.Walked.Regular);
     const std::string notOpened = opened ? std::string() : platform::lastErrorReason();
     platform::FileAttr attr;
     if (opened) {
         attr.Size = file.size();
         attr.Modified = file.modified();
-    } else if (!platform::fileAttr(p, true, attr)) {
+    } else if (!platform::fileAttr(p, true, attr, f.Walked.From)) {
         m.Status = "Error";
         m.Error = notOpened;
         return m;

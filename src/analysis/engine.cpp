@@ -5,13 +5,13 @@
 
 #include "platform/path.h"
 
-Meta analyzeContained(const FileAnalyzer& analyzer, const std::string& p) {
+Meta analyzeContained(const FileAnalyzer& analyzer, const QueuedFile& f) {
     try {
-        return analyzer(p);
+        return analyzer(f);
     } catch (...) {
         Meta m;
-        m.Path = p;
-        m.Name = platform::lastElement(p);
+        m.Path = f.Path;
+        m.Name = platform::lastElement(f.Path);
         m.Status = "Error";
         m.Error = "analysis failed";
         return m;
@@ -27,8 +27,10 @@ unsigned defaultWorkers() {
 }
 
 AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                               std::function<void()> onReady, bool heldUntilTaken)
+                               std::function<void()> onReady, std::vector<WalkedPlace> walked,
+                               bool heldUntilTaken)
     : paths_(std::move(paths)),
+      walked_(std::move(walked)),
       analyzer_(std::move(analyzer)),
       onReady_(std::move(onReady)),
       window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
@@ -122,7 +124,8 @@ void AnalysisEngine::work() {
             if (cancel_ || next_ >= paths_.size()) break;
             index = next_++;
         }
-        Meta m = analyzeContained(analyzer_, paths_[index]);
+        const WalkedPlace walked = index < walked_.size() ? walked_[index] : WalkedPlace{};
+        Meta m = analyzeContained(analyzer_, {paths_[index], walked});
         bool notify = false;
         {
             const std::lock_guard lock(mutex_);

@@ -145,11 +145,10 @@ int run(const std::vector<std::string>& args) {
 
     std::vector<std::string> listed;
     if (!o.FilesFrom.empty()) {
-        std::string text, reason;
-        if (!readPathList(o.FilesFrom, text, reason))
+        std::string reason;
+        if (!readPathList(o.FilesFrom, o.Null, listed, reason))
             return usage("cannot read " + (o.FilesFrom == "-" ? std::string("standard input") : o.FilesFrom) + ": " +
                          reason);
-        listed = splitPathList(text, o.Null);
     }
 
     AnalysisSession session;
