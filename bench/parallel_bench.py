@@ -73,13 +73,14 @@ def main():
             warm[name].append(measure(argv))
     table("local disk, warm (median of %d)" % args.runs, {k: median_of(v) for k, v in warm.items()})
 
-    env_share = dict(os.environ, LD_PRELOAD=shim, QUORVATH_DELAY_US=str(args.delay_us))
-    share = {name: [] for name, _ in programs}
-    for _ in range(args.share_runs):
-        for name, argv in programs:
-            share[name].append(measure(argv, env_share))
-    table("simulated share, %d us per open/stat/read/close/listing (median of %d)" % (args.delay_us, args.share_runs),
-          {k: median_of(v) for k, v in share.items()})
+    if args.share_runs > 0:
+        env_share = dict(os.environ, LD_PRELOAD=shim, QUORVATH_DELAY_US=str(args.delay_us))
+        share = {name: [] for name, _ in programs}
+        for _ in range(args.share_runs):
+            for name, argv in programs:
+                share[name].append(measure(argv, env_share))
+        table("simulated share, %d us per open/stat/read/close/listing (median of %d)" %
+              (args.delay_us, args.share_runs), {k: median_of(v) for k, v in share.items()})
 
     if not args.no_cold:
         try:

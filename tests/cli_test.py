@@ -8,11 +8,13 @@ import json
 import os
 import pty
 import re
+import signal
 import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import tty
 import unittest
 import zlib
@@ -465,6 +467,24 @@ class FilesFromTest(TempCase):
         self.assertEqual(out.returncode, 2)
         self.assertIn(b"cannot read", out.stderr)
 
+    def test_an_endless_list_or_an_over_long_entry_is_a_usage_error(self):
+        a = self.write("a.txt")
+        cases = (
+            (["--files-from", "/dev/zero"], b"", b"entry 1 is longer than 32,767 bytes"),
+            (["--files-from", "/dev/zero", "--null"], b"", b"more than 32,767 empty entries before entry 1"),
+            (["--files-from", "-"], (a + "\n\n" + a + "\r\n" + "x" * 32768 + "\n").encode(),
+             b"entry 3 is longer than 32,767 bytes"),
+            (["--files-from", "-", "--null"], (a + "\0" + "y" * 40000).encode(), b"entry 2 is longer"),
+        )
+        for args, data, message in cases:
+            out = run(*args, "--csv", os.devnull, input=data)
+            self.assertEqual(out.returncode, 2, (args, out.stderr))
+            self.assertIn(message, out.stderr, args)
+            self.assertNotIn(b"Aborted", out.stderr)
+        # At the limit, with the CR of its line, an entry is still a path (one that names nothing here).
+        out = run("--files-from", "-", "--csv", os.devnull, input=("z" * 32767 + "\r\n" + a).encode())
+        self.assertEqual(out.returncode, 3, out.stderr)
+
 
 class JsonTest(TempCase):
     def test_fields_and_raw_bytes_read_back(self):
@@ -535,6 +555,228 @@ class JsonTest(TempCase):
         out = run("--json", os.path.join(self.dir, "no", "x"), os.path.join(self.dir, "in"))
         self.assertEqual(out.returncode, 1)
         self.assertIn(b"cannot create", out.stderr)
+
+
+def temporaries(folder):
+    return sorted(n for n in os.listdir(folder) if n.endswith(".tmp"))
+
+
+class ReportTargetTest(TempCase):
+    """How a report reaches its target: streamed, through a temporary that
+    replaces the old file only when whole, and straight into pipes."""
+
+    def tree(self, count, name="in"):
+        for i in range(count):
+            self.write(f"{name}/f{i:05d}_{'n' * 40}.txt", b"t" * (i % 50))
+        return os.path.join(self.dir, name)
+
+    def test_streamed_reports_are_identical_for_any_target_and_jobs(self):
+        self.write("in/a.png", png_with_text((b"Title", b"caf\xe9")))
+        self.write("in/b.mp3", b"ID3\x03\x00\x00\x00\x00\x00\x10TIT2" + bytes(30))
+        for i in range(300):
+            self.write(f"in/d{i % 7}/f{i}.txt", b"t" * (i % 40))
+        self.write("in/locked.txt")
+        os.chmod(os.path.join(self.dir, "in", "locked.txt"), 0)
+        src = os.path.join(self.dir, "in")
+        seen = {}
+        for jobs in ("1", "3", "16"):
+            for readable in ([], ["--readable"]):
+                files = [os.path.join(self.dir, f"r{jobs}.{ext}") for ext in ("txt", "csv", "jsonl")]
+                out = run("--jobs", jobs, *readable, "--txt", files[0], "--csv", files[1], "--json", files[2], src)
+                self.assertEqual(out.returncode, 0, out.stderr)
+                got = []
+                for f in files:
+                    with open(f, "rb") as fh:
+                        got.append(fh.read())
+                for opt, data in zip(("--txt", "--csv", "--json"), got):
+                    self.assertEqual(run("--jobs", jobs, *readable, opt, "-", src).stdout, data, (jobs, opt))
+                key = tuple(readable)
+                seen.setdefault(key, got)
+                self.assertEqual(seen[key], got, jobs)
+                self.assertEqual(temporaries(self.dir), [])
+        self.assertEqual(len(json_lines(seen[()][2])), 303)
+
+    def test_failed_write_keeps_every_old_report(self):
+        src = self.tree(200)
+        limit = 4000
+
+        def limited():
+            import resource
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        for opt in ("--json", "--txt", "--csv"):
+            target = os.path.join(self.dir, "old.report")
+            with open(target, "wb") as f:
+                f.write(b"OLD REPORT\n")
+            out = subprocess.run([CLI, opt, target, src], capture_output=True, timeout=60, preexec_fn=limited)
+            self.assertEqual(out.returncode, 1, (opt, out.stderr))
+            self.assertIn(b"cannot write " + target.encode(), out.stderr)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), b"OLD REPORT\n", opt)
+            self.assertEqual(temporaries(self.dir), [], opt)
+
+    def test_fifo_waits_for_its_reader_and_fails_when_it_leaves(self):
+        import threading
+        src = self.tree(1500)
+        whole = run("--txt", "-", src).stdout
+        self.assertGreater(len(whole), 200000, "more than a pipe holds")
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        for read_all in (True, False):
+            got = []
+
+            def reader():
+                with open(fifo, "rb") as f:
+                    got.append(f.read() if read_all else f.read(1000))
+            proc = subprocess.Popen([CLI, "--txt", fifo, src], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(0.3)
+            self.assertIsNone(proc.poll(), "the report waits for a reader")
+            t = threading.Thread(target=reader)
+            t.start()
+            out, err = proc.communicate(timeout=60)
+            t.join()
+            if read_all:
+                self.assertEqual((proc.returncode, got[0]), (0, whole), err)
+            else:
+                self.assertEqual(proc.returncode, 1, err)
+                self.assertIn(b"cannot write " + fifo.encode(), err)
+            self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+
+    def test_a_stop_signal_removes_the_temporary(self):
+        src = self.tree(1500)
+        target = os.path.join(self.dir, "out.txt")
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with open(target, "wb") as f:
+                f.write(b"OLD\n")
+            # Standard output is a pipe nobody reads: the run stops on it with
+            # its temporary open.
+            proc = subprocess.Popen([CLI, "--txt", target, "--json", "-", src], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(signal.SIGINT,
+                                                                                             signal.SIG_DFL))
+            deadline = time.time() + 30
+            while not temporaries(self.dir) and time.time() < deadline:
+                time.sleep(0.01)
+            self.assertEqual(len(temporaries(self.dir)), 1)
+            time.sleep(0.2)
+            proc.send_signal(sig)
+            proc.communicate(timeout=30)
+            self.assertEqual(proc.returncode, -sig)
+            self.assertEqual(temporaries(self.dir), [], sig)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), b"OLD\n")
+
+    def test_leftovers_of_a_killed_run_are_taken_over(self):
+        src = self.tree(3)
+        target = os.path.join(self.dir, "out.txt")
+        for n in (1, 2):
+            self.write(f".out.txt.{n}.tmp", b"left by a killed run")
+        for _ in range(3):
+            out = run("--txt", target, src)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            self.assertLessEqual(len(temporaries(self.dir)), 1)
+        self.assertEqual(temporaries(self.dir), [".out.txt.2.tmp"], "each run takes one over, none is added")
+
+    def test_replacement_keeps_owner_and_permission_bits_never_set_id_bits(self):
+        src = self.tree(3)
+        target = os.path.join(self.dir, "r.txt")
+        for mode, expected in ((0o4640, 0o640), (0o2751, 0o751), (0o1604, 0o604), (0o600, 0o600)):
+            with open(target, "wb") as f:
+                f.write(b"OLD\n")
+            if os.geteuid() == 0:
+                os.chown(target, 65534, 65533)
+            os.chmod(target, mode)
+            out = run("--txt", target, src)
+            self.assertEqual(out.returncode, 0, out.stderr)
+            st = os.stat(target)
+            self.assertEqual(oct(stat.S_IMODE(st.st_mode)), oct(expected))
+            if os.geteuid() == 0:
+                self.assertEqual((st.st_uid, st.st_gid), (65534, 65533))
+            with open(target, "rb") as f:
+                self.assertTrue(f.read().startswith(b"FILE: "))
+
+    def test_hard_linked_report_is_written_in_place(self):
+        src = self.tree(3)
+        target = os.path.join(self.dir, "r.txt")
+        with open(target, "wb") as f:
+            f.write(b"OLD\n" * 10000)
+        os.link(target, os.path.join(self.dir, "r.hardlink"))
+        inode = os.stat(target).st_ino
+        out = run("--csv", target, src)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual((os.stat(target).st_ino, os.stat(target).st_nlink), (inode, 2))
+        with open(os.path.join(self.dir, "r.hardlink"), "rb") as f:
+            self.assertEqual(f.read(), run("--csv", "-", src).stdout)
+
+    def test_report_in_a_folder_that_refuses_new_files(self):
+        if os.geteuid() == 0:
+            self.skipTest("root creates files in any folder")
+        src = self.tree(3)
+        target = self.write("locked/r.txt", b"OLD\n")
+        os.chmod(os.path.dirname(target), 0o555)
+        out = run("--txt", target, src)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), run("--txt", "-", src).stdout)
+
+    def test_links_and_standard_output_are_the_same_target(self):
+        a = self.write("a.txt")
+        target = self.write("r.txt", b"OLD")
+        os.symlink("r.txt", os.path.join(self.dir, "soft"))
+        os.link(target, os.path.join(self.dir, "hard"))
+        for args in (["--txt", target, "--csv", os.path.join(self.dir, "soft")],
+                     ["--txt", target, "--json", os.path.join(self.dir, "hard")],
+                     ["--txt", "/dev/stdout", "--json", "-"],
+                     ["--csv", "-", "--json", "/proc/self/fd/1"]):
+            out = run(*args, a)
+            self.assertEqual(out.returncode, 2, args)
+            self.assertIn(b"name the same target", out.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"OLD")
+        # Two names of no file yet compare as paths; different files are fine.
+        out = run("--txt", os.path.join(self.dir, "new1"), "--csv", os.path.join(self.dir, "new2"), a)
+        self.assertEqual(out.returncode, 0, out.stderr)
+
+    def test_far_dates_give_no_json_date(self):
+        shm = "/dev/shm"
+        if not os.path.isdir(shm):
+            self.skipTest("no tmpfs for 64-bit times")
+        folder = tempfile.mkdtemp(dir=shm)
+        import shutil
+        self.addCleanup(shutil.rmtree, folder)
+        times = {"far_future.txt": 67768036191676799, "far_past.txt": -67768040609740800,
+                 "y10000.txt": 253402300800 + 86400, "y2038.txt": 2 ** 31}
+        for name, t in times.items():
+            p = os.path.join(folder, name)
+            open(p, "wb").close()
+            try:
+                os.utime(p, (t, t))
+            except OSError:
+                self.skipTest("this file system keeps no such times")
+        out, recs = self.records(folder, env=dict(os.environ, TZ="UTC0"))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        by = {r["name"]: r for r in recs}
+        for name in ("far_future.txt", "far_past.txt", "y10000.txt"):
+            self.assertEqual((by[name]["modified"], by[name]["modifiedText"]), (None, ""), name)
+        self.assertEqual(by["y2038.txt"]["modified"], "2038-01-19T03:14:08+00:00")
+
+    def test_error_records_say_why_in_the_readable_reports(self):
+        ok = self.write("ok.txt")
+        missing = os.path.join(self.dir, "missing.txt")
+        os.mkfifo(os.path.join(self.dir, "fifo"))
+        fifo = os.path.join(self.dir, "fifo")
+        out, recs = self.records(ok, missing, fifo)
+        by = {r["name"]: r for r in recs}
+        self.assertNotIn("error", by["ok.txt"])
+        self.assertEqual(by["missing.txt"]["error"], "no such file")
+        self.assertEqual(by["fifo"]["error"], "not a regular file")
+        readable = run("--readable", "--txt", "-", missing).stdout
+        self.assertIn(b"STATUS: Error\nERROR: no such file\n", readable)
+        self.assertEqual(run("--decoded", "--txt", "-", missing).stdout, readable)
+        self.assertNotIn(b"ERROR:", run("--txt", "-", missing).stdout)
+        rows = list(csv.DictReader(io.StringIO(run("--readable", "--csv", "-", missing).stdout.decode())))
+        self.assertEqual((rows[0]["Metadata Summary"], rows[0]["Status"]), ("Error=no such file", "Error"))
+        rows = list(csv.DictReader(io.StringIO(run("--csv", "-", missing).stdout.decode())))
+        self.assertEqual(rows[0]["Metadata Summary"], "Basic file metadata only")
 
 
 if __name__ == "__main__":

@@ -271,6 +271,9 @@ TEST(DecodedPng, TextChunks) {
     const Info expected = {
         {"Image Width", "3"},
         {"Image Height", "2"},
+        {"Bit Depth", "8"},
+        {"Color Type", "RGB"},
+        {"Interlace", "Noninterlaced"},
         {"PNG Title", "Caf\xC3\xA9"},
         {"PNG Aut\xC3\xB6r", "A"},
         {"PNG Comment", "T\xC3\xADtulo"},
@@ -345,8 +348,9 @@ TEST(DecodedRiff, InfoTextAndFormatNames) {
         uint16_t Tag;
         const char* Name;
     } formats[] = {
-        {1, "PCM"},          {3, "IEEE float"},      {6, "A-law"}, {7, "\xC2\xB5-law"},
-        {0x11, "IMA ADPCM"}, {0xFFFE, "Extensible"}, {2, "2"},     {0x55, "85"},
+        {1, "PCM"},          {2, "MS ADPCM"},    {3, "IEEE float"},      {6, "A-law"},           {7, "\xC2\xB5-law"},
+        {0x11, "IMA ADPCM"}, {0x31, "GSM 6.10"}, {0x55, "MPEG Layer 3"}, {0xFFFE, "Extensible"}, {4, "4"},
+        {0x161, "353"},
     };
     for (const auto& f : formats) {
         const Readings w = readings(parseRIFF, riffFile("WAVE", {riffChunk("fmt ", fmtBody(f.Tag, 1, 8000, 8))}));

@@ -195,6 +195,24 @@ TEST(Engine, ASlowFileHoldsBackOnlyABoundedWindow) {
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
 }
 
+TEST(Engine, HeldUntilTakenAnOwnerThatDoesNotTakeHoldsBackTheRun) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    std::atomic<size_t> started{0};
+    const FileAnalyzer analyzer = [&](const std::string& p) {
+        ++started;
+        return okRecord(p);
+    };
+    AnalysisEngine engine(paths, 4, analyzer, nullptr, {}, true);
+    std::this_thread::sleep_for(200ms);
+    // Nothing taken: a window of 64 records, and the files in progress.
+    EXPECT_LE(started.load(), 64u + 4u);
+    std::vector<Meta> out;
+    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(out.size(), paths.size());
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+}
+
 TEST(Engine, NotifiesOncePerTakeAndAtTheEnd) {
     std::vector<std::string> paths(500, "/x");
     std::mutex m;

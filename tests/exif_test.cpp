@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "extractors/exif.h"
 #include "extractors/extractors.h"
@@ -320,4 +321,233 @@ TEST(ExifWalk, EntriesWalkedAreChargedToTheFilesBudget) {
     parseEXIF(ByteView{camera.data(), camera.size()}, keys, fresh);
     EXPECT_EQ(keys, parseTiff(camera));
     EXPECT_GT(fresh.EntriesLeft, maxExifEntriesPerFile - 100);
+}
+
+namespace {
+
+struct Readings {
+    Info Raw, Decoded;
+};
+
+Readings readingsOf(const Bytes& tiff) {
+    Readings r;
+    parseEXIF(ByteView{tiff.data(), tiff.size()}, r.Raw, r.Decoded);
+    return r;
+}
+
+// Tags read for the decoded reading alone.
+enum : uint16_t {
+    tiffArtist = 0x013B,
+    tiffCopyright = 0x8298,
+    exifExposureTime = 0x829A,
+    exifFNumber = 0x829D,
+    exifIso = 0x8827,
+    exifFocalLength = 0x920A,
+    exifLensModel = 0xA434,
+    gpsAltitudeRef = 5,
+    gpsAltitude = 6,
+};
+
+enum class In { Ifd0, Exif, Gps };
+
+}  // namespace
+
+TEST(ExifDecoded, CameraSettingsAndTexts) {
+    using R = std::pair<uint32_t, uint32_t>;
+    const auto rational = [](R r) { return [r](TiffBuilder& t, int d, uint16_t tag) { t.rationals(d, tag, {r}); }; };
+    const struct {
+        const char* What;
+        In Where;
+        uint16_t Tag;
+        std::function<void(TiffBuilder&, int, uint16_t)> Write;
+        const char* Key;
+        const char* Value;  // null: no key
+    } cases[] = {
+        {"exposure 1/125", In::Exif, exifExposureTime, rational({1, 125}), "Exposure Time", "1/125"},
+        {"exposure 10/1250", In::Exif, exifExposureTime, rational({10, 1250}), "Exposure Time", "1/125"},
+        {"exposure 1/4000", In::Exif, exifExposureTime, rational({1, 4000}), "Exposure Time", "1/4000"},
+        {"exposure 1/5", In::Exif, exifExposureTime, rational({1, 5}), "Exposure Time", "1/5"},
+        {"exposure 1/3 is above a quarter", In::Exif, exifExposureTime, rational({1, 3}), "Exposure Time", "0.3"},
+        {"exposure 0.25 is a fraction", In::Exif, exifExposureTime, rational({1, 4}), "Exposure Time", "1/4"},
+        {"exposure 0.3 s", In::Exif, exifExposureTime, rational({3, 10}), "Exposure Time", "0.3"},
+        {"exposure 0.5 s", In::Exif, exifExposureTime, rational({1, 2}), "Exposure Time", "0.5"},
+        {"exposure 2 s drops .0", In::Exif, exifExposureTime, rational({2, 1}), "Exposure Time", "2"},
+        {"exposure 10/3 s", In::Exif, exifExposureTime, rational({10, 3}), "Exposure Time", "3.3"},
+        {"exposure 0 s", In::Exif, exifExposureTime, rational({0, 1}), "Exposure Time", "0"},
+        {"exposure, zero denominator", In::Exif, exifExposureTime, rational({1, 0}), "Exposure Time", nullptr},
+        {"exposure as a SHORT", In::Exif, exifExposureTime,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.shortValue(d, tag, 125); }, "Exposure Time", nullptr},
+        {"f/2.8", In::Exif, exifFNumber, rational({28, 10}), "F Number", "2.8"},
+        {"f/2", In::Exif, exifFNumber, rational({2, 1}), "F Number", "2.0"},
+        {"f/9.45 lies just below 9.45 in binary", In::Exif, exifFNumber, rational({945, 100}), "F Number", "9.4"},
+        {"f/0.95", In::Exif, exifFNumber, rational({95, 100}), "F Number", "0.95"},
+        {"f number, zero denominator", In::Exif, exifFNumber, rational({0, 0}), "F Number", nullptr},
+        {"ISO SHORT", In::Exif, exifIso, [](TiffBuilder& t, int d, uint16_t tag) { t.shortValue(d, tag, 100); }, "ISO",
+         "100"},
+        {"ISO LONG", In::Exif, exifIso, [](TiffBuilder& t, int d, uint16_t tag) { t.longValue(d, tag, 409600); }, "ISO",
+         "409600"},
+        {"ISO, two values: the first", In::Exif, exifIso,
+         [](TiffBuilder& t, int d, uint16_t tag) {
+             t.shorts(d, tag, {400, 800});
+         },
+         "ISO", "400"},
+        {"ISO, no value", In::Exif, exifIso, [](TiffBuilder& t, int d, uint16_t tag) { t.raw(d, tag, 3, 0, {}); },
+         "ISO", nullptr},
+        {"ISO as ASCII", In::Exif, exifIso, [](TiffBuilder& t, int d, uint16_t tag) { t.ascii(d, tag, "100"); }, "ISO",
+         nullptr},
+        {"focal length 8.6", In::Exif, exifFocalLength, rational({86, 10}), "Focal Length", "8.6 mm"},
+        {"focal length 50", In::Exif, exifFocalLength, rational({50, 1}), "Focal Length", "50.0 mm"},
+        {"focal length, zero denominator", In::Exif, exifFocalLength, rational({50, 0}), "Focal Length", nullptr},
+        {"lens model", In::Exif, exifLensModel,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.ascii(d, tag, "EF24-70mm f/2.8L II USM"); }, "Lens Model",
+         "EF24-70mm f/2.8L II USM"},
+        {"artist in Windows-1252", In::Ifd0, tiffArtist,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.ascii(d, tag, "Ren\xE9 "); }, "Artist", "Ren\xC3\xA9"},
+        {"copyright up to its first NUL", In::Ifd0, tiffCopyright,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.ascii(d, tag, std::string("(c) Photographer\0Editor", 23)); },
+         "Copyright", "(c) Photographer"},
+        {"altitude", In::Gps, gpsAltitude, rational({1234, 10}), "GPS Altitude", "123.4 m"},
+        {"altitude in whole metres", In::Gps, gpsAltitude, rational({35, 1}), "GPS Altitude", "35.0 m"},
+        {"altitude, zero denominator", In::Gps, gpsAltitude, rational({35, 0}), "GPS Altitude", nullptr},
+        {"altitude outside the GPS directory", In::Exif, gpsAltitude, rational({35, 1}), "GPS Altitude", nullptr},
+        {"above sea level", In::Gps, gpsAltitudeRef,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.raw(d, tag, 1, 1, {0}); }, "GPS Altitude Ref", "Above Sea Level"},
+        {"below sea level", In::Gps, gpsAltitudeRef,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.raw(d, tag, 1, 1, {1}); }, "GPS Altitude Ref", "Below Sea Level"},
+        {"altitude ref as a SHORT", In::Gps, gpsAltitudeRef,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.shortValue(d, tag, 1); }, "GPS Altitude Ref", "Below Sea Level"},
+        {"undefined altitude ref", In::Gps, gpsAltitudeRef,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.raw(d, tag, 1, 1, {2}); }, "GPS Altitude Ref", "2"},
+        {"altitude ref without a value", In::Gps, gpsAltitudeRef,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.raw(d, tag, 1, 0, {}); }, "GPS Altitude Ref", nullptr},
+        {"altitude ref outside the GPS directory", In::Ifd0, gpsAltitudeRef,
+         [](TiffBuilder& t, int d, uint16_t tag) { t.raw(d, tag, 1, 1, {0}); }, "GPS Altitude Ref", nullptr},
+    };
+    for (bool le : {true, false})
+        for (const auto& c : cases) {
+            TiffBuilder t(le);
+            const int ifd0 = t.addIfd(), exif = t.addIfd(), gps = t.addIfd();
+            t.pointer(ifd0, tiffExifPointer, exif);
+            t.pointer(ifd0, tiffGpsPointer, gps);
+            c.Write(t, c.Where == In::Ifd0 ? ifd0 : c.Where == In::Exif ? exif : gps, c.Tag);
+            const Readings r = readingsOf(t.build());
+            const std::string what = std::string(c.What) + (le ? " II" : " MM");
+            if (c.Value)
+                EXPECT_EQ(r.Decoded.count(c.Key) ? r.Decoded.at(c.Key) : "(none)", c.Value) << what;
+            else
+                EXPECT_EQ(r.Decoded.count(c.Key), 0u) << what;
+            // The exact reading gains nothing.
+            EXPECT_EQ(r.Raw, Info{}) << what;
+        }
+}
+
+TEST(ExifDecoded, SignedRationals) {
+    const auto srational = [](uint16_t tag, int32_t num, int32_t den) {
+        Bytes b;
+        putU32le(b, uint32_t(num));
+        putU32le(b, uint32_t(den));
+        TiffBuilder t(true);
+        const int ifd0 = t.addIfd(), exif = t.addIfd();
+        t.pointer(ifd0, tiffExifPointer, exif);
+        t.raw(exif, tag, 10, 1, b);
+        return readingsOf(t.build()).Decoded;
+    };
+    EXPECT_EQ(srational(exifFocalLength, 50, 1).at("Focal Length"), "50.0 mm");
+    EXPECT_EQ(srational(exifFocalLength, -50, -2).at("Focal Length"), "25.0 mm");
+    EXPECT_EQ(srational(exifExposureTime, -1, 2).at("Exposure Time"), "-0.5");
+    EXPECT_EQ(srational(exifExposureTime, 1, 0).count("Exposure Time"), 0u);
+}
+
+TEST(ExifDecoded, GpsPosition) {
+    using R = std::vector<std::pair<uint32_t, uint32_t>>;
+    const R london{{51, 1}, {30, 1}, {15, 1}}, westminster{{0, 1}, {7, 1}, {3900, 100}};
+    const struct {
+        const char* What;
+        R Lat;
+        const char* LatRef;  // null: no entry
+        R Lon;
+        const char* LonRef;
+        const char* Position;  // null: no key
+    } cases[] = {
+        {"north and west", london, "N", westminster, "W", "51.504167, -0.127500"},
+        {"south and east", london, "S", westminster, "E", "-51.504167, 0.127500"},
+        {"zero west is not negative", london, "N", {{0, 1}, {0, 1}, {0, 1}}, "W", "51.504167, 0.000000"},
+        {"the poles and the date line",
+         {{90, 1}, {0, 1}, {0, 1}},
+         "S",
+         {{180, 1}, {0, 1}, {0, 1}},
+         "W",
+         "-90.000000, -180.000000"},
+        {"no longitude reference", london, "N", westminster, nullptr, nullptr},
+        {"no latitude reference", london, nullptr, westminster, "E", nullptr},
+        {"reference of another letter", london, "X", westminster, "W", nullptr},
+        {"reference in lower case", london, "n", westminster, "W", nullptr},
+        {"latitude reference on the longitude", london, "N", westminster, "N", nullptr},
+        {"zero denominator", {{51, 1}, {30, 0}, {15, 1}}, "N", westminster, "W", nullptr},
+        {"two rationals only", {{51, 1}, {30, 1}}, "N", westminster, "W", nullptr},
+        {"latitude beyond 90", {{90, 1}, {0, 1}, {1, 1}}, "N", westminster, "W", nullptr},
+        {"longitude beyond 180", london, "N", {{180, 1}, {0, 1}, {1, 1}}, "E", nullptr},
+        {"no longitude", london, "N", {}, "W", nullptr},
+    };
+    for (bool le : {true, false})
+        for (const auto& c : cases) {
+            TiffBuilder t(le);
+            const int ifd0 = t.addIfd(), gps = t.addIfd();
+            t.pointer(ifd0, tiffGpsPointer, gps);
+            if (c.LatRef) t.ascii(gps, gpsLatitudeRef, c.LatRef);
+            t.rationals(gps, gpsLatitude, c.Lat);
+            if (c.LonRef) t.ascii(gps, gpsLongitudeRef, c.LonRef);
+            if (!c.Lon.empty()) t.rationals(gps, gpsLongitude, c.Lon);
+            const Readings r = readingsOf(t.build());
+            const std::string what = std::string(c.What) + (le ? " II" : " MM");
+            if (c.Position)
+                EXPECT_EQ(r.Decoded.count("GPS Position") ? r.Decoded.at("GPS Position") : "(none)", c.Position)
+                    << what;
+            else
+                EXPECT_EQ(r.Decoded.count("GPS Position"), 0u) << what;
+            EXPECT_EQ(r.Raw.count("GPS Position"), 0u) << what;
+        }
+}
+
+TEST(ExifDecoded, CameraJpegGainsItsPositionInTheDecodedReadingOnly) {
+    const Bytes jpeg = buildCameraJpeg(true);
+    MemoryReader reader(jpeg);
+    Info raw, decoded;
+    parseJPEG(reader, raw, decoded);
+    EXPECT_EQ(decoded.at("GPS Position"), "51.505000, -0.127500");
+    Info rawOnly;
+    MemoryReader again(jpeg);
+    parseJPEG(again, rawOnly);
+    EXPECT_EQ(raw, rawOnly);
+    for (const auto& [key, value] : raw) EXPECT_TRUE(decoded.count(key)) << key;
+    EXPECT_EQ(decoded.size(), raw.size() + 1);
+}
+
+TEST(ExifDecoded, PhotographWithItsSettings) {
+    for (bool le : {true, false}) {
+        const Readings r = readingsOf(photoTiff(le));
+        const Info expected = {
+            {"Camera Make", "Nikon"},
+            {"Artist", "Ren\xC3\xA9 Doe"},
+            {"Copyright", "(c) 2024 R. Doe"},
+            {"Exposure Time", "1/250"},
+            {"F Number", "5.6"},
+            {"ISO", "200"},
+            {"Focal Length", "35.0 mm"},
+            {"Lens Model", "NIKKOR Z 35mm f/1.8 S"},
+            {"GPS Latitude Ref", "N"},
+            {"GPS Latitude", "48.858222"},
+            {"GPS Longitude Ref", "E"},
+            {"GPS Longitude", "2.294500"},
+            {"GPS Position", "48.858222, 2.294500"},
+            {"GPS Altitude", "35.5 m"},
+            {"GPS Altitude Ref", "Above Sea Level"},
+        };
+        EXPECT_EQ(r.Decoded, expected) << (le ? "II" : "MM");
+        EXPECT_EQ(r.Raw, (Info{{"Camera Make", "Nikon"},
+                               {"GPS Latitude Ref", "N"},
+                               {"GPS Latitude", "48.858222"},
+                               {"GPS Longitude Ref", "E"},
+                               {"GPS Longitude", "2.294500"}}));
+    }
 }

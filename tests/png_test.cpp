@@ -222,3 +222,56 @@ TEST(PngBytesRead, TextBeforeImageDataCostsLittle) {
     EXPECT_LT(fetched, 128u * 1024);
     std::printf("20 MiB PNG with text before IDAT: %llu bytes fetched\n", static_cast<unsigned long long>(fetched));
 }
+
+TEST(PngDecoded, SampleLayoutFromIhdr) {
+    const struct {
+        uint8_t Depth, Colour, Interlace;
+        const char *BitDepth, *ColourType, *InterlaceName;
+    } cases[] = {
+        {1, 0, 0, "1", "Grayscale", "Noninterlaced"},
+        {16, 2, 1, "16", "RGB", "Adam7 Interlace"},
+        {4, 3, 0, "4", "Palette", "Noninterlaced"},
+        {8, 4, 1, "8", "Grayscale with Alpha", "Adam7 Interlace"},
+        {16, 6, 0, "16", "RGB with Alpha", "Noninterlaced"},
+        // Values the standard leaves undefined stay numbers.
+        {7, 5, 2, "7", "5", "2"},
+        {255, 255, 255, "255", "255", "255"},
+    };
+    for (const auto& c : cases) {
+        const Bytes png = pngChunks({ihdrChunk(800, 600, c.Depth, c.Colour, c.Interlace), iendChunk()});
+        MemoryReader r(png);
+        Info raw, decoded;
+        parsePNG(r, raw, decoded);
+        const Info expected = {{"Image Width", "800"},
+                               {"Image Height", "600"},
+                               {"Bit Depth", c.BitDepth},
+                               {"Color Type", c.ColourType},
+                               {"Interlace", c.InterlaceName}};
+        EXPECT_EQ(decoded, expected) << int(c.Colour);
+        EXPECT_EQ(raw, sized({})) << int(c.Colour);
+    }
+}
+
+TEST(PngDecoded, NoLayoutWithoutAWholeIhdrFirst) {
+    const Bytes header = ihdrChunk(800, 600, 16, 6, 1);
+    Bytes shortIhdr = header;
+    shortIhdr[3] = 12;  // declares one byte less than IHDR holds
+    Bytes otherType = header;
+    std::copy_n("IHDX", 4, otherType.begin() + 4);
+    Bytes cut = pngChunks({header});
+    cut.resize(28);
+    const struct {
+        const char* What;
+        Bytes Png;
+    } cases[] = {
+        {"IHDR shorter than 13 bytes", pngChunks({shortIhdr})},
+        {"first chunk not IHDR", pngChunks({otherType})},
+        {"file ends before the interlace method", cut},
+    };
+    for (const auto& c : cases) {
+        MemoryReader r(c.Png);
+        Info raw, decoded;
+        parsePNG(r, raw, decoded);
+        EXPECT_EQ(decoded, sized({})) << c.What;
+    }
+}

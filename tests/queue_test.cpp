@@ -153,3 +153,21 @@ TEST(FileQueue, RemovedPositionsGoWithTheirKeysAndTheRestKeepsItsOrder) {
     q.removeAt({});
     EXPECT_EQ(q.size(), 3u);
 }
+
+TEST(FileQueue, EachPathKeepsItsWalkedPlaceThroughSortingAndRemoval) {
+    FileQueue q;
+    const std::vector<std::pair<std::string, WalkedPlace>> added = {
+        {"/z/long/root/f", {13, true}}, {"/a/f", {3, false}}, {"/q/f", {0, false}}, {"/m/r/f", {5, true}}};
+    for (const auto& [path, place] : added) q.append(path, place);
+    const auto places = [&q] {
+        std::vector<std::pair<uint32_t, bool>> out;
+        for (const WalkedPlace& w : q.walked()) out.emplace_back(w.From, w.Regular);
+        return out;
+    };
+    q.sortByBytes();
+    EXPECT_EQ(q.paths(), (std::vector<std::string>{"/a/f", "/m/r/f", "/q/f", "/z/long/root/f"}));
+    EXPECT_EQ(places(), (std::vector<std::pair<uint32_t, bool>>{{3, false}, {5, true}, {0, false}, {13, true}}));
+    q.removeAt({1, 2});
+    EXPECT_EQ(q.paths(), (std::vector<std::string>{"/a/f", "/z/long/root/f"}));
+    EXPECT_EQ(places(), (std::vector<std::pair<uint32_t, bool>>{{3, false}, {13, true}}));
+}

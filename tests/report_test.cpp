@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "reports/jsonreport.h"
 #include "reports/writers.h"
 
 namespace {
@@ -133,4 +134,61 @@ TEST(Reports, AFailedWriteIsReportedAsFailure) {
     EXPECT_FALSE(writeTextReport(many, textOut));
     EXPECT_FALSE(writeCsvReport(many, csvOut));
     EXPECT_FALSE(writeCsvReport({record("f", "/d/f", {})}, csvTiny));  // fails only at the final flush
+}
+
+TEST(Reports, OnlyTheReadableReadingNamesTheReasonOfAnError) {
+    Meta failed = errorRecord("a.txt", "/d/a.txt");
+    failed.Error = "access denied";
+    EXPECT_EQ(textOf({failed}), textOf({errorRecord("a.txt", "/d/a.txt")}));
+    EXPECT_EQ(csvOf({failed}), csvOf({errorRecord("a.txt", "/d/a.txt")}));
+    StringSink text, csv;
+    ASSERT_TRUE(writeTextReport({failed}, text, Reading::Decoded));
+    ASSERT_TRUE(writeCsvReport({failed}, csv, Reading::Decoded));
+    EXPECT_EQ(text.Text,
+              "FILE: a.txt\nPATH: /d/a.txt\nTYPE: \nMIME: \nSIZE: \nMODIFIED: \nSTATUS: Error\n"
+              "ERROR: access denied\n" +
+                  separator + "\n");
+    EXPECT_TRUE(csv.Text.ends_with("\na.txt,/d/a.txt,,,,,Error=access denied,Error\n")) << csv.Text;
+}
+
+TEST(Reports, AStreamFedRecordByRecordWritesTheWholeReport) {
+    std::vector<Meta> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(
+            record("f" + std::to_string(i), "/d/f" + std::to_string(i), {{"Title", std::string(i % 90, 't')}}));
+    for (const Reading reading : {Reading::Raw, Reading::Decoded}) {
+        StringSink whole, streamed;
+        ASSERT_TRUE(writeTextReport(many, whole, reading));
+        const auto stream = textReportStream(streamed, reading);
+        for (const Meta& m : many) ASSERT_TRUE(stream->add(m));
+        ASSERT_TRUE(stream->finish());
+        EXPECT_EQ(streamed.Text, whole.Text);
+    }
+    // A stream that failed stays failed: nothing after the fault is written.
+    FailingSink out(70000);
+    const auto stream = textReportStream(out);
+    size_t accepted = 0;
+    for (const Meta& m : many) accepted += stream->add(m);
+    EXPECT_LT(accepted, many.size());
+    EXPECT_FALSE(stream->finish());
+}
+
+TEST(JsonReport, TimesOutsideTheYearsZeroTo9999HaveNoDate) {
+    Meta m = record("a", "/d/a", {});
+    // Near the ends of the 64-bit range, and the first day of the year 10000.
+    for (const platform::UnixTime t : {INT64_C(67768036191676799), INT64_C(-67768040609740800),
+                                       INT64_C(253402300800) + 86400, INT64_MAX, INT64_MIN}) {
+        m.ModifiedAt = t;
+        EXPECT_NE(jsonRecord(m).find("\"modified\":null,"), std::string::npos) << t;
+    }
+    m.ModifiedAt = INT64_C(2147483648);
+    EXPECT_NE(jsonRecord(m).find("\"modified\":\"2038-01-"), std::string::npos) << jsonRecord(m);
+}
+
+TEST(JsonReport, AnErrorRecordCarriesItsReason) {
+    Meta m = errorRecord("a", "/d/a");
+    EXPECT_EQ(jsonRecord(m).find("\"error\""), std::string::npos);
+    m.Error = "no such file";
+    EXPECT_NE(jsonRecord(m).find(",\"status\":\"Error\",\"error\":\"no such file\","), std::string::npos)
+        << jsonRecord(m);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/localtime.h"
 #include "platform/path.h"
+#include "platform/reportoutput.h"
 #include "reports/reportfile.h"
 #include "support/fixtures.h"
 
@@ -163,6 +164,30 @@ TEST_F(ReportFileTest, TwoSavesInOneSecondGiveTwoFiles) {
     for (const std::string& p : paths) EXPECT_FALSE(fixtures::readFile(p).empty()) << p;
 }
 
+TEST_F(ReportFileTest, TwoWritersOfOneTargetNeverShareATemporary) {
+    fixtures::TempDir dir;
+    const std::string target = dir.path("r.txt");
+    fixtures::writeFile(target, std::string("old"));
+    platform::ReportOutput first, second;
+    ASSERT_TRUE(first.open(target));
+    ASSERT_TRUE(second.open(target));  // the first one's temporary is locked, so not stale
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{".r.txt.1.tmp", ".r.txt.2.tmp", "r.txt"}));
+    ASSERT_TRUE(first.write("first", 5));
+    ASSERT_TRUE(second.write("second", 6));
+    ASSERT_TRUE(first.commit());
+    EXPECT_EQ(fixtures::readFile(target), fixtures::bytesOf("first"));
+    ASSERT_TRUE(second.commit());
+    EXPECT_EQ(fixtures::readFile(target), fixtures::bytesOf("second"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"r.txt"});
+
+    // Given up, a temporary goes and the target stays.
+    ASSERT_TRUE(first.open(target));
+    ASSERT_TRUE(first.write("third", 5));
+    first.discard();
+    EXPECT_EQ(fixtures::readFile(target), fixtures::bytesOf("second"));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"r.txt"});
+}
+
 #ifndef _WIN32
 TEST_F(ReportFileTest, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
     fixtures::TempDir dir;
@@ -193,6 +218,21 @@ TEST_F(ReportFileTest, DevicesAreWrittenDirectlyNeverReplaced) {
     if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(writeReportFile("/dev/full", ReportKind::Csv, records(), reason), WriteResult::NotWritten);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST_F(ReportFileTest, AHardLinkedReportIsWrittenInPlace) {
+    fixtures::TempDir dir;
+    fixtures::writeFile(dir.path("r.txt"), std::string(50000, 'o'));
+    std::filesystem::create_hard_link(fixtures::fsPath(dir.path("r.txt")), fixtures::fsPath(dir.path("other")));
+    std::string reason;
+    ASSERT_EQ(writeReportFile(dir.path("r.txt"), ReportKind::Text, records(), reason), WriteResult::Written) << reason;
+    EXPECT_EQ(std::filesystem::hard_link_count(fixtures::fsPath(dir.path("other"))), 2u);
+    const auto text = fixtures::readFile(dir.path("other"));
+    EXPECT_EQ(std::string(text.begin(), text.end()),
+              "FILE: a.txt\nPATH: /d/a.txt\nTYPE: \nMIME: \nSIZE: \n"
+              "MODIFIED: \nSTATUS: OK\n" +
+                  std::string(40, '-') + "\n");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"other", "r.txt"}));
 }
 
 TEST_F(ReportFileTest, MissingDesktopIsReportedNotSilent) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "extractors/duration.h"
 #include "extractors/extractors.h"
 #include "platform/file.h"
 #include "support/parse.h"
@@ -19,6 +23,31 @@ Bytes list(const std::string& type, const std::vector<Bytes>& subChunks) {
     Bytes body = bytesOf(type);
     for (const Bytes& c : subChunks) append(body, c);
     return riffChunk("LIST", body);
+}
+
+Info decodedOf(const Bytes& b) {
+    MemoryReader r(b);
+    Info raw, decoded;
+    parseRIFF(r, raw, decoded);
+    return decoded;
+}
+
+// A format chunk body with the given average bytes per second.
+Bytes fmtWithRate(uint32_t bytesPerSecond) {
+    Bytes f = fmtBody(1, 2, 44100, 16);
+    f[8] = uint8_t(bytesPerSecond), f[9] = uint8_t(bytesPerSecond >> 8), f[10] = uint8_t(bytesPerSecond >> 16),
+    f[11] = uint8_t(bytesPerSecond >> 24);
+    return f;
+}
+
+// A file whose top level ends in a data chunk header declaring size, then
+// holding only the bytes given.
+Bytes declaredData(const std::vector<Bytes>& chunks, uint32_t size, size_t held) {
+    Bytes b = riffFile("WAVE", chunks);
+    append(b, "data");
+    putU32le(b, size);
+    append(b, Bytes(held, 0));
+    return b;
 }
 
 const Info pcmFormat = {{"Audio Format", "1"}, {"Channels", "2"}, {"Sample Rate", "44100"}, {"Bits Per Sample", "16"}};
@@ -174,4 +203,101 @@ TEST(WavBytesRead, FortyMiBFileReadsOnlyItsHeaders) {
     EXPECT_EQ(info, expected);
     EXPECT_LT(reader.bytesFetched(), 64u * 1024);
     std::printf("40 MiB WAV: %llu bytes fetched\n", static_cast<unsigned long long>(reader.bytesFetched()));
+}
+
+TEST(WavDuration, DurationText) {
+    const struct {
+        double Seconds;
+        const char* Text;
+    } cases[] = {
+        {0, "0.00 s"},
+        {0.004, "0.00 s"},
+        {12.344, "12.34 s"},
+        {29.994, "29.99 s"},
+        {29.996, "30.00 s"},  // still below 30 s, so in seconds
+        {30, "0:00:30"},
+        {204.4, "0:03:24"},
+        {204.5, "0:03:25"},
+        {3599.5, "1:00:00"},
+        {36061, "10:01:01"},
+        {360000, "100:00:00"},
+        {4294967295.0, "1193046:28:15"},
+        {-0.5, ""},
+        {std::nan(""), ""},
+        {std::numeric_limits<double>::infinity(), ""},
+        {1e300, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(durationText(c.Seconds), c.Text) << c.Seconds;
+}
+
+TEST(WavDuration, DataSizeOverAverageBytesPerSecond) {
+    const Bytes fmt = riffChunk("fmt ", fmtWithRate(176400));
+    const struct {
+        const char* What;
+        Bytes File;
+        const char* Duration;  // null: no key
+    } cases[] = {
+        {"short", riffFile("WAVE", {fmt, riffChunk("data", Bytes(441000, 0))}), "2.50 s"},
+        {"empty data", riffFile("WAVE", {fmt, riffChunk("data", {})}), "0.00 s"},
+        {"data before the format", riffFile("WAVE", {riffChunk("data", Bytes(88200, 0)), fmt}), "0.50 s"},
+        {"the first data chunk counts",
+         riffFile("WAVE", {fmt, riffChunk("data", Bytes(17640, 0)), riffChunk("data", Bytes(88200, 0))}), "0.10 s"},
+        {"minutes", riffFile("WAVE", {riffChunk("fmt ", fmtWithRate(8000)), riffChunk("data", Bytes(8000 * 205, 0))}),
+         "0:03:25"},
+        {"a data chunk cut short counts what the file holds", declaredData({fmt}, 0x7FFFFFF0, 17640), "0.10 s"},
+        {"a size with its top bit set too", declaredData({fmt}, 0xFFFFFFFF, 17640), "0.10 s"},
+        {"no average bytes per second",
+         riffFile("WAVE", {riffChunk("fmt ", fmtWithRate(0)), riffChunk("data", {1, 2})}), nullptr},
+        {"no data chunk", riffFile("WAVE", {fmt, infoList({{"INAM", "x"}})}), nullptr},
+        {"no format chunk", riffFile("WAVE", {riffChunk("data", Bytes(100, 0))}), nullptr},
+        {"format chunk too short", riffFile("WAVE", {riffChunk("fmt ", Bytes(14, 1)), riffChunk("data", {1, 2})}),
+         nullptr},
+        {"a LIST of type data is no data chunk", riffFile("WAVE", {fmt, list("data", {})}), nullptr},
+    };
+    for (const auto& c : cases) {
+        const Info decoded = decodedOf(c.File);
+        if (c.Duration)
+            EXPECT_EQ(decoded.count("Duration") ? decoded.at("Duration") : "(none)", c.Duration) << c.What;
+        else
+            EXPECT_EQ(decoded.count("Duration"), 0u) << c.What;
+        EXPECT_EQ(parse(c.File).count("Duration"), 0u) << c.What;
+    }
+}
+
+TEST(WavDuration, DataHeaderBehindTheBound) {
+    // A 5 MiB chunk before the samples ends the walk inside the 4 MiB bound;
+    // the data chunk's header behind it is read on its own, nothing else.
+    const Bytes fmt = riffChunk("fmt ", fmtWithRate(176400));
+    const Bytes pad = riffChunk("JUNK", Bytes(5u << 20, 0));
+    EXPECT_EQ(decodedOf(declaredData({fmt, pad}, 352800, 352800)).at("Duration"), "2.00 s");
+    // A header that straddles the bound.
+    const size_t straddle = (4u << 20) - 12 - fmt.size() - 8 - 4;
+    EXPECT_EQ(decodedOf(declaredData({fmt, riffChunk("JUNK", Bytes(straddle, 0))}, 176400, 176400)).at("Duration"),
+              "1.00 s");
+    // Behind a chunk that is not data, and two long chunks: no key.
+    Bytes list5 = declaredData({fmt, pad}, 100, 100);
+    std::copy_n("date", 4, list5.end() - 108);
+    EXPECT_EQ(decodedOf(list5).count("Duration"), 0u);
+    Bytes twoLong = riffFile("WAVE", {fmt, pad, pad});
+    append(twoLong, riffChunk("data", Bytes(100, 0)));
+    EXPECT_EQ(decodedOf(twoLong).count("Duration"), 0u);
+}
+
+TEST(WavDuration, FortyMiBOfSamplesReadOnlyTheirHeader) {
+    TempDir dir;
+    const std::string path = dir.path("long.wav");
+    constexpr uint32_t dataSize = 40u << 20;
+    Bytes head = riffFile("WAVE", {riffChunk("fmt ", fmtBody(1, 2, 44100, 16)), infoList({{"INAM", "Front"}})});
+    append(head, "data");
+    putU32le(head, dataSize);
+    writeFile(path, head);
+    std::filesystem::resize_file(fsPath(path), head.size() + uint64_t{dataSize});
+    platform::InputFile in;
+    ASSERT_TRUE(in.open(path));
+    FileReader reader(in);
+    Info raw, decoded;
+    parseRIFF(reader, raw, decoded);
+    EXPECT_EQ(decoded.at("Duration"), "0:03:58");  // 41943040 / 176400 = 237.8 s
+    EXPECT_EQ(decoded.at("Title"), "Front");
+    EXPECT_LT(reader.bytesFetched(), 64u * 1024);
 }

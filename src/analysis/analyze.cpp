@@ -8,6 +8,7 @@
 #include "analysis/recordcap.h"
 #include "extractors/extractors.h"
 #include "extractors/reader.h"
+#include "platform/errorreason.h"
 #include "platform/file.h"
 #include "platform/fileattr.h"
 #include "platform/localtime.h"
@@ -43,7 +44,10 @@ std::string hexSignature(const unsigned char* head, size_t n) {
     return s;
 }
 
-Meta analyzeFile(const std::string& p) {
+Meta analyzeFile(const std::string& p) { return analyzeQueued({p, {}}); }
+
+Meta analyzeQueued(const QueuedFile& f) {
+    const std::string& p = f.Path;
     Meta m;
     m.Path = p;
     m.Name = platform::lastElement(p);
@@ -53,13 +57,15 @@ Meta analyzeFile(const std::string& p) {
     // (a folder, pipe or device, or one held by another program) is asked by
     // name, so that its record still shows them.
     platform::InputFile file;
-    const bool opened = file.open(p);
+    const bool opened = file.open(p, f.Walked.From, f.Walked.Regular);
+    const std::string notOpened = opened ? std::string() : platform::lastErrorReason();
     platform::FileAttr attr;
     if (opened) {
         attr.Size = file.size();
         attr.Modified = file.modified();
-    } else if (!platform::fileAttr(p, true, attr)) {
+    } else if (!platform::fileAttr(p, true, attr, f.Walked.From)) {
         m.Status = "Error";
+        m.Error = notOpened;
         return m;
     }
     m.Size = fmtBytes(static_cast<int64_t>(attr.Size));
@@ -72,12 +78,14 @@ Meta analyzeFile(const std::string& p) {
     m.MIME = mimeLookup(platform::toLower(ext));
     if (!opened) {
         m.Status = "Error";
+        m.Error = attr.IsFolder ? "a folder" : notOpened;
         return m;
     }
     FileReader reader(file);
     if (reader.readHead() < 0) {
         // A failing read is not an empty file: report it, as a failed open is.
         m.Status = "Error";
+        m.Error = "read error";
         return m;
     }
     const unsigned char* head = reader.head();

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "analysis/meta.h"
+#include "analysis/queuedfile.h"
 
 // The complete record of one file. Expected failures (no attributes, cannot be
 // opened or read) are reported in Status; anything else throws.
 Meta analyzeFile(const std::string& p);
+// The same for a file of the queue, opened through the folders the walk listed.
+Meta analyzeQueued(const QueuedFile& f);
 
 // The 16-byte head and the extension choose the family (exposed for tests).
 enum class Family { JPEG, PNG, PDF, MP3, RIFF, ZIP, Other };

@@ -5,14 +5,15 @@
 
 #include "platform/path.h"
 
-Meta analyzeContained(const FileAnalyzer& analyzer, const std::string& p) {
+Meta analyzeContained(const FileAnalyzer& analyzer, const QueuedFile& f) {
     try {
-        return analyzer(p);
+        return analyzer(f);
     } catch (...) {
         Meta m;
-        m.Path = p;
-        m.Name = platform::lastElement(p);
+        m.Path = f.Path;
+        m.Name = platform::lastElement(f.Path);
         m.Status = "Error";
+        m.Error = "analysis failed";
         return m;
     }
 }
@@ -26,11 +27,14 @@ unsigned defaultWorkers() {
 }
 
 AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                               std::function<void()> onReady)
+                               std::function<void()> onReady, std::vector<WalkedPlace> walked,
+                               bool heldUntilTaken)
     : paths_(std::move(paths)),
+      walked_(std::move(walked)),
       analyzer_(std::move(analyzer)),
       onReady_(std::move(onReady)),
       window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
+      heldUntilTaken_(heldUntilTaken),
       slots_(window_),
       filled_(window_, 0) {
     const size_t count = std::min<size_t>(std::max(1u, workers), paths_.size());
@@ -54,6 +58,7 @@ AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers,
     }
     // Not even one: the list is analysed here, on the caller's thread.
     if (count > 0 && started == 0) {
+        heldUntilTaken_ = false;  // no one could take before the list is done
         work();
         leave(1);
         ++started;
@@ -75,11 +80,17 @@ void AnalysisEngine::cancel() {
 }
 
 bool AnalysisEngine::take(std::vector<Meta>& out) {
-    const std::lock_guard lock(mutex_);
-    for (Meta& m : ready_) out.push_back(std::move(m));
-    ready_.clear();
-    notifyPending_ = false;
-    return finished_;
+    bool ended;
+    {
+        const std::lock_guard lock(mutex_);
+        for (Meta& m : ready_) out.push_back(std::move(m));
+        taken_ += ready_.size();
+        ready_.clear();
+        notifyPending_ = false;
+        ended = finished_;
+    }
+    if (heldUntilTaken_) room_.notify_all();
+    return ended;
 }
 
 bool AnalysisEngine::wait(std::chrono::milliseconds timeout) {
@@ -107,11 +118,14 @@ void AnalysisEngine::work() {
         size_t index;
         {
             std::unique_lock lock(mutex_);
-            room_.wait(lock, [this] { return cancel_ || next_ >= paths_.size() || next_ < delivered_ + window_; });
+            room_.wait(lock, [this] {
+                return cancel_ || next_ >= paths_.size() || next_ < (heldUntilTaken_ ? taken_ : delivered_) + window_;
+            });
             if (cancel_ || next_ >= paths_.size()) break;
             index = next_++;
         }
-        Meta m = analyzeContained(analyzer_, paths_[index]);
+        const WalkedPlace walked = index < walked_.size() ? walked_[index] : WalkedPlace{};
+        Meta m = analyzeContained(analyzer_, {paths_[index], walked});
         bool notify = false;
         {
             const std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -9,14 +10,15 @@
 #include <vector>
 
 #include "analysis/meta.h"
+#include "analysis/queuedfile.h"
 
-// What the run calls for each path: analyzeFile, or a stand-in in tests.
-using FileAnalyzer = std::function<Meta(const std::string& p)>;
+// What the run calls for each path: analyzeQueued, or a stand-in in tests.
+using FileAnalyzer = std::function<Meta(const QueuedFile& f)>;
 
 // The record of one file: the analyzer's result, or, when it throws, the
 // fall-back record (path, name, empty Info, Error) that keeps the fault to
 // this file alone.
-Meta analyzeContained(const FileAnalyzer& analyzer, const std::string& p);
+Meta analyzeContained(const FileAnalyzer& analyzer, const QueuedFile& f);
 
 // Workers a run uses unless told otherwise. Most of a file's time is spent
 // waiting for the file system (a cold disk, a share), so more workers than
@@ -32,8 +34,12 @@ unsigned defaultWorkers();
 // signalled.
 class AnalysisEngine {
 public:
+    // walked: empty, or one entry per path. With heldUntilTaken, records
+    // waiting to be taken count against the window too, so that an owner
+    // slower than the workers (a report written to a slow pipe) holds back the
+    // run instead of gathering its records.
     AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                   std::function<void()> onReady);
+                   std::function<void()> onReady, std::vector<WalkedPlace> walked = {}, bool heldUntilTaken = false);
     // Cancels and waits for the files in progress.
     ~AnalysisEngine();
     AnalysisEngine(const AnalysisEngine&) = delete;
@@ -60,12 +66,14 @@ private:
     void leave(size_t places);
 
     const std::vector<std::string> paths_;
+    const std::vector<WalkedPlace> walked_;
     const FileAnalyzer analyzer_;
     const std::function<void()> onReady_;
     // Records finished past a slower file wait here; a worker claims no file
     // further than this ahead of the first unfinished one, so memory stays
     // bounded whatever one slow file holds up.
     const size_t window_;
+    bool heldUntilTaken_;
 
     mutable std::mutex mutex_;
     std::condition_variable room_;   // a slot in the window came free, or cancel
@@ -75,6 +83,7 @@ private:
     std::vector<Meta> ready_;  // in list order, not yet taken
     size_t next_ = 0;          // the next file to claim
     size_t delivered_ = 0;     // files before this one are in ready_ or taken
+    size_t taken_ = 0;         // files before this one are taken
     size_t done_ = 0;
     size_t workersLeft_ = 0;
     bool cancel_ = false;

@@ -21,6 +21,9 @@ struct Meta {
     // full, not as differences from Info, so that a view picks either map as is.
     ::Info Decoded;
     std::string Status;
+    // Why the record says Error ("access denied", "no such file", ...);
+    // empty otherwise. The readable reports and JSON show it.
+    std::string Error;
     // What Size and Modified show, as the file system gave it: for output
     // that a program reads. Empty when the file could not be examined.
     std::optional<uint64_t> SizeBytes;

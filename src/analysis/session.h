@@ -26,7 +26,7 @@ public:
     std::function<void()> OnRecordsChanged;
     std::function<void(const std::string&)> OnStatus;
     // The seam through which tests make one file's analysis throw or wait.
-    FileAnalyzer Analyzer = analyzeFile;
+    FileAnalyzer Analyzer = analyzeQueued;
     unsigned Workers = defaultWorkers();
 
     AnalysisSession() = default;

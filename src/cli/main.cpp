@@ -1,6 +1,7 @@
 // quorvath-cli: queues the named paths as the window's intake does, runs the
 // analysis and writes the reports. The options are in options.cpp and the
 // README.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,9 +22,10 @@
 #include "platform/dllsearch.h"
 #include "platform/file.h"
 #include "platform/fileattr.h"
+#include "platform/reportoutput.h"
 #include "platform/text.h"
-#include "reports/jsonreport.h"
-#include "reports/reportfile.h"
+#include "reports/sink.h"
+#include "reports/writers.h"
 
 namespace {
 
@@ -82,52 +84,38 @@ private:
     bool missing_ = false;
 };
 
-// Writes the text or CSV report to target. On failure a message goes to
-// standard error.
-bool writeReport(const std::string& target, ReportKind kind, const std::vector<Meta>& metas, Reading reading,
-                 StdoutTarget& out) {
-    if (target == "-") {
-        if (writeReportFor(kind, metas, out, reading)) return true;
-        warn("cannot write to standard output");
-        return false;
-    }
-    std::string reason;
-    switch (writeReportFile(target, kind, metas, reason, reading)) {
-    case WriteResult::Written: return true;
-    case WriteResult::NotCreated: warn("cannot create " + target + ": " + reason); return false;
-    case WriteResult::NotWritten: warn("cannot write " + target + ": " + reason); return false;
-    }
-    return false;
-}
+enum class Format { Text, Csv, Json };
 
-// The JSON Lines target, open for the whole run so that records stream.
-class JsonTarget {
+// One report of the run: opened before the first record, handed each record
+// as it arrives and closed at the end, so that no record is kept past its
+// place in the output. A file target is written through a temporary that
+// replaces it only when the report is whole.
+class Report {
 public:
-    JsonTarget(const std::string& target, StdoutTarget& out) : target_(target) {
-        if (target == "-") {
-            sink_ = &out;
-        } else if (file_.create(target)) {
-            fileSink_ = std::make_unique<FileSink>(file_);
-            sink_ = fileSink_.get();
-        } else {
-            warn("cannot create " + target + ": " + platform::lastErrorText());
-            failed_ = true;
+    Report(const std::string& target, Format format, Reading reading, StdoutTarget& out) : target_(target) {
+        Sink* sink = &out;
+        if (target != "-") {
+            if (!file_.open(target)) {
+                warn("cannot create " + target + ": " + platform::lastErrorText());
+                failed_ = true;
+                return;
+            }
+            fileSink_ = std::make_unique<ReportOutputSink>(file_);
+            sink = fileSink_.get();
         }
+        stream_ = format == Format::Text  ? textReportStream(*sink, reading)
+                  : format == Format::Csv ? csvReportStream(*sink, reading)
+                                          : jsonReportStream(*sink);
     }
-    // One record, as soon as it is complete. After a failed write the rest is
-    // dropped: the status already says the report is not whole.
-    void record(const Meta& m) {
-        if (failed_) return;
-        if (!writeJsonRecord(m, *sink_)) fail();
+    // After a failed write the rest is dropped: the status already says the
+    // report is not whole.
+    void add(const Meta& m) {
+        if (!failed_ && !stream_->add(m)) fail();
     }
-    // False when the report is not complete. A partial file is removed, as the
-    // other reports' are.
+    // False when the report is not complete; the old file then stays.
     bool close() {
-        if (file_.isOpen() && !file_.close() && !failed_) fail();
-        if (failed_ && fileSink_) {
-            platform::FileAttr attr;
-            if (platform::fileAttr(target_, false, attr) && attr.IsRegular) platform::removeFile(target_);
-        }
+        if (failed_) return false;
+        if (!stream_->finish() || (fileSink_ && !file_.commit())) fail();
         return !failed_;
     }
 
@@ -136,11 +124,12 @@ private:
         warn(target_ == "-" ? std::string("cannot write to standard output")
                             : "cannot write " + target_ + ": " + platform::lastErrorText());
         failed_ = true;
+        file_.discard();
     }
     std::string target_;
-    platform::OutputFile file_;
-    std::unique_ptr<FileSink> fileSink_;
-    Sink* sink_ = nullptr;
+    platform::ReportOutput file_;
+    std::unique_ptr<ReportOutputSink> fileSink_;
+    std::unique_ptr<ReportStream> stream_;
     bool failed_ = false;
 };
 
@@ -156,34 +145,39 @@ int run(const std::vector<std::string>& args) {
 
     std::vector<std::string> listed;
     if (!o.FilesFrom.empty()) {
-        std::string text, reason;
-        if (!readPathList(o.FilesFrom, text, reason))
+        std::string reason;
+        if (!readPathList(o.FilesFrom, o.Null, listed, reason))
             return usage("cannot read " + (o.FilesFrom == "-" ? std::string("standard input") : o.FilesFrom) + ": " +
                          reason);
-        listed = splitPathList(text, o.Null);
     }
 
     AnalysisSession session;
     if (o.Jobs) session.Workers = o.Jobs;
     Intake intake(session.Queue);
     for (const std::string& p : o.Paths) intake.argument(p);
-    for (const std::string& p : listed) intake.named(p);
+    // Each listed path is let go once queued, so that the queue's copies
+    // reuse its memory: a long list is not held twice.
+    for (std::string& p : listed) {
+        intake.named(p);
+        std::string().swap(p);
+    }
+    std::vector<std::string>().swap(listed);
 
     StdoutTarget out;
-    std::unique_ptr<JsonTarget> json;
-    if (!o.Json.empty()) json = std::make_unique<JsonTarget>(o.Json, out);
+    const Reading reading = o.Readable ? Reading::Decoded : Reading::Raw;
+    std::vector<std::unique_ptr<Report>> reports;
+    if (!o.Json.empty()) reports.push_back(std::make_unique<Report>(o.Json, Format::Json, reading, out));
+    if (!o.Txt.empty()) reports.push_back(std::make_unique<Report>(o.Txt, Format::Text, reading, out));
+    if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
 
-    // Each record goes out as the run delivers it, in queue order, so that a
-    // long run streams.
+    // Each record goes to every report as the run delivers it, in queue
+    // order, and is then let go.
     analyzeWithProgress(session, [&](const Meta& m) {
-        if (json) json->record(m);
+        for (const auto& r : reports) r->add(m);
     });
 
     bool ok = true;
-    if (json) ok = json->close() && ok;
-    const Reading reading = o.Decoded ? Reading::Decoded : Reading::Raw;
-    if (!o.Txt.empty()) ok = writeReport(o.Txt, ReportKind::Text, session.Records, reading, out) && ok;
-    if (!o.Csv.empty()) ok = writeReport(o.Csv, ReportKind::Csv, session.Records, reading, out) && ok;
+    for (const auto& r : reports) ok = r->close() && ok;
     if (!out.finish() && ok) {
         warn("cannot write to standard output");
         ok = false;
@@ -200,6 +194,7 @@ int run(const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t** argv) {
     platform::restrictDllSearch();
     prepareStdio();
+    platform::removeTemporariesOnStop();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
     return run(args);
@@ -222,6 +217,10 @@ int main(int argc, char** argv) {
     mallopt(M_ARENA_MAX, 1);
 #endif
     prepareStdio();
+    // A report to a pipe whose reader has gone fails with EPIPE and says so,
+    // rather than ending the run with the other reports' temporaries left.
+    std::signal(SIGPIPE, SIG_IGN);
+    platform::removeTemporariesOnStop();
     return run(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

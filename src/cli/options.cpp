@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/path.h"
+#include "platform/reportoutput.h"
 #include "platform/text.h"
 
 const char usageText[] =
@@ -16,9 +17,11 @@ const char usageText[] =
     "  --files-from FILE|-  also analyse the paths listed in FILE (- is standard input),\n"
     "                       one per line (LF or CR LF), after those on the command line\n"
     "  --null               paths in the list are separated by NUL bytes, not lines\n"
-    "  --decoded            write the text and CSV reports from the decoded reading:\n"
+    "  --readable           write the text and CSV reports from the readable reading:\n"
     "                       each text converted to UTF-8 by the encoding its format\n"
-    "                       declares, coded numbers with their names\n"
+    "                       declares, coded numbers with their names, and the wider\n"
+    "                       fields (exposure, duration, PDF version, ...)\n"
+    "  --decoded            the same as --readable (its earlier name)\n"
     "  --jobs N             analyse on N worker threads (1 to 256; default 8 to 16 by\n"
     "                       the number of cores); the reports are the same for any N\n"
     "  --                   every later argument is a path\n"
@@ -41,13 +44,21 @@ const char usageHint[] = "usage: quorvath-cli [OPTION]... [--] PATH...  (quorvat
 
 namespace {
 
-// Two names of the same file: equal absolute forms under the platform's path
-// comparison. "-" equals only "-".
+bool identityOf(const std::string& target, platform::FileId& id) {
+    return target == "-" ? platform::stdoutFileId(id) : platform::fileIdOf(target, id);
+}
+
+// Two names of the same file: one file identity, whatever links or names
+// (/dev/stdout and "-") lead to it; for names of no file yet, equal absolute
+// forms under the platform's path comparison.
 bool sameTarget(const std::string& a, const std::string& b) {
-    if (a == "-" || b == "-") return a == b;
-    std::string x, y;
-    if (!platform::absolutePath(a, x) || !platform::absolutePath(b, y)) return a == b;
-    return platform::pathKey(x) == platform::pathKey(y);
+    if (a == b) return true;
+    platform::FileId x, y;
+    if (identityOf(a, x) && identityOf(b, y)) return x == y;
+    if (a == "-" || b == "-") return false;
+    std::string p, q;
+    if (!platform::absolutePath(a, p) || !platform::absolutePath(b, q)) return false;
+    return platform::pathKey(p) == platform::pathKey(q);
 }
 
 }  // namespace
@@ -86,8 +97,8 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
             out.Null = true;
             continue;
         }
-        if (a == "--decoded") {
-            out.Decoded = true;
+        if (a == "--readable" || a == "--decoded") {
+            out.Readable = true;
             continue;
         }
         // --name VALUE or --name=VALUE

@@ -9,7 +9,7 @@ struct Options {
     std::string Txt, Csv, Json;
     std::string FilesFrom;  // a list of paths, "-" for standard input; empty when none
     bool Null = false;      // the list is separated by NUL bytes, not lines
-    bool Decoded = false;   // the text and CSV reports from the decoded reading
+    bool Readable = false;  // the text and CSV reports from the readable reading (--readable, --decoded)
     unsigned Jobs = 0;      // workers of the run; 0 for the default
     bool Help = false;
     bool Version = false;

@@ -3,35 +3,78 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "cli/stdio.h"
 
-std::vector<std::string> splitPathList(std::string_view text, bool nul) {
-    std::vector<std::string> paths;
-    const char separator = nul ? '\0' : '\n';
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view entry = text.substr(start, end - start);
-        if (!nul && !entry.empty() && entry.back() == '\r') entry.remove_suffix(1);
-        if (!entry.empty()) paths.emplace_back(entry);
-        start = end + 1;
-    }
-    return paths;
-}
+namespace {
 
-bool readPathList(const std::string& name, std::string& text, std::string& reason) {
+// Collects the entries of a list read piece by piece.
+class ListSplitter {
+public:
+    ListSplitter(bool nul, std::vector<std::string>& paths) : separator_(nul ? '\0' : '\n'), paths_(paths) {}
+
+    // False once an entry passes maxListEntry, or a run of empty ones does
+    // (/dev/zero with --null would otherwise be read without end).
+    bool feed(std::string_view piece) {
+        while (!piece.empty()) {
+            const size_t end = piece.find(separator_);
+            const std::string_view part = piece.substr(0, end);
+            // One byte of room for the CR of a CR LF line.
+            if (part.size() > maxListEntry + 1 - entry_.size()) return fail(false);
+            entry_.append(part);
+            if (end == std::string_view::npos) return true;
+            if (!endEntry()) return false;
+            piece.remove_prefix(end + 1);
+        }
+        return true;
+    }
+    // The last entry needs no separator after it.
+    bool finish() { return endEntry(); }
+    // Why the list was refused.
+    std::string refusal() const {
+        const std::string entry = "entry " + std::to_string(paths_.size() + 1);
+        return blankRun_ ? "more than 32,767 empty entries before " + entry : entry + " is longer than 32,767 bytes";
+    }
+
+private:
+    bool endEntry() {
+        if (separator_ == '\n' && !entry_.empty() && entry_.back() == '\r') entry_.pop_back();
+        if (entry_.size() > maxListEntry) return fail(false);
+        if (entry_.empty()) return ++blanks_ <= maxListEntry || fail(true);
+        paths_.push_back(std::move(entry_));
+        entry_.clear();
+        blanks_ = 0;
+        return true;
+    }
+    bool fail(bool blankRun) {
+        blankRun_ = blankRun;
+        return false;
+    }
+    const char separator_;
+    std::vector<std::string>& paths_;
+    std::string entry_;
+    size_t blanks_ = 0;  // empty entries since the last path
+    bool blankRun_ = false;
+};
+
+}  // namespace
+
+bool readPathList(const std::string& name, bool nul, std::vector<std::string>& paths, std::string& reason) {
     std::FILE* f = name == "-" ? stdin : openForReading(name);
     if (!f) {
         reason = std::strerror(errno);
         return false;
     }
+    ListSplitter splitter(nul, paths);
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
+    bool refused = false;
+    while (!refused && (n = std::fread(buf, 1, sizeof buf, f)) > 0) refused = !splitter.feed({buf, n});
+    const bool failed = !refused && std::ferror(f) != 0;
     if (failed) reason = std::strerror(errno);
     if (f != stdin) std::fclose(f);
-    return !failed;
+    if (!failed && !refused) refused = !splitter.finish();
+    if (refused) reason = splitter.refusal();
+    return !failed && !refused;
 }

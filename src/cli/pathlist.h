@@ -1,12 +1,14 @@
 #pragma once
 #include <string>
-#include <string_view>
 #include <vector>
 
-// The paths of a list: one per line (a CR before the LF is dropped), or, with
-// nul, separated by NUL bytes. Empty entries are skipped; nothing is trimmed.
-std::vector<std::string> splitPathList(std::string_view text, bool nul);
+// The longest entry a list may hold: the longest path Windows accepts.
+inline constexpr size_t maxListEntry = 32767;
 
-// Reads the whole list from the file name, or from standard input for "-".
-// False with reason set when it cannot be opened or read.
-bool readPathList(const std::string& name, std::string& text, std::string& reason);
+// Reads the list from the file name, or from standard input for "-": one path
+// per line (a CR before the LF is dropped), or, with nul, separated by NUL
+// bytes. Empty entries are skipped; nothing is trimmed. The list is split as it
+// is read, so an endless source (/dev/zero) stops at the first entry that
+// passes maxListEntry. False with reason set when the list cannot be opened or
+// read, or holds such an entry.
+bool readPathList(const std::string& name, bool nul, std::vector<std::string>& paths, std::string& reason);

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #ifdef _WIN32
@@ -20,11 +22,10 @@ constexpr std::chrono::milliseconds redrawEvery(250);
 
 class ProgressLine {
 public:
-    void draw(const AnalysisSession& s, Clock::time_point started) {
+    void draw(size_t done, size_t total, Clock::time_point started) {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        const size_t done = s.done();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-        std::string line = "\r" + groupThousands(done) + " of " + groupThousands(s.total()) + " file(s), " +
+        std::string line = "\r" + groupThousands(done) + " of " + groupThousands(total) + " file(s), " +
                            groupThousands(static_cast<size_t>(std::llround(rate))) + " files/s";
         // Blanks over whatever a longer line left behind.
         const size_t length = line.size();
@@ -50,18 +51,43 @@ void analyzeWithProgress(AnalysisSession& session, const std::function<void(cons
     const bool showProgress = isatty(fileno(stderr)) != 0;
     const Clock::time_point started = Clock::now();
     ProgressLine line;
-    size_t delivered = 0;
-    session.start();
+    // The engine is driven here rather than through the session, which keeps
+    // every record for the window's table: each batch is handed on and let go.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool pending = false;
+    session.Queue.sortByBytes();
+    std::vector<WalkedPlace> walked;
+    std::vector<std::string> paths = session.Queue.takePaths(walked);
+    AnalysisEngine engine(
+        std::move(paths), session.Workers, session.Analyzer,
+        [&] {
+            const std::lock_guard lock(mutex);
+            pending = true;
+            wake.notify_one();
+        },
+        std::move(walked), true);
+    std::vector<Meta> batch;
+    Clock::time_point drawn = started;
     for (;;) {
-        const bool ended = session.collect();
-        if (delivered < session.Records.size()) {
+        {
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, redrawEvery, [&] { return pending; });
+            pending = false;
+        }
+        const bool ended = engine.take(batch);
+        if (!batch.empty()) {
             // The records may go to the same terminal: the line steps aside.
             line.erase();
-            for (; delivered < session.Records.size(); ++delivered)
-                if (onRecord) onRecord(session.Records[delivered]);
+            if (onRecord)
+                for (const Meta& m : batch) onRecord(m);
+            batch.clear();
         }
         if (ended) break;
-        if (!session.wait(redrawEvery) && showProgress) line.draw(session, started);
+        if (showProgress && Clock::now() - drawn >= redrawEvery) {
+            line.draw(engine.done(), engine.total(), started);
+            drawn = Clock::now();
+        }
     }
     line.erase();
 }

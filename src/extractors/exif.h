@@ -30,3 +30,15 @@ void parseEXIF(ByteView tiff, Info& info, ExifBudget& budget);
 // orientation by name; the entries walked charged to budget, when given.
 void parseEXIF(ByteView tiff, Info& info, Info& decoded);
 void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget);
+
+// Where IFD1's thumbnail (JPEGInterchangeFormat and JPEGInterchangeFormatLength,
+// EXIF 2.32 §4.6.3) lies, counted from the block's first byte.
+struct ExifThumbnail {
+    uint32_t Offset = 0;
+    uint32_t Length = 0;
+};
+
+// True when IFD1 names a thumbnail that lies wholly inside the block, behind
+// the TIFF header, and begins as a JPEG stream does; found by the same walk
+// as the fields, charged to the same budget.
+bool findExifThumbnail(ByteView tiff, ExifThumbnail& out, ExifBudget& budget);

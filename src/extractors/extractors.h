@@ -13,9 +13,11 @@
 // converted to UTF-8 (ill-formed sequences become U+FFFD; a value that cannot
 // be decoded keeps its raw text). Numbers with names are shown by name. Some
 // things differ from the raw keys: a PNG keyword is decoded too, a PDF entry
-// written as a hexadecimal string is found only here, and a PDF's structure
-// adds keys of its own (version, linearization, encryption, page count),
-// while an encrypted PDF's strings, ciphertext, are left out.
+// written as a hexadecimal string is found only here, some fields are read for
+// this reading alone (camera settings and the signed position from EXIF, a
+// PNG's sample layout, a WAV's or MP3's duration and audio frame, ID3 genre and
+// track, a PDF's version, linearization, encryption and page count), and an
+// encrypted PDF's strings, ciphertext, are left out.
 void parseJPEG(Reader& r, Info& info);
 void parseJPEG(Reader& r, Info& info, Info& decoded);
 void parsePNG(Reader& r, Info& info);

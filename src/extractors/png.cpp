@@ -23,6 +23,11 @@ constexpr uint64_t firstChunkAt = 8;
 constexpr uint64_t widthAt = 16;
 constexpr uint64_t heightAt = 20;
 constexpr uint64_t minPngSize = 24;
+// §11.2.2 IHDR data: width, height, bit depth, colour type, compression
+// method, filter method, interlace method.
+constexpr uint8_t typeIHDR[4] = {'I', 'H', 'D', 'R'};
+constexpr uint32_t ihdrDataSize = 13;
+constexpr uint64_t bitDepthAt = 24;
 
 // §5.3 chunk layout: length, type, data, CRC (never verified here).
 constexpr uint64_t chunkOverhead = 12;
@@ -45,6 +50,41 @@ constexpr uint64_t maxTextHeldPerFile = 40 << 20;
 constexpr uint64_t keyOverhead = 96;
 
 const std::string keyPrefix = "PNG ";
+
+// §11.2.2 Table 11.1 colour types and §8.1 interlace methods, by the names
+// exiftool gives them; a value the standard does not define stays a number.
+std::string colourTypeName(uint8_t t) {
+    switch (t) {
+    case 0: return "Grayscale";
+    case 2: return "RGB";
+    case 3: return "Palette";
+    case 4: return "Grayscale with Alpha";
+    case 6: return "RGB with Alpha";
+    default: return std::to_string(t);
+    }
+}
+
+std::string interlaceName(uint8_t m) {
+    switch (m) {
+    case 0: return "Noninterlaced";
+    case 1: return "Adam7 Interlace";
+    default: return std::to_string(m);
+    }
+}
+
+// The image's sample layout, for the decoded reading only, when the first
+// chunk is a whole IHDR.
+void imageHeader(ByteSource& src, Info& decoded) {
+    uint32_t length = 0;
+    uint8_t type[4];
+    uint8_t fields[5];
+    if (!src.u32be(firstChunkAt, length) || length < ihdrDataSize || !src.read(firstChunkAt + 4, type, sizeof type) ||
+        std::memcmp(type, typeIHDR, sizeof type) != 0 || !src.read(bitDepthAt, fields, sizeof fields))
+        return;
+    decoded["Bit Depth"] = std::to_string(fields[0]);
+    decoded["Color Type"] = colourTypeName(fields[1]);
+    decoded["Interlace"] = interlaceName(fields[4]);
+}
 
 std::string textOf(const std::vector<uint8_t>& d, size_t from, size_t to) {
     if (from >= to) return {};
@@ -186,6 +226,7 @@ void parsePNG(Reader& r, Info& info, Info& decoded) {
     info["Image Height"] = std::to_string(height);
     decoded["Image Width"] = info["Image Width"];
     decoded["Image Height"] = info["Image Height"];
+    imageHeader(src, decoded);
 
     // Every chunk that lies wholly inside the bound is walked, IEND or not.
     TextChunks text(info, decoded);

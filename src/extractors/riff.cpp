@@ -2,6 +2,7 @@
 // level. The form type is not checked: AVI or WebP files are read alike. Chunks
 // are read through the byte source where they stand, so the sample data that
 // the walk steps over is never fetched.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "extractors/bytes.h"
 #include "extractors/bytesource.h"
+#include "extractors/duration.h"
 #include "extractors/extractors.h"
 #include "extractors/textdecode.h"
 
@@ -24,6 +26,7 @@ constexpr uint64_t riffHeaderSize = 12;
 constexpr uint64_t chunkHeaderSize = 8;
 constexpr uint32_t maxChunkSize = 0x7FFFFFFF;
 constexpr char idFormat[] = "fmt ";
+constexpr char idData[] = "data";
 constexpr char idList[] = "LIST";
 constexpr char listInfo[] = "INFO";
 
@@ -69,24 +72,59 @@ bool isId(const ChunkHeader& c, const char* id) { return std::memcmp(c.Id, id, 4
 std::string formatName(uint16_t tag) {
     switch (tag) {
     case 0x0001: return "PCM";
+    case 0x0002: return "MS ADPCM";
     case 0x0003: return "IEEE float";
     case 0x0006: return "A-law";
     case 0x0007: return "\xC2\xB5-law";
     case 0x0011: return "IMA ADPCM";
+    case 0x0031: return "GSM 6.10";
+    case 0x0055: return "MPEG Layer 3";
     case 0xFFFE: return "Extensible";
     default: return std::to_string(tag);
     }
 }
 
-void parseFormat(ByteSource& src, uint64_t body, Info& info, Info& decoded) {
+// Returns the average bytes per second, or 0 when the chunk cannot be read.
+uint32_t parseFormat(ByteSource& src, uint64_t body, Info& info, Info& decoded) {
     uint8_t f[formatChunkMinSize];
-    if (!src.read(body, f, formatChunkMinSize)) return;
+    if (!src.read(body, f, formatChunkMinSize)) return 0;
     info["Audio Format"] = std::to_string(u16le(f));
     info["Channels"] = std::to_string(u16le(f + 2));
     info["Sample Rate"] = std::to_string(u32le(f + 4));
     info["Bits Per Sample"] = std::to_string(u16le(f + 14));
     for (const char* key : {"Channels", "Sample Rate", "Bits Per Sample"}) decoded[key] = info[key];
     decoded["Audio Format"] = formatName(u16le(f));
+    return u32le(f + 8);
+}
+
+// The sample data's size as the file holds it: a recording cut short, or one
+// whose writer never filled in the size, has fewer bytes than it declares.
+uint64_t heldDataSize(const ByteSource& src, uint64_t off, const ChunkHeader& c) {
+    const uint64_t body = off + chunkHeaderSize;
+    const uint64_t total = src.fileSize();
+    return body >= total ? 0 : std::min<uint64_t>(c.Size, total - body);
+}
+
+// The walk stopped at off, where a chunk does not lie inside the bound: long
+// sample data does that, so the data chunk is either this one or, behind a
+// long chunk, the next one. Two header reads, nothing more, tell which.
+bool dataBehindTheBound(ByteSource& src, uint64_t off, uint64_t& size) {
+    uint8_t h[chunkHeaderSize];
+    for (int k = 0; k < 2; ++k) {
+        const bool read = src.has(off, chunkHeaderSize) ? src.read(off, h, chunkHeaderSize)
+                                                        : src.readFromFile(off, h, chunkHeaderSize);
+        if (!read) return false;
+        ChunkHeader c;
+        std::memcpy(c.Id, h, 4);
+        c.Size = u32le(h + 4);
+        if (isId(c, idData)) {
+            size = heldDataSize(src, off, c);
+            return true;
+        }
+        if (c.Size > maxChunkSize) return false;
+        off = nextChunk(off, c);
+    }
+    return false;
 }
 
 // One INFO list: the sub-chunks in [begin, begin + length), each checked
@@ -124,14 +162,26 @@ void parseRIFF(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, riffLimit);
     if (src.size() < riffHeaderSize) return;
     ChunkHeader c;
-    for (uint64_t off = riffHeaderSize; readChunk(src, off, src.size(), c); off = nextChunk(off, c)) {
+    uint32_t bytesPerSecond = 0;
+    bool hasData = false;
+    uint64_t dataSize = 0;
+    uint64_t off = riffHeaderSize;
+    for (; readChunk(src, off, src.size(), c); off = nextChunk(off, c)) {
         const uint64_t body = off + chunkHeaderSize;
         if (isId(c, idFormat) && c.Size >= formatChunkMinSize) {
-            parseFormat(src, body, info, decoded);
+            bytesPerSecond = parseFormat(src, body, info, decoded);
+        } else if (isId(c, idData) && !hasData) {
+            hasData = true;
+            dataSize = heldDataSize(src, off, c);
         } else if (isId(c, idList) && c.Size >= 4) {
             uint8_t type[4];
             if (src.read(body, type, 4) && std::memcmp(type, listInfo, 4) == 0)
                 parseRIFFInfo(src, body + 4, c.Size - 4, info, decoded);
         }
     }
+    if (bytesPerSecond == 0) return;
+    if (!hasData) hasData = dataBehindTheBound(src, off, dataSize);
+    if (!hasData) return;
+    const std::string duration = durationText(static_cast<double>(dataSize) / bytesPerSecond);
+    if (!duration.empty()) decoded["Duration"] = duration;
 }

@@ -5,6 +5,10 @@
 
 #include "platform/fileattr.h"
 
+#ifndef _WIN32
+struct stat;
+#endif
+
 namespace platform {
 
 // A file opened for reading that lets other programs read, write and delete it
@@ -17,7 +21,13 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool open(const std::string& path);
+    // walkedFrom: where the names that a folder walk found begin in path (0:
+    // none). Those folders are opened one by one, each relative to the one it
+    // was listed in, and no link among them is followed, so a folder swapped
+    // for a link since the walk cannot redirect the read; a link that is the
+    // file's own name is followed, as for any file. listedRegular: the walk
+    // listed an ordinary file, so it is opened without asking first (POSIX).
+    bool open(const std::string& path, size_t walkedFrom = 0, bool listedRegular = false);
     void close();
     bool isOpen() const;
 
@@ -32,6 +42,9 @@ private:
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
+    // Keeps fd when it holds an ordinary file (the one before describes,
+    // when given); closes it otherwise.
+    bool adopt(int fd, const struct stat* before);
     int fd_ = -1;
 #endif
     uint64_t size_ = 0;

@@ -9,55 +9,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/walkedfolder_posix.h"
+
 namespace platform {
-
-namespace {
-
-// The folder holding the last element of a path too long for one system call
-// (PATH_MAX), opened one element at a time; -1 on failure. Links along the
-// way are followed, as the system's own resolution would.
-int openParentStepwise(const std::string& path, std::string& leaf) {
-    const size_t last = path.rfind('/');
-    int fd = open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    size_t i = path[0] == '/' ? 1 : 0;
-    while (fd >= 0 && last != std::string::npos && i < last) {
-        const size_t j = std::min(path.find('/', i), last);
-        if (j > i) {
-            const int next = openat(fd, path.substr(i, j - i).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::close(fd);
-            fd = next;
-        }
-        i = j + 1;
-    }
-    leaf = last == std::string::npos ? path : path.substr(last + 1);
-    return fd;
-}
-
-}  // namespace
 
 InputFile::~InputFile() { close(); }
 
-bool InputFile::open(const std::string& path) {
+bool InputFile::open(const std::string& path, size_t walkedFrom, bool listedRegular) {
     close();
     if (path.empty()) {
         errno = ENOENT;
         return false;
     }
-    int at = AT_FDCWD;
-    std::string name = path;
-    if (path.size() >= PATH_MAX && (at = openParentStepwise(path, name)) < 0) return false;
+    posix::WalkedFolder folder;
+    if (!folder.open(path, walkedFrom)) return false;
+    const int at = folder.fd();
+    const char* name = folder.leaf();
+    if (listedRegular && walkedFrom > 0) {
+        // Listed as an ordinary file, not a link, in a folder reached without
+        // links: opened straight away, O_NOFOLLOW keeping it so. Only who may
+        // write that folder could have put a pipe there since, and opening it
+        // non-blocking only releases their own writer; it is refused below.
+        const int fd = openat(at, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) return adopt(fd, nullptr);
+        // Swapped for a link since the listing: now a link entry, followed below.
+        if (errno != ELOOP) return false;
+    }
     // Asked before opening: opening a named pipe releases a writer waiting on
     // it, and reading some devices (/proc/kmsg) consumes what they hold.
     struct stat before {};
-    const bool found = fstatat(at, name.c_str(), &before, 0) == 0;
+    const bool found = fstatat(at, name, &before, 0) == 0;
     const bool regular = found && S_ISREG(before.st_mode);
     if (found && !regular) errno = EINVAL;
     // Non-blocking, in case the name is swapped for a pipe in between.
-    const int fd = regular ? openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
-    if (at != AT_FDCWD) ::close(at);
+    const int fd = regular ? openat(at, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
     if (fd < 0) return false;
+    return adopt(fd, &before);
+}
+
+bool InputFile::adopt(int fd, const struct stat* before) {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (before && (st.st_dev != before->st_dev || st.st_ino != before->st_ino))) {
         ::close(fd);
         errno = EINVAL;
         return false;
@@ -90,6 +83,10 @@ int64_t InputFile::readAt(uint64_t off, void* buf, size_t len) {
         }
         if (n == 0) break;
         done += static_cast<size_t>(n);
+        // A short read that reached the size the file had when opened is its
+        // end: asking again would only return 0. (A size of 0 says nothing:
+        // files of /proc report it.)
+        if (done < len && size_ > 0 && off + done >= size_) break;
     }
     return static_cast<int64_t>(done);
 }

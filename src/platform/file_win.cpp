@@ -4,7 +4,9 @@
 
 #include "platform/filetime_win.h"
 #include "platform/text.h"
+#include "platform/walkedfolder_win.h"
 #include "platform/widepath_win.h"
+#include "platform/winhandle_win.h"
 
 namespace platform {
 
@@ -19,25 +21,32 @@ HANDLE asHandle(void* h) { return static_cast<HANDLE>(h); }
 
 InputFile::~InputFile() { close(); }
 
-bool InputFile::open(const std::string& path) {
+bool InputFile::open(const std::string& path, size_t walkedFrom, bool) {
     close();
     if (path.empty() || path.find('\0') != std::string::npos) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
-    const HANDLE h =
-        CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    Handle file;
+    if (walkedFrom > 0) {
+        std::wstring leaf;
+        const Handle folder = win::openWalkedFolder(path, walkedFrom, leaf);
+        if (folder) file = win::openRelative(folder.get(), leaf, FILE_GENERIC_READ, FILE_NON_DIRECTORY_FILE);
+    } else {
+        // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
+        file = Handle(CreateFileW(widePath(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    if (!file) return false;
     // A device or pipe (CON, NUL, \\.\pipe\x) could block or never end.
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) {
-        CloseHandle(h);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
+        file.close();
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    handle_ = h;
+    handle_ = file.release();
     size_ = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     modified_ = unixTimeOf(info.ftLastWriteTime);
     return true;
@@ -71,6 +80,8 @@ int64_t InputFile::readAt(uint64_t off, void* buf, size_t len) {
         }
         if (got == 0) break;
         done += got;
+        // A short read that reached the size the file had when opened is its end.
+        if (got < want && size_ > 0 && off + done >= size_) break;
     }
     return static_cast<int64_t>(done);
 }

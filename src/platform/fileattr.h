@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,8 @@ struct FileAttr {
 };
 
 // Attributes of a path (UTF-8). With followLinks false, a link describes itself.
-bool fileAttr(const std::string& path, bool followLinks, FileAttr& out);
+// walkedFrom: as for InputFile::open, the walked folders are reached without
+// following a link.
+bool fileAttr(const std::string& path, bool followLinks, FileAttr& out, size_t walkedFrom = 0);
 
 }  // namespace platform

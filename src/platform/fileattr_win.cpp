@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/filetime_win.h"
+#include "platform/walkedfolder_win.h"
 #include "platform/widepath_win.h"
 #include "platform/winhandle_win.h"
 
@@ -55,10 +56,33 @@ bool followedAttr(const std::wstring& wp, FileAttr& out) {
     return true;
 }
 
+// A walked file's attributes, asked through the folders the walk listed.
+bool walkedAttr(const std::string& path, size_t walkedFrom, bool followLinks, FileAttr& out) {
+    std::wstring leaf;
+    const Handle folder = win::openWalkedFolder(path, walkedFrom, leaf);
+    if (!folder) return false;
+    const Handle h =
+        win::openRelative(folder.get(), leaf, FILE_READ_ATTRIBUTES, followLinks ? 0 : FILE_OPEN_REPARSE_POINT);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h || !GetFileInformationByHandle(h.get(), &info)) return false;
+    FILE_ATTRIBUTE_TAG_INFO t{};
+    DWORD tag = IO_REPARSE_TAG_SYMLINK;
+    if (GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &t, sizeof t)) tag = t.ReparseTag;
+    if (!followLinks && isLinkTag(info.dwFileAttributes, tag)) {
+        out = FileAttr{};
+        out.IsLink = true;
+        out.Modified = unixTimeOf(info.ftLastWriteTime);
+        return true;
+    }
+    fill(out, info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+    return true;
+}
+
 }  // namespace
 
-bool fileAttr(const std::string& path, bool followLinks, FileAttr& out) {
+bool fileAttr(const std::string& path, bool followLinks, FileAttr& out, size_t walkedFrom) {
     if (path.empty() || path.find('\0') != std::string::npos) return false;
+    if (walkedFrom > 0) return walkedAttr(path, walkedFrom, followLinks, out);
     const std::wstring wp = widePath(path);
     DWORD attributes, sizeHigh, sizeLow, tag = 0;
     FILETIME modified;

@@ -9,6 +9,9 @@ inline constexpr char pathSeparator = '\\';
 inline constexpr char pathSeparator = '/';
 #endif
 
+// Whether c separates path elements (Windows: either slash).
+inline constexpr bool isSeparator(char c) { return c == '/' || c == pathSeparator; }
+
 // The absolute, lexically cleaned form of path: relative paths are resolved
 // against the current folder; no "." or ".." elements, no doubled separators,
 // no trailing separator except at a root. Windows: forward slashes become

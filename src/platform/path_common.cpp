@@ -7,14 +7,6 @@ namespace platform {
 
 namespace {
 
-bool isSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
-
 // Appends the cleaned elements of rest to root, resolving "." and "..".
 std::string joinElements(const std::string& root, std::string_view rest, char sep, bool rootEndsWithSep) {
     std::vector<std::string_view> parts;

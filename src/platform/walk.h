@@ -13,5 +13,9 @@ namespace platform {
 // The walk keeps its own stack: a deep tree cannot overflow the call stack.
 void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
               const std::function<void(const std::string&)>& onUnlisted = {});
+// The same, telling onEntry also whether the listing showed an ordinary file
+// (not a link; POSIX only, false elsewhere).
+void walkTree(const std::string& folder, const std::function<void(const std::string& path, bool regular)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted = {});
 
 }  // namespace platform

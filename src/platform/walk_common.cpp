@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/path.h"
@@ -10,6 +11,7 @@
 namespace platform {
 
 using walking::Folder;
+using walking::FolderId;
 using walking::ListedEntry;
 using walking::OpenResult;
 
@@ -19,6 +21,12 @@ namespace {
 // ".." on the way back, so the depth is bound by neither PATH_MAX nor the
 // descriptor limit.
 constexpr size_t heldFolders = 128;
+
+// joinPath in place: the path is grown, not copied, for each entry.
+void appendName(std::string& path, const std::string& name) {
+    if (!path.empty() && !isSeparator(path.back())) path += pathSeparator;
+    path += name;
+}
 
 bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
     if (!folder.list(entries)) return false;
@@ -31,27 +39,40 @@ bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
 
 void walkTree(const std::string& folder, const std::function<void(const std::string&)>& onEntry,
               const std::function<void(const std::string&)>& onUnlisted) {
+    walkTree(
+        folder, [&](const std::string& path, bool) { onEntry(path); }, onUnlisted);
+}
+
+void walkTree(const std::string& folder, const std::function<void(const std::string& path, bool regular)>& onEntry,
+              const std::function<void(const std::string&)>& onUnlisted) {
     const auto unlisted = [&](const std::string& path) {
         if (onUnlisted) onUnlisted(path);
     };
-    // Each frame is an open folder, its sorted entries and the position of the next one.
+    // Each frame is an open folder, its sorted entries and the position of the
+    // next one. Only the current path is spelled out, grown and cut back as the
+    // walk goes down and up, so memory grows with the depth, not its square.
     struct Frame {
         std::unique_ptr<Folder> Dir;
-        std::string Path;
+        size_t PathLength = 0;  // of the folder's own path within path
         std::vector<ListedEntry> Entries;
         size_t Next = 0;
         bool Released = false;
     };
     std::vector<Frame> stack;
+    // The folders of the stack, looked up in one step rather than one per level.
+    std::set<FolderId> inside;
     auto root = std::make_unique<Folder>();
     if (!root->openRoot(folder)) return unlisted(folder);
-    stack.push_back({std::move(root), folder, {}, 0, false});
+    inside.insert(root->id());
+    stack.push_back({std::move(root), folder.size(), {}, 0, false});
     if (!listSorted(*stack.back().Dir, stack.back().Entries)) return unlisted(folder);
+    std::string path = folder;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.Next == top.Entries.size()) {
             const std::unique_ptr<Folder> done = std::move(top.Dir);
             stack.pop_back();
+            inside.erase(done->id());
             // A parent that was let go, and has been moved meanwhile, is not listed further.
             if (!stack.empty() && stack.back().Released && !stack.back().Dir->reopenAsParentOf(*done)) {
                 stack.back().Next = stack.back().Entries.size();
@@ -59,23 +80,25 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
             if (!stack.empty()) stack.back().Released = false;
             continue;
         }
-        const ListedEntry& e = top.Entries[top.Next++];
-        const std::string path = joinPath(top.Path, e.Name);
+        // Taken out of the listing: a folder's entries are not needed once passed.
+        const ListedEntry e = std::move(top.Entries[top.Next++]);
+        path.resize(top.PathLength);
+        appendName(path, e.Name);
         if (!e.Enter) {
-            onEntry(path);
+            onEntry(path, e.Regular);
             continue;
         }
         auto child = std::make_unique<Folder>();
         const OpenResult opened = child->openChild(*top.Dir, e.Name, path);
-        if (opened == OpenResult::NotAFolder) onEntry(path);  // replaced since the listing: now an entry
+        if (opened == OpenResult::NotAFolder) onEntry(path, false);  // replaced since the listing: now an entry
         if (opened == OpenResult::Failed) unlisted(path);
         if (opened != OpenResult::Opened) continue;
         // A folder the walk is already inside (a bind mount, or a link that
         // shows as a plain folder) would make it run without end.
-        const auto inside = [&](const Frame& f) { return f.Dir->id() == child->id(); };
-        if (std::any_of(stack.begin(), stack.end(), inside)) continue;
-        Frame frame{std::move(child), path, {}, 0, false};
+        if (!inside.insert(child->id()).second) continue;
+        Frame frame{std::move(child), path.size(), {}, 0, false};
         if (!listSorted(*frame.Dir, frame.Entries)) {
+            inside.erase(frame.Dir->id());
             unlisted(path);
             continue;
         }

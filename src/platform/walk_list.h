@@ -2,6 +2,7 @@
 // The per-system half of the folder walk: a folder held open, its listing,
 // and the opening of a subfolder relative to it. The walk loop itself
 // (walk_common.cpp) is the same on every system.
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,8 +10,9 @@
 namespace platform::walking {
 
 struct ListedEntry {
-    std::string Name;    // UTF-8
-    bool Enter = false;  // a folder that is not a link
+    std::string Name;      // UTF-8
+    bool Enter = false;    // a folder that is not a link
+    bool Regular = false;  // an ordinary file, not a link (where the listing tells)
 };
 
 // What names a folder on its system (device and inode; volume serial and file
@@ -19,6 +21,7 @@ struct FolderId {
     uint64_t Volume = 0;
     uint64_t Index = 0;
     bool operator==(const FolderId&) const = default;
+    auto operator<=>(const FolderId&) const = default;
 };
 
 enum class OpenResult { Opened, NotAFolder, Failed };
@@ -51,7 +54,6 @@ public:
 private:
     FolderId id_;
 #ifdef _WIN32
-    std::string path_;
     void* handle_ = nullptr;
 #else
     int fd_ = -1;

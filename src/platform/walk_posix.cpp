@@ -67,12 +67,14 @@ bool Folder::list(std::vector<ListedEntry>& out) const {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         bool enter = e->d_type == DT_DIR;
+        bool regular = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN) {  // some file systems do not say: ask
             struct stat st {};
             if (fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             enter = S_ISDIR(st.st_mode);
+            regular = S_ISREG(st.st_mode);
         }
-        out.push_back({name, enter});
+        out.push_back({name, enter, regular});
     }
     closedir(dir);
     return true;

@@ -42,7 +42,6 @@ bool Folder::openRoot(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     id_ = {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    path_ = path;
     return true;
 }
 
@@ -64,7 +63,6 @@ OpenResult Folder::openChild(const Folder&, const std::string&, const std::strin
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || isLink(info.dwFileAttributes, tag))
         return OpenResult::NotAFolder;
     id_ = {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    path_ = path;
     return OpenResult::Opened;
 }
 
@@ -75,19 +73,28 @@ bool Folder::release() { return false; }
 bool Folder::reopenAsParentOf(const Folder&) { return handle_ != nullptr; }
 
 bool Folder::list(std::vector<ListedEntry>& out) const {
-    WIN32_FIND_DATAW fd{};
-    const HANDLE h = FindFirstFileExW(widePath(joinPath(path_, "*")).c_str(), FindExInfoBasic, &fd,
-                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    // An empty drive root has not even ".": nothing found is an empty listing.
-    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-        const std::wstring_view name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const DWORD a = fd.dwFileAttributes;
-        out.push_back({fromWide(name), (a & FILE_ATTRIBUTE_DIRECTORY) && !isLink(a, fd.dwReserved0)});
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return true;
+    // Listed through the held handle, not by path: no folder keeps its path,
+    // so a deep walk's memory grows with its depth, not its square.
+    alignas(8) static thread_local unsigned char buf[64 * 1024];
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(static_cast<HANDLE>(handle_), kind, buf, sizeof buf)) {
+        kind = FileIdBothDirectoryInfo;
+        size_t at = 0;
+        for (;;) {
+            const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buf + at);
+            const std::wstring_view name(e->FileName, e->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                const DWORD a = e->FileAttributes;
+                // For a reparse point the EA size field holds its tag.
+                out.push_back({fromWide(name), (a & FILE_ATTRIBUTE_DIRECTORY) && !isLink(a, e->EaSize), false});
+            }
+            if (e->NextEntryOffset == 0) break;
+            at += e->NextEntryOffset;
+        }
+    }
+    // The end of the listing; an empty drive root has not even ".".
+    const DWORD err = GetLastError();
+    return err == ERROR_NO_MORE_FILES || err == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace platform::walking

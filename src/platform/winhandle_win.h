@@ -34,6 +34,8 @@ public:
         v_ = Traits::none();
     }
     Value get() const { return v_; }
+    // Hands the value over to a caller that closes it itself.
+    Value release() { return std::exchange(v_, Traits::none()); }
     // For the calls that return the value through a pointer.
     Value* out() {
         close();

@@ -22,6 +22,7 @@ public:
             if (used_ == sizeof buf_) drain();
         }
     }
+    bool ok() const { return ok_; }
     bool flush() {
         drain();
         return ok_ && out_.flush();
@@ -58,21 +59,45 @@ std::string csvField(const std::string& field) {
     return out;
 }
 
-bool writeCsvReport(const std::vector<Meta>& records, Sink& out, Reading reading) {
-    BufferedSink buf(out);
-    buf.write("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n");
-    std::string row;
-    for (const Meta& m : records) {
-        row.clear();
-        for (const std::string* f : {&m.Name, &m.Path, &m.Size, &m.Modified, &m.Type, &m.MIME}) {
-            row += csvField(*f);
-            row += ',';
-        }
-        row += csvField(summaryMeta(infoOf(m, reading)));
-        row += ',';
-        row += csvField(m.Status);
-        row += '\n';
-        buf.write(row);
+namespace {
+
+class CsvStream final : public ReportStream {
+public:
+    CsvStream(Sink& out, Reading reading) : buf_(out), reading_(reading) {
+        buf_.write("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n");
     }
-    return buf.flush();
+    bool add(const Meta& m) override {
+        row_.clear();
+        for (const std::string* f : {&m.Name, &m.Path, &m.Size, &m.Modified, &m.Type, &m.MIME}) {
+            row_ += csvField(*f);
+            row_ += ',';
+        }
+        // The Status column stays "Error" for whoever filters on it; the
+        // summary of such a record has nothing else to say.
+        const bool reason = reading_ == Reading::Decoded && !m.Error.empty();
+        row_ += csvField(reason ? "Error=" + m.Error : summaryMeta(infoOf(m, reading_)));
+        row_ += ',';
+        row_ += csvField(m.Status);
+        row_ += '\n';
+        buf_.write(row_);
+        return buf_.ok();
+    }
+    bool finish() override { return buf_.flush(); }
+
+private:
+    BufferedSink buf_;
+    const Reading reading_;
+    std::string row_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportStream> csvReportStream(Sink& out, Reading reading) {
+    return std::make_unique<CsvStream>(out, reading);
+}
+
+bool writeCsvReport(const std::vector<Meta>& records, Sink& out, Reading reading) {
+    const auto stream = csvReportStream(out, reading);
+    for (const Meta& m : records) stream->add(m);
+    return stream->finish();
 }

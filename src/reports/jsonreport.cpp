@@ -4,6 +4,7 @@
 
 #include "platform/localtime.h"
 #include "reports/jsonstring.h"
+#include "reports/writers.h"
 
 namespace {
 
@@ -51,7 +52,14 @@ platform::LocalTime civilFromUnix(platform::UnixTime t) {
 std::string isoDateTime(platform::UnixTime t) {
     platform::LocalTime lt;
     const bool local = platform::toLocalTime(t, lt);
-    if (!local) lt = civilFromUnix(t);
+    if (!local) {
+        // Past the years ISO 8601 writes in four digits there is no date, as
+        // in the other reports (and the year would not fit an int).
+        constexpr platform::UnixTime day = 86400;
+        if (t < daysFromCivil(platform::minYear, 1, 1) * day || t >= daysFromCivil(platform::maxYear + 1, 1, 1) * day)
+            return {};
+        lt = civilFromUnix(t);
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", lt.Year, lt.Month, lt.Day, lt.Hour, lt.Minute,
                   lt.Second);
@@ -81,8 +89,9 @@ std::string jsonRecord(const Meta& m) {
     appendField(out, "sizeText");
     appendString(out, m.Size);
     appendField(out, "modified");
-    if (m.ModifiedAt)
-        appendString(out, isoDateTime(*m.ModifiedAt));
+    const std::string modified = m.ModifiedAt ? isoDateTime(*m.ModifiedAt) : std::string();
+    if (!modified.empty())
+        appendString(out, modified);
     else
         out += "null";
     appendField(out, "modifiedText");
@@ -93,6 +102,10 @@ std::string jsonRecord(const Meta& m) {
     appendString(out, m.MIME);
     appendField(out, "status");
     appendString(out, m.Status);
+    if (!m.Error.empty()) {
+        appendField(out, "error");
+        appendString(out, m.Error);
+    }
     // The values as text: the decoded reading, each in the encoding its format declares.
     appendField(out, "metadata");
     out += '{';
@@ -126,3 +139,20 @@ bool writeJsonRecord(const Meta& m, Sink& out) {
     line += '\n';
     return out.write(line) && out.flush();
 }
+
+namespace {
+
+class JsonStream final : public ReportStream {
+public:
+    explicit JsonStream(Sink& out) : out_(out) {}
+    bool add(const Meta& m) override { return ok_ = ok_ && writeJsonRecord(m, out_); }
+    bool finish() override { return ok_; }
+
+private:
+    Sink& out_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportStream> jsonReportStream(Sink& out) { return std::make_unique<JsonStream>(out); }

@@ -11,8 +11,10 @@
 //   size              bytes, a number; null when the file could not be examined
 //   sizeText          the size as shown ("1.50 KB")
 //   modified          ISO 8601 local time with its UTC offset; null as size
+//                     and for a time outside the years 0 to 9999
 //   modifiedText      the time as shown
 //   type, mime, status
+//   error             why the record says Error; only on such records
 //   metadata          key to value as text (ill-formed UTF-8 becomes U+FFFD)
 //   raw               [{"key": K, "value": V}] in key order, both lossless
 // Lossless: a JSON string where the bytes are valid UTF-8, otherwise
@@ -24,5 +26,6 @@ std::string jsonRecord(const Meta& m);
 // before the next file is read. False when the write or the flush failed.
 bool writeJsonRecord(const Meta& m, Sink& out);
 
-// "YYYY-MM-DDThh:mm:ss+hh:mm" in local time ("Z" when no local time is known).
+// "YYYY-MM-DDThh:mm:ss+hh:mm" in local time ("Z" when no local time is known);
+// empty for a time outside the years 0 to 9999.
 std::string isoDateTime(platform::UnixTime t);

@@ -42,73 +42,28 @@ std::string reportFileName(ReportKind kind, platform::UnixTime t) {
 
 namespace {
 
-// Writes the report into an open file and pushes it to storage; reason says
-// why not.
-bool writeInto(platform::OutputFile& file, ReportKind kind, const std::vector<Meta>& records, Reading reading,
-               std::string& reason) {
-    FileSink sink(file);
-    bool ok = writeReportFor(kind, records, sink, reading);
-    if (ok && !file.flush()) ok = false;
-    if (!ok) reason = platform::lastErrorText();
-    if (!file.close() && ok) {
-        ok = false;
-        reason = platform::lastErrorText();
-    }
-    return ok;
-}
-
-// A device or pipe cannot be replaced: it is written as it is.
-WriteResult writeDirectly(const std::string& path, ReportKind kind, const std::vector<Meta>& records, Reading reading,
-                          std::string& reason) {
-    platform::OutputFile file;
-    if (!file.create(path)) {
-        reason = platform::lastErrorText();
-        return WriteResult::NotCreated;
-    }
-    return writeInto(file, kind, records, reading, reason) ? WriteResult::Written : WriteResult::NotWritten;
-}
-
-// "dir/.name.N.tmp": beside the target, so that the final rename stays on
-// one file system, and hidden on POSIX.
-std::string temporaryName(const std::string& target, unsigned n) {
-    const std::string leaf = platform::lastElement(target);
-    return target.substr(0, target.size() - leaf.size()) + "." + leaf + "." + std::to_string(n) + ".tmp";
-}
-
 constexpr unsigned maxNameTries = 1000;
 
 }  // namespace
 
 WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
                             std::string& reason, Reading reading) {
-    // A link stays a link: the file it names is the one replaced.
-    std::string target = path;
-    std::string resolved;
-    if (platform::resolveLink(path, resolved)) target = resolved;
-    const platform::FileKind existing = platform::fileKind(target);
-    if (existing == platform::FileKind::Other) return writeDirectly(target, kind, records, reading, reason);
-
-    platform::OutputFile file;
-    std::string temporary;
-    for (unsigned n = 1;; ++n) {
-        temporary = temporaryName(target, n);
-        const platform::CreateNew c = file.createNew(temporary);
-        if (c == platform::CreateNew::Created) break;
-        if (c == platform::CreateNew::Failed || n == maxNameTries) {
-            reason = platform::lastErrorText();
-            return WriteResult::NotCreated;
-        }
-    }
-    if (existing == platform::FileKind::Regular) file.copyPermissionsOf(target);
-    // The old content is replaced only by a complete report, in one step.
-    bool ok = writeInto(file, kind, records, reading, reason);
-    if (ok && !platform::replaceFile(temporary, target)) {
-        ok = false;
+    platform::ReportOutput file;
+    if (!file.open(path)) {
         reason = platform::lastErrorText();
+        return WriteResult::NotCreated;
     }
-    if (ok) return WriteResult::Written;
-    platform::removeFile(temporary);
-    return WriteResult::NotWritten;
+    ReportOutputSink sink(file);
+    if (!writeReportFor(kind, records, sink, reading)) {
+        reason = platform::lastErrorText();
+        file.discard();
+        return WriteResult::NotWritten;
+    }
+    if (!file.commit()) {
+        reason = platform::lastErrorText();
+        return WriteResult::NotWritten;
+    }
+    return WriteResult::Written;
 }
 
 ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records, Reading reading) {

@@ -24,11 +24,12 @@ struct ReportOutcome {
 
 enum class WriteResult { Written, NotCreated, NotWritten };
 
-// Writes the report to path. An ordinary file (new or old) is written as a
-// new temporary file beside it, which replaces it only once every byte is
-// written and flushed: a failure leaves the old file as it was and removes
-// the temporary. A link is kept and the file it names replaced. A device or
-// pipe is written directly. reason says why a write failed.
+// Writes the report to path through platform::ReportOutput: an ordinary file
+// (new or old) is replaced only once every byte is written and flushed, a
+// failure leaving the old file as it was; a link is kept and the file it names
+// replaced; a file with several links, or in a folder that refuses new files,
+// is written in place; a device or pipe directly. reason says why a write
+// failed.
 WriteResult writeReportFile(const std::string& path, ReportKind kind, const std::vector<Meta>& records,
                             std::string& reason, Reading reading = Reading::Raw);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/reportoutput.h"
 
 // Where a report's bytes go. write and flush report failure, so that a full
 // disk is never reported as success.
@@ -21,6 +22,15 @@ public:
 
 private:
     platform::OutputFile& file_;
+};
+
+class ReportOutputSink final : public Sink {
+public:
+    explicit ReportOutputSink(platform::ReportOutput& file) : file_(file) {}
+    bool write(const char* data, size_t len) override { return file_.write(data, len); }
+
+private:
+    platform::ReportOutput& file_;
 };
 
 // Standard output, unbuffered by us (stdio buffers it).

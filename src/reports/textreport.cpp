@@ -1,27 +1,55 @@
 #include "reports/writers.h"
 
-bool writeTextReport(const std::vector<Meta>& records, Sink& out, Reading reading) {
-    static const std::string separator = std::string(40, '-') + "\n";
+namespace {
+
+class TextStream final : public ReportStream {
+public:
+    TextStream(Sink& out, Reading reading) : out_(out), reading_(reading) {}
+    bool add(const Meta& m) override {
+        if (!ok_) return false;
+        // Values are appended with their length: a NUL inside one is kept.
+        text_ += "FILE: " + m.Name + "\n";
+        text_ += "PATH: " + m.Path + "\n";
+        text_ += "TYPE: " + m.Type + "\n";
+        text_ += "MIME: " + m.MIME + "\n";
+        text_ += "SIZE: " + m.Size + "\n";
+        text_ += "MODIFIED: " + m.Modified + "\n";
+        text_ += "STATUS: " + m.Status + "\n";
+        if (reading_ == Reading::Decoded && !m.Error.empty()) text_ += "ERROR: " + m.Error + "\n";
+        for (const auto& [key, value] : infoOf(m, reading_)) text_ += key + ": " + value + "\n";
+        text_ += separator;
+        if (text_.size() >= piece) drain();
+        return ok_;
+    }
+    bool finish() override {
+        drain();
+        return ok_ && out_.flush();
+    }
+
+private:
+    void drain() {
+        if (ok_ && !text_.empty()) ok_ = out_.write(text_);
+        text_.clear();
+    }
     // Records are gathered into pieces of some 64 KiB: one write per record
     // would cost a system call per file on a run over a large folder.
-    constexpr size_t piece = 64 * 1024;
-    std::string text;
-    for (const Meta& m : records) {
-        // Values are appended with their length: a NUL inside one is kept.
-        text += "FILE: " + m.Name + "\n";
-        text += "PATH: " + m.Path + "\n";
-        text += "TYPE: " + m.Type + "\n";
-        text += "MIME: " + m.MIME + "\n";
-        text += "SIZE: " + m.Size + "\n";
-        text += "MODIFIED: " + m.Modified + "\n";
-        text += "STATUS: " + m.Status + "\n";
-        for (const auto& [key, value] : infoOf(m, reading)) text += key + ": " + value + "\n";
-        text += separator;
-        if (text.size() >= piece) {
-            if (!out.write(text)) return false;
-            text.clear();
-        }
-    }
-    if (!text.empty() && !out.write(text)) return false;
-    return out.flush();
+    static constexpr size_t piece = 64 * 1024;
+    inline static const std::string separator = std::string(40, '-') + "\n";
+    Sink& out_;
+    const Reading reading_;
+    std::string text_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportStream> textReportStream(Sink& out, Reading reading) {
+    return std::make_unique<TextStream>(out, reading);
+}
+
+bool writeTextReport(const std::vector<Meta>& records, Sink& out, Reading reading) {
+    const auto stream = textReportStream(out, reading);
+    for (const Meta& m : records)
+        if (!stream->add(m)) return false;
+    return stream->finish();
 }

@@ -37,13 +37,13 @@ static SeedSet jpegSeeds("jpeg", [] {
         {"exif_behind_large_comment", jpegOf({jpegSegment(0xFE, Bytes(20000, 'c')), exifSegment(cameraTiff(true)),
                                               jpegSegment(0xC0, frameHeader(640, 480))})},
         {"long_exif_values", jpegOf({exifSegment(longValuesTiff()), jpegSegment(0xC0, frameHeader(8, 8))})},
+        {"photo_with_thumbnail", jpegOf({exifSegment(photoTiff(true)), jpegSegment(0xC0, frameHeader(640, 480))})},
     };
 });
 
 static SeedSet exifSeeds("exif", [] {
     return Seeds{
-        {"camera_le", cameraTiff(true)},
-        {"camera_be", cameraTiff(false)},
-        {"long_values", longValuesTiff()},
+        {"camera_le", cameraTiff(true)}, {"camera_be", cameraTiff(false)}, {"long_values", longValuesTiff()},
+        {"photo_le", photoTiff(true)},   {"photo_be", photoTiff(false)},
     };
 });

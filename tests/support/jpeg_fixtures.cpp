@@ -30,6 +30,12 @@ void TiffBuilder::shortValue(int ifd, uint16_t tag, uint16_t v) {
     raw(ifd, tag, 3, 1, data);
 }
 
+void TiffBuilder::shorts(int ifd, uint16_t tag, const std::vector<uint16_t>& values) {
+    Bytes data;
+    for (uint16_t v : values) put16(data, v);
+    raw(ifd, tag, 3, static_cast<uint32_t>(values.size()), data);
+}
+
 void TiffBuilder::longValue(int ifd, uint16_t tag, uint32_t v) {
     Bytes data;
     put32(data, v);
@@ -177,6 +183,41 @@ Bytes buildCameraJpeg(bool littleEndian) {
         jpegSegment(0xC0, frameHeader(640, 480)),
         jpegSegment(0xC4, Bytes{0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}),
     });
+}
+
+Bytes photoThumbnail() { return jpegOf({jpegSegment(0xC0, frameHeader(16, 12))}); }
+
+Bytes photoTiff(bool littleEndian) {
+    const Bytes thumbnail = photoThumbnail();
+    // The thumbnail goes behind the block, whose size the first build tells.
+    auto build = [&](uint32_t thumbnailAt) {
+        TiffBuilder t(littleEndian);
+        const int ifd0 = t.addIfd(), exif = t.addIfd(), gps = t.addIfd(), ifd1 = t.addIfd();
+        t.ascii(ifd0, tiffMake, "Nikon");
+        t.ascii(ifd0, 0x013B, "Ren\xC3\xA9 Doe");  // Artist
+        t.ascii(ifd0, 0x8298, "(c) 2024 R. Doe");  // Copyright
+        t.pointer(ifd0, tiffExifPointer, exif);
+        t.pointer(ifd0, tiffGpsPointer, gps);
+        t.link(ifd0, ifd1);
+        t.rationals(exif, 0x829A, {{1, 250}});           // ExposureTime
+        t.rationals(exif, 0x829D, {{56, 10}});           // FNumber
+        t.shortValue(exif, 0x8827, 200);                 // ISO
+        t.rationals(exif, 0x920A, {{35, 1}});            // FocalLength
+        t.ascii(exif, 0xA434, "NIKKOR Z 35mm f/1.8 S");  // LensModel
+        t.ascii(gps, gpsLatitudeRef, "N");
+        t.rationals(gps, gpsLatitude, {{48, 1}, {51, 1}, {296, 10}});
+        t.ascii(gps, gpsLongitudeRef, "E");
+        t.rationals(gps, gpsLongitude, {{2, 1}, {17, 1}, {402, 10}});
+        t.raw(gps, 5, 1, 1, Bytes{0});           // GPSAltitudeRef
+        t.rationals(gps, 6, {{355, 10}});        // GPSAltitude
+        t.shortValue(ifd1, 0x0103, 6);           // Compression: JPEG
+        t.longValue(ifd1, 0x0201, thumbnailAt);  // JPEGInterchangeFormat
+        t.longValue(ifd1, 0x0202, static_cast<uint32_t>(thumbnail.size()));
+        return t.build();
+    };
+    Bytes tiff = build(static_cast<uint32_t>(build(0).size()));
+    append(tiff, thumbnail);
+    return tiff;
 }
 
 }  // namespace fixtures

@@ -18,7 +18,8 @@ public:
     int addIfd();
     void ascii(int ifd, uint16_t tag, const std::string& text);  // type 2, NUL added
     void shortValue(int ifd, uint16_t tag, uint16_t v);          // type 3, count 1
-    void longValue(int ifd, uint16_t tag, uint32_t v);           // type 4, count 1
+    void shorts(int ifd, uint16_t tag, const std::vector<uint16_t>& values);
+    void longValue(int ifd, uint16_t tag, uint32_t v);  // type 4, count 1
     void rationals(int ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>>& parts);
     // Any type and count; data is written inline when it has 4 bytes or fewer.
     void raw(int ifd, uint16_t tag, uint16_t type, uint32_t count, const Bytes& data);
@@ -92,5 +93,13 @@ Bytes jpegOf(const std::vector<Bytes>& segments);
 // Orientation 6; a 640x480 baseline frame.
 Bytes cameraTiff(bool littleEndian);
 Bytes buildCameraJpeg(bool littleEndian);
+
+// A photograph with its settings: IFD0 with Make, Artist and Copyright; an
+// Exif IFD with 1/250 s, f/5.6, ISO 200, 35 mm and a lens model; a GPS IFD
+// at 48°51'29.6" N, 2°17'40.2" E, 35.5 m above sea level; IFD1 naming a
+// thumbnail (a small JPEG stream) stored at the block's end.
+Bytes photoTiff(bool littleEndian);
+// The thumbnail stream that photoTiff stores.
+Bytes photoThumbnail();
 
 }  // namespace fixtures

@@ -16,13 +16,22 @@ Bytes pngChunk(const std::string& type, const Bytes& data) {
     return b;
 }
 
-Bytes pngOf(uint32_t width, uint32_t height, const std::vector<Bytes>& chunks) {
-    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+Bytes ihdrChunk(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t interlace) {
     Bytes ihdr;
     putU32be(ihdr, width);
     putU32be(ihdr, height);
-    append(ihdr, Bytes{8, 2, 0, 0, 0});
-    append(b, pngChunk("IHDR", ihdr));
+    append(ihdr, Bytes{bitDepth, colourType, 0, 0, interlace});
+    return pngChunk("IHDR", ihdr);
+}
+
+Bytes pngChunks(const std::vector<Bytes>& chunks) {
+    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    for (const Bytes& c : chunks) append(b, c);
+    return b;
+}
+
+Bytes pngOf(uint32_t width, uint32_t height, const std::vector<Bytes>& chunks) {
+    Bytes b = pngChunks({ihdrChunk(width, height, 8, 2, 0)});
     for (const Bytes& c : chunks) append(b, c);
     return b;
 }

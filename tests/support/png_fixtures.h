@@ -10,6 +10,10 @@ namespace fixtures {
 Bytes pngChunk(const std::string& type, const Bytes& data);
 // The signature and an IHDR chunk of the given size (8-bit RGB), then chunks.
 Bytes pngOf(uint32_t width, uint32_t height, const std::vector<Bytes>& chunks);
+// An IHDR chunk with the given sample layout (compression and filter method 0).
+Bytes ihdrChunk(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, uint8_t interlace);
+// The signature, then the chunks as given: the first one stands where IHDR belongs.
+Bytes pngChunks(const std::vector<Bytes>& chunks);
 
 Bytes tEXtChunk(const std::string& keyword, const std::string& text);
 // Uncompressed iTXt with a language tag and a translated keyword.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/analyze.h"
+#include "analysis/session.h"
 #include "platform/path.h"
 #include "platform/walk.h"
 #include "platform/widepath_win.h"
@@ -46,6 +47,15 @@ struct ExactNames {
     }
 };
 
+// Folders of such names, removed in the order given (declared before the
+// files' ExactNames, so that they go after them).
+struct ExactFolders {
+    std::vector<std::string> Paths;
+    ~ExactFolders() {
+        for (const std::string& p : Paths) RemoveDirectoryW((L"\\\\?\\" + toWide(p)).c_str());
+    }
+};
+
 std::string folderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
 
 std::string thisProgram() {
@@ -74,6 +84,30 @@ TEST(WinNames, TrailingDotsSpacesAndDeviceNamesAreOrdinaryFiles) {
         EXPECT_EQ(m.Status, "OK") << name;
         EXPECT_EQ(m.Name, name);
         EXPECT_EQ(m.Size, std::to_string(at - names.begin() + 1) + " B") << name;
+    }
+}
+
+TEST(WinNames, QueuedFilesAreOpenedThroughTheWalkedFoldersUnderTheirExactNames) {
+    // The run opens each walked folder inside the one before it, and the file
+    // inside its folder, by the names the listing gave.
+    TempDir d;
+    const std::vector<std::string> names = {"sub.\\CON", "sub.\\deeper\\name.", "sub.\\deeper\\x.txt", "top "};
+    const ExactFolders folders{{d.path("sub.\\deeper"), d.path("sub.")}};
+    ExactNames cleanup;
+    for (const std::string& n : names) cleanup.Paths.push_back(d.path(n));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + toWide(d.path("sub."))).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + toWide(d.path("sub.\\deeper"))).c_str(), nullptr));
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(writeExact(d.path(names[i]), std::string(i + 1, 'x'))) << names[i];
+    AnalysisSession session;
+    addPath(session.Queue, d.path());
+    session.analyzeAll();
+    ASSERT_EQ(session.Records.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Meta& m = session.Records[i];
+        EXPECT_EQ(m.Path, d.path(names[i]));
+        EXPECT_EQ(m.Status, "OK") << names[i];
+        EXPECT_EQ(m.SizeBytes, i + 1) << names[i];
     }
 }
 

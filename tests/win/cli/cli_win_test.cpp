@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -101,6 +103,57 @@ TEST(CliWin, NonAsciiArgumentsNameTheirFiles) {
         EXPECT_NE(r.Out.find("\"status\":\"OK\""), std::string::npos) << r.Out;
         EXPECT_NE(r.Out.find("\"size\":9,"), std::string::npos) << r.Out;
     }
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(fixtures::fsPath(folder)))
+        names.push_back(fixtures::utf8Of(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CliWin, DeviceNamesAsTargetsReachTheDevice) {
+    TempDir in, out;
+    writeFile(in.path("a.txt"), "abc");
+    // Windows takes these as devices wherever they stand, an extension or
+    // trailing spaces aside; none may become a file.
+    const std::vector<std::vector<std::wstring>> cases = {
+        {L"--txt", L"NUL"},
+        {L"--json", toWide(out.path("NUL"))},
+        {L"--csv", toWide(out.path("nul.txt")), L"--txt", toWide(out.path("Nul "))},
+        {L"--json", toWide(out.path("CON"))},
+        {L"--txt", toWide(out.path("con.log"))},
+    };
+    for (std::vector<std::wstring> args : cases) {
+        args.push_back(toWide(in.path("a.txt")));
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.Status, 0u) << platform::fromWide(args[1]) << r.Err;
+        EXPECT_EQ(entriesOf(out.path()), std::vector<std::string>{}) << platform::fromWide(args[1]);
+    }
+    // A name that only begins like a device is a file.
+    const CliRun r = runCli({L"--txt", toWide(out.path("nullify.txt")), toWide(in.path("a.txt"))});
+    EXPECT_EQ(r.Status, 0u) << r.Err;
+    EXPECT_EQ(entriesOf(out.path()), std::vector<std::string>{"nullify.txt"});
+}
+
+TEST(CliWin, ReportFilesAreReplacedWholeAndLeaveNoTemporary) {
+    TempDir in, out;
+    writeFile(in.path("a.txt"), "abc");
+    writeFile(out.path("r.txt"), "old");
+    writeFile(out.path(".r.txt.1.tmp"), "left by a run that was killed");
+    for (int round = 0; round < 2; ++round) {
+        const CliRun r =
+            runCli({L"--txt", toWide(out.path("r.txt")), L"--json", toWide(out.path("r.jsonl")), toWide(in.path())});
+        EXPECT_EQ(r.Status, 0u) << r.Err;
+        EXPECT_EQ(entriesOf(out.path()), (std::vector<std::string>{"r.jsonl", "r.txt"}));
+        const auto text = fixtures::readFile(out.path("r.txt"));
+        EXPECT_TRUE(std::string(text.begin(), text.end()).starts_with("FILE: a.txt\n"));
+    }
+    // The same file by another name is the same target.
+    const CliRun r =
+        runCli({L"--txt", toWide(out.path("r.txt")), L"--csv", toWide(out.path("R.TXT")), toWide(in.path())});
+    EXPECT_EQ(r.Status, 2u) << r.Err;
 }
 
 TEST(CliWin, WildcardsExpandAgainstTheFolder) {
