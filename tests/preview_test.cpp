@@ -44,6 +44,23 @@ Bytes padded(Bytes b, size_t size) {
 
 std::string text(const Bytes& b) { return {b.begin(), b.end()}; }
 
+// A photograph whose IFD1 names a thumbnail appended to the TIFF block.
+Bytes photoWithThumbnail(const Bytes& thumbnail, uint16_t width, uint16_t height) {
+    constexpr uint16_t thumbnailOffset = 0x0201, thumbnailLength = 0x0202;
+    const auto tiff = [&](uint32_t at) {
+        TiffBuilder t(true);
+        const int ifd0 = t.addIfd(), ifd1 = t.addIfd();
+        t.ascii(ifd0, tiffMake, "Make");
+        t.link(ifd0, ifd1);
+        t.longValue(ifd1, thumbnailOffset, at);
+        t.longValue(ifd1, thumbnailLength, static_cast<uint32_t>(thumbnail.size()));
+        return t.build();
+    };
+    Bytes block = tiff(static_cast<uint32_t>(tiff(0).size()));
+    append(block, thumbnail);
+    return jpegOf({exifSegment(block), jpegSegment(0xC0, frameHeader(width, height))});
+}
+
 enum class Want { None, WholeFile, Embedded };
 
 struct Case {
@@ -56,7 +73,12 @@ struct Case {
 
 TEST(Preview, FindsThePictureOfEachKindWithinTheLimits) {
     const Bytes docx = zipOf({{"_rels/.rels", ""}, {"docProps/thumbnail.jpeg", thumbPng}});
+    const Bytes thumbnail = jpegFrame(16, 12);
     const Case cases[] = {
+        {"JPEG with an EXIF thumbnail", photoWithThumbnail(thumbnail, 640, 480), ".jpg", Want::Embedded,
+         text(thumbnail)},
+        {"a bomb's thumbnail is still shown", photoWithThumbnail(thumbnail, 65535, 65535), ".jpg", Want::Embedded,
+         text(thumbnail)},
         {"small JPEG: the image itself", jpegFrame(640, 480), ".jpg", Want::WholeFile},
         {"JPEG just under the pixel limit", jpegFrame(8000, 7999), ".jpg", Want::WholeFile},
         {"JPEG at the pixel limit", jpegFrame(8000, 8000), ".jpg", Want::None},
@@ -95,6 +117,9 @@ TEST(Preview, EmbeddedOnlyLeavesTheImageItselfOut) {
     const Bytes mp3 = mp3With("image/jpeg", coverJpeg);
     MemoryReader song(mp3);
     EXPECT_TRUE(findPreview(song, ".mp3", PreviewScope::EmbeddedOnly));
+    const Bytes photo = photoWithThumbnail(jpegFrame(16, 12), 640, 480);
+    MemoryReader camera(photo);
+    EXPECT_TRUE(findPreview(camera, ".jpg", PreviewScope::EmbeddedOnly));
 }
 
 TEST(Preview, FrameSizeComesFromTheFirstFrameHeaderAfterOtherSegments) {

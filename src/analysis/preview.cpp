@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analysis/analyze.h"
+#include "extractors/exifthumbnail.h"
 #include "extractors/mp3picture.h"
 #include "extractors/officethumb.h"
 #include "extractors/reader.h"
@@ -54,6 +55,18 @@ std::optional<PreviewSource> wholeImage(Reader& r, bool (*frameSize)(Reader&, ui
     if (r.size() > maxPreviewFileBytes || !frameSize(r, width, height) || !withinPixelLimit(width, height))
         return std::nullopt;
     return pictureAt(r, 0, r.size(), maxPreviewFileBytes, false);
+}
+
+// A thumbnail larger than a cover would be no thumbnail.
+std::optional<PreviewSource> exifThumbnail(Reader& r) {
+    const auto at = locateExifThumbnail(r);
+    if (!at) return std::nullopt;
+    return pictureAt(r, at->Offset, at->Length, maxPictureBytes, true);
+}
+
+std::optional<PreviewSource> jpegPreview(Reader& r, bool any) {
+    if (auto thumbnail = exifThumbnail(r)) return thumbnail;
+    return any ? wholeImage(r, jpegFrameSize) : std::nullopt;
 }
 
 std::optional<PreviewSource> mp3Cover(Reader& r) {
@@ -123,7 +136,7 @@ std::optional<PreviewSource> findPreview(Reader& r, const std::string& ext, Prev
     const size_t n = r.readAt(0, head, sizeof head);
     const bool any = scope == PreviewScope::Any;
     switch (recognise(head, n, ext)) {
-    case Family::JPEG: return any ? wholeImage(r, jpegFrameSize) : std::nullopt;
+    case Family::JPEG: return jpegPreview(r, any);
     case Family::PNG: return any ? wholeImage(r, pngFrameSize) : std::nullopt;
     case Family::MP3: return mp3Cover(r);
     case Family::ZIP: return officeThumbnail(r);

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "analysis/analyze.h"
+#include "analysis/preview.h"
 #include "analyze_extensions.h"
 #include "differential.h"
+#include "extractors/reader.h"
 
 // The whole analysis of one file written from the input: recognition by the
 // first bytes and the extension, the file-system facts, the type and MIME
@@ -15,12 +17,21 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string ext = analyzeExtensions[data[0] % std::size(analyzeExtensions)];
-    const Meta m = analyzeFile(writeScratchFile(data + 1, size - 1, "input" + ext));
+    const std::string path = writeScratchFile(data + 1, size - 1, "input" + ext);
+    const Meta m = analyzeFile(path);
     // A regular file that was written and can be read is never an error, and
     // always gets a type name.
     if (m.Status != "OK" || m.Type.empty()) {
         std::fprintf(stderr, "analysis of a readable file gave status '%s', type '%s'\n", m.Status.c_str(),
                      m.Type.c_str());
+        std::abort();
+    }
+    // The preview found through the paged file is the one found in memory.
+    MemoryReader memory(data + 1, size - 1);
+    const auto fromFile = findPreview(path);
+    const auto fromMemory = findPreview(memory, ext);
+    if (fromFile.has_value() != fromMemory.has_value() || (fromFile && fromFile->Bytes != fromMemory->Bytes)) {
+        std::fprintf(stderr, "the file and the memory give different previews\n");
         std::abort();
     }
     return 0;
