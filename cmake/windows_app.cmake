@@ -14,7 +14,7 @@ set(quorvath_rc ${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.rc)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version_rc.h.in generated/quorvath_version_rc.h @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.manifest.in generated/quorvath.manifest @ONLY)
 add_library(quorvath_app OBJECT ${winapi_src} ${app_src} ${quorvath_rc})
-target_link_libraries(quorvath_app PUBLIC quorvath_core comctl32 shell32 ole32 uuid)
+target_link_libraries(quorvath_app PUBLIC quorvath_core comctl32 shell32 ole32 uuid windowscodecs shlwapi)
 set_source_files_properties(${quorvath_rc} PROPERTIES
   OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quorvath.manifest;${CMAKE_BINARY_DIR}/generated/quorvath_version_rc.h;${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.ico")
 

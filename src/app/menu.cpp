@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include "app/commands.h"
+#include "app/preview.h"
 #include "app/window.h"
 
 namespace {
@@ -98,6 +99,7 @@ HMENU createRowMenu() {
     return popup({
         {cmdOpen, L"&Open"},
         {cmdOpenFolder, L"Open Containing &Folder"},
+        {cmdOpenMap, L"Open Location in &Map"},
         {0, nullptr},
         {cmdCopy, L"&Copy"},
         {cmdCopyPath, L"Copy &Path"},

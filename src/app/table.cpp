@@ -9,6 +9,7 @@
 #include "analysis/mime.h"
 #include "analysis/session.h"
 #include "app/pane.h"
+#include "app/preview.h"
 #include "app/window.h"
 #include "platform/localtime.h"
 #include "platform/path.h"
@@ -124,12 +125,23 @@ std::string sourceCell(size_t i, int column) {
 }
 
 // Shows the record of shown row r in the pane; false when it has none.
+// The pane's text and picture for a record, or nothing.
+void showInPane(const Meta& m, Reading reading) {
+    setDetail(paneText(m, reading));
+    if (PreviewPane* preview = mainPreview()) preview->show(&m);
+}
+
+void clearPane() {
+    setDetail("");
+    if (PreviewPane* preview = mainPreview()) preview->show(nullptr);
+}
+
 bool showRecordOf(const TableModel& model, size_t r) {
     const std::vector<Meta>& records = mainSession().Records;
     const size_t i = sourceOf(model, r);
     if (model.Shows == TableModel::Source::Records) {
         if (i >= records.size()) return false;
-        setDetail(paneText(records[i], model.Text));
+        showInPane(records[i], model.Text);
         return true;
     }
     if (i >= model.Queued.size()) return false;
@@ -137,12 +149,12 @@ bool showRecordOf(const TableModel& model, size_t r) {
     const std::string& path = mainSession().Queue[model.Queued[i].QueueIndex];
     const size_t hint = model.Queued[i].QueueIndex;
     if (hint < records.size() && records[hint].Path == path) {
-        setDetail(paneText(records[hint], model.Text));
+        showInPane(records[hint], model.Text);
         return true;
     }
     const auto it = std::find_if(records.begin(), records.end(), [&](const Meta& m) { return m.Path == path; });
     if (it == records.end()) return false;
-    setDetail(paneText(*it, model.Text));
+    showInPane(*it, model.Text);
     return true;
 }
 
@@ -404,18 +416,18 @@ void clearAll() {
     model.Filter.forget();
     model.Shown.clear();
     resetRows(0);
-    setDetail("");
+    clearPane();
     setText(hwndStatus, "Cleared. Add files/folders or drag and drop them here.");
 }
 
 int getSelected() { return static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
 
-void showMeta(const Meta& m) { setDetail(paneText(m, mainTable().Text)); }
+void showMeta(const Meta& m) { showInPane(m, mainTable().Text); }
 
 void refreshDetail() {
     const TableModel& model = mainTable();
     if (model.Rebuilding) return;
     const int row = getSelected();
     // Nothing selected, or a row without a record: the pane shows nothing.
-    if (row < 0 || row >= rowCountOfModel() || !showRecordOf(model, static_cast<size_t>(row))) setDetail("");
+    if (row < 0 || row >= rowCountOfModel() || !showRecordOf(model, static_cast<size_t>(row))) clearPane();
 }

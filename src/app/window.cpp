@@ -23,6 +23,7 @@
 #include "app/msgloop.h"
 #include "app/opener.h"
 #include "app/openrows.h"
+#include "app/preview.h"
 #include "app/reports.h"
 #include "app/rowactions.h"
 #include "app/saveas.h"
@@ -68,6 +69,8 @@ struct MainWindow {
     // goes with this object, after the controls (WM_NCDESTROY).
     UINT Dpi = baseDpi;
     std::unique_ptr<MessageFont> Font;
+    // The picture and map button beside the pane's text; its worker posts to the window.
+    std::unique_ptr<PreviewPane> Preview;
 };
 
 MainWindow* windowOf(HWND hwnd) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -226,6 +229,9 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdAbout: showAbout(hwnd); break;
     case cmdGuide: showGuide(hwnd); break;
     case cmdFind: focusFilter(); break;
+    case cmdOpenMap:
+        if (mw->Preview && !mw->Preview->mapUrl().empty()) startProgram(mw->Preview->mapUrl(), "");
+        break;
     case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
     case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
     default: break;
@@ -246,6 +252,9 @@ void showRowMenu(HWND hwnd, LPARAM lp) {
     }
     HMENU menu = createRowMenu();
     updateMenu(menu, windowBusy(), hasSelection());
+    const MainWindow* mw = windowOf(hwnd);
+    EnableMenuItem(menu, cmdOpenMap,
+                   MF_BYCOMMAND | (mw && mw->Preview && !mw->Preview->mapUrl().empty() ? MF_ENABLED : MF_GRAYED));
     TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
     DestroyMenu(menu);
 }
@@ -417,6 +426,9 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
         }
         return 0;
+    case msgPreviewReady:
+        if (MainWindow* mw = windowOf(hwnd); mw && mw->Preview) mw->Preview->collect();
+        return 0;
     case msgRecordsReady:
         if (MainWindow* mw = windowOf(hwnd);
             mw && (mw->Session.ended() || GetTickCount64() - mw->LastCollect >= collectEvery))
@@ -464,6 +476,7 @@ void buildUI(HWND hwnd) {
     }
 
     hwndDetail = create(hwnd, "EDIT", "", detailStyle, 0, 0, 0, 0, 0, idDetail);
+    if (mw) mw->Preview = std::make_unique<PreviewPane>(hwnd);
     hwndStatus = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.", statusStyle, 0, 0,
                         0, 0, 0, idStatus);
     // Inside the status line, shown during a run.
@@ -498,7 +511,7 @@ void fitColumnsToTable(HWND hwnd) {
 void resize(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    const MainWindow* mw = windowOf(hwnd);
+    MainWindow* mw = windowOf(hwnd);
     const Layout l =
         layoutFor(rc.right - rc.left, rc.bottom - rc.top, dpiOfWindow(hwnd), mw ? mw->Split.Pane : defaultPaneHeight);
     const auto move = [](HWND h, const RECT& r) {
@@ -507,7 +520,7 @@ void resize(HWND hwnd) {
     for (int i = 0; i < buttonCount; ++i) move(findChild(hwnd, buttonDefs[i].Id), l.Buttons[i]);
     if (mw) move(mw->Filter, l.Filter);
     move(hwndList, l.List);
-    move(hwndDetail, l.Detail);
+    move(hwndDetail, mw && mw->Preview ? mw->Preview->place(l.Detail, dpiOfWindow(hwnd)) : l.Detail);
     move(hwndStatus, l.Status);
     if (MainWindow* w = windowOf(hwnd)) layoutProgress(*w);
 }
@@ -569,6 +582,11 @@ bool analysisRunning() {
 }
 
 IntakeWorker& mainIntake() { return windowOf(hwndMain)->Intake; }
+
+PreviewPane* mainPreview() {
+    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
+    return mw ? mw->Preview.get() : nullptr;
+}
 
 HWND filterBox() {
     const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;

@@ -5,6 +5,7 @@
 
 class AnalysisSession;
 class IntakeWorker;
+class PreviewPane;
 struct TableModel;
 
 // Control identifiers; the buttons' commands carry them in WM_COMMAND.
@@ -54,6 +55,8 @@ AnalysisSession& mainSession();
 TableModel& mainTable();
 bool analysisRunning();
 IntakeWorker& mainIntake();
+// The picture beside the pane; null before the window is built.
+PreviewPane* mainPreview();
 // The filter box above the table.
 HWND filterBox();
 // A run or an intake is under way: the queue must not change.
