@@ -5,6 +5,7 @@
 #include "extractors/reader.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"
+#include "support/image_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/office_fixtures.h"
 #include "support/png_fixtures.h"
@@ -44,21 +45,8 @@ Bytes padded(Bytes b, size_t size) {
 
 std::string text(const Bytes& b) { return {b.begin(), b.end()}; }
 
-// A photograph whose IFD1 names a thumbnail appended to the TIFF block.
 Bytes photoWithThumbnail(const Bytes& thumbnail, uint16_t width, uint16_t height) {
-    constexpr uint16_t thumbnailOffset = 0x0201, thumbnailLength = 0x0202;
-    const auto tiff = [&](uint32_t at) {
-        TiffBuilder t(true);
-        const int ifd0 = t.addIfd(), ifd1 = t.addIfd();
-        t.ascii(ifd0, tiffMake, "Make");
-        t.link(ifd0, ifd1);
-        t.longValue(ifd1, thumbnailOffset, at);
-        t.longValue(ifd1, thumbnailLength, static_cast<uint32_t>(thumbnail.size()));
-        return t.build();
-    };
-    Bytes block = tiff(static_cast<uint32_t>(tiff(0).size()));
-    append(block, thumbnail);
-    return jpegOf({exifSegment(block), jpegSegment(0xC0, frameHeader(width, height))});
+    return jpegOf({exifThumbnailSegment(thumbnail), jpegSegment(0xC0, frameHeader(width, height))});
 }
 
 enum class Want { None, WholeFile, Embedded };
@@ -77,6 +65,8 @@ TEST(Preview, FindsThePictureOfEachKindWithinTheLimits) {
     const Case cases[] = {
         {"JPEG with an EXIF thumbnail", photoWithThumbnail(thumbnail, 640, 480), ".jpg", Want::Embedded,
          text(thumbnail)},
+        {"decodable photo with a thumbnail", decodableJpeg(64, 48, {exifThumbnailSegment(thumbnail)}), ".jpg",
+         Want::Embedded, text(thumbnail)},
         {"a bomb's thumbnail is still shown", photoWithThumbnail(thumbnail, 65535, 65535), ".jpg", Want::Embedded,
          text(thumbnail)},
         {"small JPEG: the image itself", jpegFrame(640, 480), ".jpg", Want::WholeFile},

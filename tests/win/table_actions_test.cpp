@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/msgbox.h"
 #include "app/opener.h"
+#include "app/preview.h"
 #include "app/reports.h"
 #include "app/table.h"
 #include "app/window.h"
@@ -352,6 +353,7 @@ TEST_F(TableActions, TheContextMenuOffersTheRowActions) {
     const std::vector<std::pair<int, std::wstring>> expected = {
         {cmdOpen, L"&Open"},
         {cmdOpenFolder, L"Open Containing &Folder"},
+        {cmdOpenMap, L"Open Location in &Map"},
         {0, L""},
         {cmdCopy, L"&Copy"},
         {cmdCopyPath, L"Copy &Path"},

@@ -1,0 +1,208 @@
+// The preview beside the detail pane: each kind of picture decoded by the
+// system's imaging component, none for files without one or for pictures
+// that declare too many pixels, and the map of a photo's position.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/opener.h"
+#include "app/preview.h"
+#include "app/previewworker.h"
+#include "app/table.h"
+#include "app/window.h"
+#include "support/id3_fixtures.h"
+#include "support/image_fixtures.h"
+#include "support/jpeg_fixtures.h"
+#include "support/office_fixtures.h"
+#include "support/png_fixtures.h"
+#include "win/support/window.h"
+#include "winapi/com.h"
+#include "winapi/winapi.h"
+
+using namespace fixtures;
+
+namespace {
+
+std::vector<std::string> started;
+
+void selectRow(int row);
+
+// The row of a file by its name, wherever the table put it.
+void selectFile(const std::string& name) {
+    for (int r = 0; r < rowCount(); ++r)
+        if (cell(r, 0) == name) return selectRow(r);
+    ADD_FAILURE() << name << " is not in the table";
+}
+
+void selectRow(int row) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+// Runs the window's loop until the preview asked for last has come back.
+bool waitForPreview(DWORD timeoutMs = 20000) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!mainPreview()->settled()) {
+        if (GetTickCount64() > end) return false;
+        if (!pumpOne()) Sleep(5);
+    }
+    return true;
+}
+
+Bytes apic(const std::string& mime, const Bytes& data) {
+    Bytes b{0};
+    append(b, mime);
+    append(b, Bytes{0, 3, 0});
+    append(b, data);
+    return b;
+}
+
+Bytes mp3With(const Bytes& body) {
+    Bytes file = id3Tag({3, {}, {id3Frame("APIC", body, 3)}, 16});
+    append(file, Bytes(256, 0));
+    return file;
+}
+
+struct Case {
+    const char* Name;
+    Bytes File;
+    int Width;  // of the picture shown; 0: none shown
+    int Height;
+};
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        started.clear();
+        startProgram = [](const std::string& program, const std::string&) { started.push_back(program); };
+        hwnd = openMainWindow();
+        ASSERT_NE(hwnd, nullptr);
+    }
+    void TearDown() override {
+        closeMainWindow(hwnd);
+        startProgram = shellStartProgram;
+    }
+    void analyze(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            writeFile(dir.path(c.Name), c.File);
+            addPath(queue(), dir.path(c.Name));
+        }
+        showQueueInTable();
+        ASSERT_TRUE(analyzeAndWait());
+        ASSERT_EQ(rowCount(), static_cast<int>(cases.size()));
+    }
+
+    HWND hwnd = nullptr;
+    TempDir dir;
+};
+
+TEST_F(Preview, ShowsEachKindOfPictureAndNoneWithoutOne) {
+    const Bytes thumbnail = decodableJpeg(40, 32);
+    const Bytes png = decodablePng(30, 20);
+    const Bytes pngBomb = pngOf(100000, 100000, {pngChunk("IDAT", zlibOf(std::string(1 << 16, '\0'))), iendChunk()});
+    const std::vector<Case> cases = {
+        {"thumb.jpg", decodableJpeg(64, 48, {exifThumbnailSegment(thumbnail)}), 40, 32},
+        {"small.jpg", decodableJpeg(64, 48), 64, 48},
+        {"image.png", png, 30, 20},
+        {"song.mp3", mp3With(apic("image/png", png)), 30, 20},
+        {"letter.docx",
+         zipOf({{"_rels/.rels", ""}, {"docProps/thumbnail.jpeg", std::string(thumbnail.begin(), thumbnail.end())}}), 40,
+         32},
+        {"plain.jpg", jpegOf({jpegSegment(0xC0, frameHeader(64, 48))}), 0, 0},  // declares a frame it lacks
+        {"plain.png", pngOf(16, 16, {iendChunk()}), 0, 0},
+        {"quiet.mp3", mp3With(apic("image/gif", bytesOf("GIF89a"))), 0, 0},
+        {"plain.docx", buildDocx(), 0, 0},
+        {"notes.txt", bytesOf("no picture"), 0, 0},
+        {"bomb.png", pngBomb, 0, 0},
+        {"bomb.jpg", jpegOf({jpegSegment(0xC0, frameHeader(65535, 65535))}), 0, 0},
+        {"bombcover.mp3", mp3With(apic("image/png", pngBomb)), 0, 0},
+        {"damaged.png",
+         [&] {
+             Bytes b = png;
+             b.resize(b.size() - 30);
+             return b;
+         }(),
+         0, 0},
+    };
+    analyze(cases);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        selectFile(cases[i].Name);
+        ASSERT_TRUE(waitForPreview()) << cases[i].Name;
+        const PreviewBitmap* shown = mainPreview()->picture();
+        if (cases[i].Width == 0) {
+            EXPECT_EQ(shown, nullptr) << cases[i].Name;
+            EXPECT_FALSE(IsWindowVisible(mainPreview()->pictureWindow())) << cases[i].Name;
+            continue;
+        }
+        if (!shown) {
+            ADD_FAILURE() << cases[i].Name << " shows no preview";
+            continue;
+        }
+        EXPECT_EQ(shown->Width, cases[i].Width) << cases[i].Name;
+        EXPECT_EQ(shown->Height, cases[i].Height) << cases[i].Name;
+        EXPECT_TRUE(IsWindowVisible(mainPreview()->pictureWindow())) << cases[i].Name;
+    }
+    // No error box came up on the way: the window is still the active one.
+    EXPECT_TRUE(IsWindowEnabled(hwnd));
+}
+
+TEST_F(Preview, ALargeImageIsScaledDownToFitThePaneAndTheTextMovesBeside) {
+    analyze({{"large.jpg", decodableJpeg(1600, 1200), 0, 0}, {"notes.txt", bytesOf("text"), 0, 0}});
+    RECT full;
+    selectFile("notes.txt");
+    ASSERT_TRUE(waitForPreview());
+    GetWindowRect(hwndDetail, &full);
+    selectFile("large.jpg");
+    ASSERT_TRUE(waitForPreview());
+    const PreviewBitmap* shown = mainPreview()->picture();
+    ASSERT_NE(shown, nullptr);
+    RECT box;
+    RECT text;
+    GetWindowRect(mainPreview()->pictureWindow(), &box);
+    GetWindowRect(hwndDetail, &text);
+    EXPECT_LE(shown->Width, box.right - box.left);
+    EXPECT_LE(shown->Height, box.bottom - box.top);
+    EXPECT_NEAR(shown->Width * 3, shown->Height * 4, 4);  // the picture's proportions kept
+    EXPECT_GE(text.left, box.right);
+    EXPECT_LT(text.right - text.left, full.right - full.left);
+}
+
+TEST_F(Preview, APhotosPositionOpensOnTheMapThroughTheOpener) {
+    analyze({{"camera.jpg", buildCameraJpeg(true), 0, 0}, {"notes.txt", bytesOf("text"), 0, 0}});
+    selectFile("camera.jpg");
+    ASSERT_TRUE(waitForPreview());
+    EXPECT_TRUE(IsWindowVisible(mainPreview()->mapButton()));
+    send(hwnd, WM_COMMAND, MAKEWPARAM(cmdOpenMap, BN_CLICKED), reinterpret_cast<LPARAM>(mainPreview()->mapButton()));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "https://www.openstreetmap.org/?mlat=51.505000&mlon=-0.127500#map=15/51.505000/-0.127500");
+    selectFile("notes.txt");
+    ASSERT_TRUE(waitForPreview());
+    EXPECT_FALSE(IsWindowVisible(mainPreview()->mapButton()));
+    send(hwnd, WM_COMMAND, MAKEWPARAM(cmdOpenMap, 0), 0);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST(PreviewMap, UrlOnlyForTwoDecimalNumbers) {
+    EXPECT_EQ(mapUrlFor("51.504167, -0.127500"),
+              "https://www.openstreetmap.org/?mlat=51.504167&mlon=-0.127500#map=15/51.504167/-0.127500");
+    for (const char* bad : {"", "51.5", "51.5,0.1", "a, b", "51.5, 0.1&x=1", "-, 1"})
+        EXPECT_EQ(mapUrlFor(bad), "") << bad;
+}
+
+TEST(PreviewDecode, BytesThatAreNoPictureDecodeToNothing) {
+    const ComApartment com;
+    EXPECT_EQ(decodePreview("", {100, 100}), nullptr);
+    EXPECT_EQ(decodePreview("\xFF\xD8\xFF garbage", {100, 100}), nullptr);
+    const Bytes png = decodablePng(8, 8);
+    EXPECT_NE(decodePreview(std::string(png.begin(), png.end()), {100, 100}), nullptr);
+    EXPECT_EQ(decodePreview(std::string(png.begin(), png.end()), {0, 0}), nullptr);
+}
+
+}  // namespace
