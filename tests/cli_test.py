@@ -17,6 +17,7 @@ import tempfile
 import time
 import tty
 import unittest
+import zipfile
 import zlib
 
 CLI = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/native/quorvath-cli")
@@ -777,6 +778,50 @@ class ReportTargetTest(TempCase):
         self.assertEqual((rows[0]["Metadata Summary"], rows[0]["Status"]), ("Error=no such file", "Error"))
         rows = list(csv.DictReader(io.StringIO(run("--csv", "-", missing).stdout.decode())))
         self.assertEqual(rows[0]["Metadata Summary"], "Basic file metadata only")
+
+
+class PreviewsTest(TempCase):
+    COVER = b"\xff\xd8\xff\xe0cover\xff\xd9"
+    THUMB = b"\x89PNG\r\n\x1a\nthumb"
+
+    def song(self):
+        body = b"\0image/jpeg\0\x03\0" + self.COVER
+        frame = b"APIC" + struct.pack(">I", len(body)) + b"\0\0" + body
+        size = len(frame)
+        synchsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+        return b"ID3\x03\0\0" + synchsafe + frame + b"\0" * 64
+
+    def document(self):
+        buf = io.BytesIO()
+        with zipfile.ZipFile(buf, "w") as z:
+            z.writestr("docProps/thumbnail.jpeg", self.THUMB)
+        return buf.getvalue()
+
+    def test_embedded_pictures_written_as_stored_never_overwritten(self):
+        files = [self.write("song.mp3", self.song()), self.write("plain.png", png_with_text((b"Title", b"x"))),
+                 self.write("letter.docx", self.document()), self.write("notes.txt", b"text")]
+        out = os.path.join(self.dir, "out")
+        os.mkdir(out)
+        first = run("--previews", out, "--json", "-", *files)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertEqual(len(json_lines(first.stdout)), 4)
+        # Numbered by queue position (the queue sorts by name); the PNG carries
+        # no embedded picture, and the image itself is not written.
+        self.assertEqual(sorted(os.listdir(out)), ["000001-letter.docx.png", "000004-song.mp3.jpg"])
+        with open(os.path.join(out, "000004-song.mp3.jpg"), "rb") as f:
+            self.assertEqual(f.read(), self.COVER)
+        with open(os.path.join(out, "000001-letter.docx.png"), "rb") as f:
+            self.assertEqual(f.read(), self.THUMB)
+        with open(os.path.join(out, "000004-song.mp3.jpg"), "wb") as f:
+            f.write(b"mine")
+        again = run("--previews", out, "--json", "-", *files)
+        self.assertEqual(again.returncode, 0)
+        self.assertIn(b"exists, preview not written", again.stderr)
+        with open(os.path.join(out, "000004-song.mp3.jpg"), "rb") as f:
+            self.assertEqual(f.read(), b"mine")
+        missing = run("--previews", os.path.join(self.dir, "nowhere"), "--json", "-", files[0])
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"cannot write", missing.stderr)
 
 
 if __name__ == "__main__":

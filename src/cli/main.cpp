@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/pathlist.h"
+#include "cli/previews.h"
 #include "cli/progress.h"
 #include "cli/stdio.h"
 #include "cli/wildcard.h"
@@ -170,13 +172,19 @@ int run(const std::vector<std::string>& args) {
     if (!o.Txt.empty()) reports.push_back(std::make_unique<Report>(o.Txt, Format::Text, reading, out));
     if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
 
+    std::optional<PreviewWriter> previews;
+    if (!o.Previews.empty()) previews.emplace(o.Previews);
+    size_t position = 0;
+
     // Each record goes to every report as the run delivers it, in queue
     // order, and is then let go.
     analyzeWithProgress(session, [&](const Meta& m) {
         for (const auto& r : reports) r->add(m);
+        if (previews) previews->add(position, m.Path, m.Name);
+        ++position;
     });
 
-    bool ok = true;
+    bool ok = !previews || previews->ok();
     for (const auto& r : reports) ok = r->close() && ok;
     if (!out.finish() && ok) {
         warn("cannot write to standard output");

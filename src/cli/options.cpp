@@ -24,6 +24,10 @@ const char usageText[] =
     "  --decoded            the same as --readable (its earlier name)\n"
     "  --jobs N             analyse on N worker threads (1 to 256; default 8 to 16 by\n"
     "                       the number of cores); the reports are the same for any N\n"
+    "  --previews DIR       also write each file's embedded thumbnail, cover or\n"
+    "                       document thumbnail, as stored, into the folder DIR, named\n"
+    "                       NNNNNN-NAME.jpg or .png by the file's place in the queue;\n"
+    "                       an existing file is never overwritten (a warning instead)\n"
     "  --                   every later argument is a path\n"
     "  -h, --help           show this help and exit (on Windows also /?)\n"
     "  --version            show the name and version and exit\n"
@@ -69,11 +73,9 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         const char* Name;
         std::string* Value;
     };
-    const Valued valued[] = {{"--txt", &out.Txt},
-                             {"--csv", &out.Csv},
-                             {"--json", &out.Json},
-                             {"--files-from", &out.FilesFrom},
-                             {"--jobs", &jobs}};
+    const Valued valued[] = {{"--txt", &out.Txt},           {"--csv", &out.Csv},
+                             {"--json", &out.Json},         {"--files-from", &out.FilesFrom},
+                             {"--previews", &out.Previews}, {"--jobs", &jobs}};
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
