@@ -7,6 +7,7 @@ struct Options {
     std::vector<std::string> Paths;  // as given, in order
     // Report targets: a file name, "-" for standard output, empty when not asked.
     std::string Txt, Csv, Json;
+    std::string Summary;    // the run summary (JSON); a file name or "-"
     std::string FilesFrom;  // a list of paths, "-" for standard input; empty when none
     bool Null = false;      // the list is separated by NUL bytes, not lines
     bool Readable = false;  // the text and CSV reports from the readable reading (--readable, --decoded)
