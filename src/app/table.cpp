@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/format.h"
@@ -186,6 +188,26 @@ std::string hayOf(const TableModel& model, size_t i) {
     return searchFold(m.Path + '\n' + m.Type + '\n' + summaryMeta(infoOf(m, model.Text)));
 }
 
+// Narrows the sorted view to the files that hold a value of the summary. A
+// queued row is matched by its file's record from the last run, if any.
+void applyValueMatch(TableModel& model, const ValueMatch& match, size_t n) {
+    const std::vector<Meta>& records = mainSession().Records;
+    std::unordered_map<std::string_view, const Meta*> byPath;
+    if (model.Shows == TableModel::Source::Queue)
+        for (const Meta& m : records) byPath.emplace(m.Path, &m);
+    for (size_t r = 0; r < n; ++r) {
+        const size_t i = r < model.Order.size() ? model.Order[r] : r;
+        const Meta* m = nullptr;
+        if (model.Shows == TableModel::Source::Records) {
+            if (i < records.size()) m = &records[i];
+        } else if (i < model.Queued.size()) {
+            const auto it = byPath.find(mainSession().Queue[model.Queued[i].QueueIndex]);
+            if (it != byPath.end()) m = it->second;
+        }
+        if (m && holdsValue(*m, match)) model.Shown.push_back(i);
+    }
+}
+
 // Narrows the sorted view to the rows that hold the filter's text. The rows'
 // texts are made once: rows added since (a run delivering) get theirs here.
 void applyFilter(TableModel& model) {
@@ -193,6 +215,10 @@ void applyFilter(TableModel& model) {
     model.Filtered = model.Filter.active();
     if (!model.Filtered) return;
     const size_t n = sourceCount(model);
+    if (model.Filter.Match) {
+        applyValueMatch(model, *model.Filter.Match, n);
+        return;
+    }
     std::vector<std::string>& hay = model.Filter.Hay;
     if (hay.size() > n) hay.clear();
     hay.reserve(n);

@@ -28,6 +28,7 @@
 #include "app/saveas.h"
 #include "app/settings.h"
 #include "app/splitter.h"
+#include "app/summaryview.h"
 #include "app/table.h"
 #include "winapi/winapi.h"
 
@@ -68,6 +69,8 @@ struct MainWindow {
     // goes with this object, after the controls (WM_NCDESTROY).
     UINT Dpi = baseDpi;
     std::unique_ptr<MessageFont> Font;
+    // View > Summary; after the session, whose records its worker reads.
+    SummaryView Summary;
 };
 
 MainWindow* windowOf(HWND hwnd) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -163,6 +166,7 @@ void collectRecords(HWND hwnd, MainWindow& mw) {
     if (mw.Session.collect()) {
         setRunning(hwnd, mw, false);
         showUnanalysedRows();
+        summaryRecordsChanged(mw.Summary, mw.Session);
     }
 }
 
@@ -180,6 +184,9 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     // Shortcuts of editing keys belong to the pane or the filter box while it has the focus.
     HWND focus = GetFocus();
     const bool inPane = fromShortcut && focus && (focus == hwndDetail || focus == mw->Filter);
+    // The summary's worker reads the records: it stops before they change.
+    const bool changesRecords = id == cmdAnalyze || id == cmdClear || id == cmdRemove;
+    if (changesRecords) summaryRecordsChanging(mw->Summary);
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
@@ -228,8 +235,10 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdFind: focusFilter(); break;
     case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
     case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
+    case cmdSummary: openSummary(hwnd, mw->Summary, mw->Session); break;
     default: break;
     }
+    if (changesRecords) summaryRecordsChanged(mw->Summary, mw->Session);
 }
 
 // The context menu at a screen point, or under the selected row when the
@@ -570,6 +579,8 @@ bool analysisRunning() {
 
 IntakeWorker& mainIntake() { return windowOf(hwndMain)->Intake; }
 
+SummaryView& mainSummary() { return windowOf(hwndMain)->Summary; }
+
 HWND filterBox() {
     const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
     return mw ? mw->Filter : nullptr;
@@ -581,6 +592,11 @@ bool windowBusy() {
 }
 
 void showBusy(HWND hwnd, bool on) { setBusyButtons(hwnd, on); }
+
+bool handleSummaryKey(MSG& msg) {
+    MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
+    return mw && summaryViewKey(mw->Summary, msg);
+}
 
 bool handleWindowKey(const MSG& msg) {
     // While a run or an intake lasts, Esc cancels it even in the filter box.

@@ -5,6 +5,7 @@
 
 class AnalysisSession;
 class IntakeWorker;
+struct SummaryView;
 struct TableModel;
 
 // Control identifiers; the buttons' commands carry them in WM_COMMAND.
@@ -54,6 +55,8 @@ AnalysisSession& mainSession();
 TableModel& mainTable();
 bool analysisRunning();
 IntakeWorker& mainIntake();
+// View > Summary's state; its window is open while Window is set.
+SummaryView& mainSummary();
 // The filter box above the table.
 HWND filterBox();
 // A run or an intake is under way: the queue must not change.
@@ -64,3 +67,6 @@ void showBusy(HWND hwnd, bool on);
 // For the message loop, before a message is dispatched: Esc anywhere in the
 // window cancels a run or an intake. True when the message was used up.
 bool handleWindowKey(const MSG& msg);
+// For the message loop: the keys of the summary view (Esc, Tab), which is a
+// window of its own. True when the message was used up.
+bool handleSummaryKey(MSG& msg);
