@@ -27,7 +27,7 @@ struct ColumnSpec {
 };
 constexpr ColumnSpec columns[] = {{"Group", 80}, {"Value", 260}, {"Files", 60}, {"Keys", 200}, {"File", 260}};
 constexpr int columnTotal = static_cast<int>(std::size(columns));
-constexpr SIZE viewSize{760, 460};  // outer size at 96 DPI
+constexpr SIZE viewSize{760, 420};  // outer size at 96 DPI
 
 SummaryView* viewOf(HWND hwnd) { return reinterpret_cast<SummaryView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
@@ -263,10 +263,13 @@ void openSummary(HWND owner, SummaryView& view, const AnalysisSession& session) 
     const UINT dpi = dpiOf(owner);
     RECT at{};
     GetWindowRect(owner, &at);
-    // Owned by the main window: above it, and gone with it.
-    HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, w(className).c_str(), w(summaryTitle).c_str(), WS_OVERLAPPEDWINDOW,
-                                at.left + scaled(40, dpi), at.top + scaled(60, dpi), scaled(viewSize.cx, dpi),
-                                scaled(viewSize.cy, dpi), owner, nullptr, instance, &view);
+    // Owned by the main window: above it, and gone with it. It starts over
+    // the lower part of the window, so the table's first rows stay in sight.
+    const int cy = scaled(viewSize.cy, dpi);
+    const int y = std::max(static_cast<int>(at.top), static_cast<int>(at.bottom) - cy - scaled(30, dpi));
+    HWND hwnd =
+        CreateWindowExW(WS_EX_TOOLWINDOW, w(className).c_str(), w(summaryTitle).c_str(), WS_OVERLAPPEDWINDOW,
+                        at.left + scaled(40, dpi), y, scaled(viewSize.cx, dpi), cy, owner, nullptr, instance, &view);
     if (!hwnd) return;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     SetFocus(view.List);
