@@ -139,6 +139,7 @@ TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
           {cmdClear, L"C&lear"}}},
         {L"&View",
          {{cmdReadableValues, L"&Readable Values"},
+          {cmdSummary, L"S&ummary..."},
           {0, L""},
           {cmdLargerPane, L"&Larger Pane\tCtrl+Shift+Up"},
           {cmdSmallerPane, L"&Smaller Pane\tCtrl+Shift+Down"}}},
