@@ -27,10 +27,10 @@ void setFilterText(const std::string& text) {
     model.Filter.Needle = std::move(needle);
     refilterTable();
     if (model.Filter.active())
-        setText(hwndStatus, "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
-                                groupThousands(sourceRowCount()));
+        setText(mainStatus(), "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
+                                  groupThousands(sourceRowCount()));
     else
-        setText(hwndStatus, "Showing all " + groupThousands(sourceRowCount()) + " row(s).");
+        setText(mainStatus(), "Showing all " + groupThousands(sourceRowCount()) + " row(s).");
 }
 
 void setValueFilter(const ValueMatch& match) {
@@ -43,8 +43,8 @@ void setValueFilter(const ValueMatch& match) {
         model.Filter.SettingBox = false;
     }
     refilterTable();
-    setText(hwndStatus, "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
-                            groupThousands(sourceRowCount()) + " holding '" + match.Value + "'");
+    setText(mainStatus(), "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
+                              groupThousands(sourceRowCount()) + " holding '" + match.Value + "'");
 }
 
 bool filterKey(const MSG& msg) {

@@ -30,10 +30,12 @@ inline constexpr char mainTitle[] = "Quorvath Metadata Analyzer v1.0";
 // The program's icon in the resources (window, taskbar, the file in Explorer).
 inline constexpr int appIconId = 1;
 
-extern HWND hwndMain;
-extern HWND hwndList;
-extern HWND hwndDetail;
-extern HWND hwndStatus;
+// The main window and its controls, kept in the window's state; null while
+// no main window exists.
+HWND mainWindow();
+HWND mainList();
+HWND mainPane();
+HWND mainStatus();
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void buildUI(HWND hwnd);

@@ -123,7 +123,7 @@ TEST_F(SummaryViewTest, ListsAValueOfThreeKindsOfFileAndItsRowsFilterTheTable) {
     chooseRow(ann);
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"paper.pdf", "report.docx", "song.mp3"}));
     EXPECT_EQ(getText(filterBox()), "Artist, Author: Ann Lee");
-    EXPECT_EQ(getText(hwndStatus), "Showing 3 of 5 holding 'Ann Lee'");
+    EXPECT_EQ(getText(mainStatus()), "Showing 3 of 5 holding 'Ann Lee'");
 
     // The camera's make and model are one device.
     ASSERT_FALSE(view.Shown->Groups[2].empty());
@@ -156,7 +156,7 @@ TEST_F(SummaryViewTest, FollowsTheRecordsAndClosesWithEsc) {
         LVITEMW item{};
         item.stateMask = LVIS_SELECTED;
         item.state = LVIS_SELECTED;
-        send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+        send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
     }
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdRemove, 0), 0);
     ASSERT_TRUE(waitForSummary());
