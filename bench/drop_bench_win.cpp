@@ -61,7 +61,7 @@ DropFigures timedDrop(HWND hwnd, const std::wstring& folder) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    UpdateWindow(hwndList);
+    UpdateWindow(mainList());
     DropFigures f;
     f.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     stop = true;
@@ -82,7 +82,7 @@ double timed(F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-long rowCount() { return static_cast<long>(SendMessageW(hwndList, LVM_GETITEMCOUNT, 0, 0)); }
+long rowCount() { return static_cast<long>(SendMessageW(mainList(), LVM_GETITEMCOUNT, 0, 0)); }
 
 }  // namespace
 

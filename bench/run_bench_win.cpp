@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         session.Workers = 1;
         session.analyzeAll();
         showRecordsInTable();
-        UpdateWindow(hwndList);
+        UpdateWindow(mainList());
     } else {
         SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);
         MSG msg;
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
             trace.LongestProgressRead = std::max(trace.LongestProgressRead, msSince(asked));
             trace.dispatch(msg);
         }
-        UpdateWindow(hwndList);
+        UpdateWindow(mainList());
     }
     const double total = msSince(start);
     stop = true;

@@ -15,6 +15,7 @@ import sys
 
 from . import intake as intake_mod
 from . import shard as shard_mod
+from . import summary as summary_mod
 from .options import USAGE, USAGE_HINT, UsageError, parse_options
 from .progress import ProgressLine
 
@@ -119,6 +120,9 @@ def write_target(target, chunks):
 
 def merged(kind, pieces):
     """The whole report from the shards' reports, in order."""
+    if kind == "summary":
+        yield summary_mod.merge_summaries(list(pieces))
+        return
     first = True
     for piece in pieces:
         if kind == "csv" and not first:
@@ -315,7 +319,7 @@ def run(args):
 
     ok = True
     kept = [s for s in shards if s.index not in failures]
-    for kind in ("json", "txt", "csv"):
+    for kind in ("json", "txt", "csv", "summary"):
         target = getattr(o, kind)
         if target is None:
             continue

@@ -18,6 +18,8 @@ one quorvath-cli run over the same paths writes, byte for byte.
   --json FILE|-        write JSON Lines to FILE
   --txt FILE|-         write the text report to FILE
   --csv FILE|-         write the CSV report to FILE
+  --summary FILE|-     write the run summary (people, software, devices, places,
+                       dates) to FILE, merged from the shards' summaries
   --decoded            write the text and CSV reports from the decoded reading
   --jobs N             threads of each quorvath-cli (1 to 256; default its own)
   --out DIR            keep every finished shard's outputs in DIR; a later run
@@ -63,6 +65,7 @@ class Options:
         self.json = None
         self.txt = None
         self.csv = None
+        self.summary = None
         self.decoded = False
         self.jobs = None
         self.out = None
@@ -87,7 +90,7 @@ def _same_target(a, b):
 def parse_options(args):
     """args: the arguments as bytes (names need not be UTF-8)."""
     o = Options()
-    valued = {"--scheduler", "--local", "--cli", "--files-from", "--json", "--txt", "--csv", "--jobs", "--out",
+    valued = {"--scheduler", "--local", "--cli", "--files-from", "--json", "--txt", "--csv", "--summary", "--jobs", "--out",
               "--shard-size", "--retries"}
     seen = {}
     options_done = False
@@ -138,7 +141,7 @@ def parse_options(args):
 
     if o.scheduler is not None and o.local is not None:
         raise UsageError("--scheduler and --local exclude each other")
-    targets = [("--txt", o.txt), ("--csv", o.csv), ("--json", o.json)]
+    targets = [("--txt", o.txt), ("--csv", o.csv), ("--json", o.json), ("--summary", o.summary)]
     for k, (n1, t1) in enumerate(targets):
         for n2, t2 in targets[k + 1:]:
             if t1 is not None and t2 is not None and _same_target(t1, t2):
@@ -149,6 +152,6 @@ def parse_options(args):
         raise UsageError("--shared needs --out")
     if not o.paths and o.files_from is None:
         raise UsageError("no path given")
-    if o.txt is None and o.csv is None and o.json is None:
+    if o.txt is None and o.csv is None and o.json is None and o.summary is None:
         o.txt = "-"
     return o

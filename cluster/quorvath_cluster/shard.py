@@ -10,8 +10,8 @@ import tempfile
 
 # The output kinds, in the order a finished shard's files are renamed into
 # place: the JSON Lines file last, so that its presence means the shard is done.
-KINDS = ("txt", "csv", "json")
-SUFFIX = {"txt": ".txt", "csv": ".csv", "json": ".jsonl"}
+KINDS = ("txt", "csv", "summary", "json")
+SUFFIX = {"txt": ".txt", "csv": ".csv", "summary": ".summary.json", "json": ".jsonl"}
 
 
 def shard_file(folder, name, kind):

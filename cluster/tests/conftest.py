@@ -16,7 +16,7 @@ from corpus import make_corpus  # noqa: E402
 ROOT = os.path.dirname(CLUSTER)
 CLI = os.environ.get("QUORVATH_CLI", os.path.join(ROOT, "build", "native", "quorvath-cli"))
 LAUNCHER = os.path.join(CLUSTER, "quorvath-cluster")
-KINDS = {"json": "out.jsonl", "txt": "out.txt", "csv": "out.csv"}
+KINDS = {"json": "out.jsonl", "txt": "out.txt", "csv": "out.csv", "summary": "out.summary.json"}
 
 
 @pytest.fixture(scope="session")

@@ -93,7 +93,7 @@ def test_a_worker_killed_mid_run_changes_nothing(corpus, tmp_path, cli):
     assert read_reports(tmp_path) == corpus["reports"]
     # No half file of the lost attempt is left.
     names = sorted(p.name for p in out.iterdir())
-    assert len(names) == 24 and all(n.startswith("shard-") for n in names)
+    assert len(names) == 8 * len(KINDS) and all(n.startswith("shard-") for n in names)
     # The killed shard ran again; every other shard once.
     assert calls(log).count(corpus["files"][900]) == 2
     assert len(calls(log)) == 9

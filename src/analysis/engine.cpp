@@ -27,8 +27,7 @@ unsigned defaultWorkers() {
 }
 
 AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                               std::function<void()> onReady, std::vector<WalkedPlace> walked,
-                               bool heldUntilTaken)
+                               std::function<void()> onReady, std::vector<WalkedPlace> walked, bool heldUntilTaken)
     : paths_(std::move(paths)),
       walked_(std::move(walked)),
       analyzer_(std::move(analyzer)),

@@ -19,4 +19,5 @@ enum : int {
     cmdSmallerPane = 1113,
     cmdSaveAs = 1114,
     cmdGuide = 1115,
+    cmdSummary = 1116,
 };

@@ -20,15 +20,31 @@ std::string searchFold(std::string_view s) {
 
 void setFilterText(const std::string& text) {
     TableModel& model = mainTable();
+    if (model.Filter.SettingBox) return;
     std::string needle = searchFold(text);
-    if (needle == model.Filter.Needle) return;
+    if (needle == model.Filter.Needle && !model.Filter.Match) return;
+    model.Filter.Match.reset();
     model.Filter.Needle = std::move(needle);
     refilterTable();
     if (model.Filter.active())
-        setText(hwndStatus, "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
-                                groupThousands(sourceRowCount()));
+        setText(mainStatus(), "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
+                                  groupThousands(sourceRowCount()));
     else
-        setText(hwndStatus, "Showing all " + groupThousands(sourceRowCount()) + " row(s).");
+        setText(mainStatus(), "Showing all " + groupThousands(sourceRowCount()) + " row(s).");
+}
+
+void setValueFilter(const ValueMatch& match) {
+    TableModel& model = mainTable();
+    model.Filter.Match = match;
+    model.Filter.Needle.clear();
+    if (HWND box = filterBox()) {
+        model.Filter.SettingBox = true;
+        setText(box, describeMatch(match));
+        model.Filter.SettingBox = false;
+    }
+    refilterTable();
+    setText(mainStatus(), "Showing " + groupThousands(static_cast<size_t>(rowCountOfModel())) + " of " +
+                              groupThousands(sourceRowCount()) + " holding '" + match.Value + "'");
 }
 
 bool filterKey(const MSG& msg) {

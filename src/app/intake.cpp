@@ -14,6 +14,8 @@
 #include "platform/text.h"
 #include "winapi/winapi.h"
 
+// Tests pin the file dialogs for the process.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 DialogHost dialogHost = DialogHost::Automatic;
 
 namespace {
@@ -119,7 +121,7 @@ void startIntake(HWND hwnd, IntakeKind kind, std::vector<std::string> paths, std
 
 void showIntakeProgress() {
     const IntakeWorker& intake = mainIntake();
-    if (intake.running()) setText(hwndStatus, intakeProgressText(intake.found()));
+    if (intake.running()) setText(mainStatus(), intakeProgressText(intake.found()));
 }
 
 void finishIntake(HWND hwnd) {
@@ -129,7 +131,7 @@ void finishIntake(HWND hwnd) {
     KillTimer(hwnd, intakeTimer);
     showBusy(hwnd, false);
     if (!result) {
-        setText(hwndStatus, "Adding files cancelled; the list is as it was.");
+        setText(mainStatus(), "Adding files cancelled; the list is as it was.");
         return;
     }
     AnalysisSession& session = mainSession();
@@ -137,9 +139,9 @@ void finishIntake(HWND hwnd) {
     showQueueRows(std::move(result->Rows));
     switch (intake.Kind) {
     case IntakeKind::Files:
-        setText(hwndStatus, "Added " + groupThousands(session.Queue.size()) + " file(s). Click Analyze Metadata.");
+        setText(mainStatus(), "Added " + groupThousands(session.Queue.size()) + " file(s). Click Analyze Metadata.");
         break;
-    case IntakeKind::Folder: setText(hwndStatus, "Added folder recursively: " + intake.Label); break;
+    case IntakeKind::Folder: setText(mainStatus(), "Added folder recursively: " + intake.Label); break;
     case IntakeKind::Drop:
     case IntakeKind::CommandLine: break;  // the table's own "N file(s) queued."
     }

@@ -13,6 +13,8 @@
 // powershell.exe is a stub that shows nothing: there the system's dialogs
 // come at once. Tests pin the others: the host alone, the system alone.
 enum class DialogHost { Automatic, PowerShellThenSystem, PowerShell, System };
+// Tests pin the file dialogs for the process.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern DialogHost dialogHost;
 
 void addFiles(HWND hwnd);

@@ -27,7 +27,7 @@ void queueCommandLine() {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) paths.push_back(platform::fromWide(argv[i]));
     LocalFree(argv);
-    if (!paths.empty()) startIntake(hwndMain, IntakeKind::CommandLine, std::move(paths));
+    if (!paths.empty()) startIntake(mainWindow(), IntakeKind::CommandLine, std::move(paths));
 }
 
 }  // namespace
@@ -37,13 +37,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     if (!createMainWindow(instance, settingsKey)) return 1;
-    DragAcceptFiles(hwndMain, TRUE);
-    ShowWindow(hwndMain, SW_SHOW);
-    UpdateWindow(hwndMain);
+    DragAcceptFiles(mainWindow(), TRUE);
+    ShowWindow(mainWindow(), SW_SHOW);
+    UpdateWindow(mainWindow());
     queueCommandLine();
 
     HACCEL accelerators = createAccelerators();
-    runMessageLoop(hwndMain, accelerators);
+    runMessageLoop(mainWindow(), accelerators);
     if (accelerators) DestroyAcceleratorTable(accelerators);
     CoUninitialize();
     return 0;

@@ -55,6 +55,7 @@ HMENU createMenuBar() {
     AppendMenuW(bar, MF_POPUP,
                 reinterpret_cast<UINT_PTR>(popup({
                     {cmdReadableValues, L"&Readable Values"},
+                    {cmdSummary, L"S&ummary..."},
                     {0, nullptr},
                     {cmdLargerPane, L"&Larger Pane\tCtrl+Shift+Up"},
                     {cmdSmallerPane, L"&Smaller Pane\tCtrl+Shift+Down"},

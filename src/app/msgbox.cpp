@@ -6,4 +6,6 @@ int systemMessageBox(HWND owner, const std::string& text, const std::string& cap
     return MessageBoxW(owner, w(text).c_str(), w(caption).c_str(), type);
 }
 
+// The test seam for every message box of the process.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 int (*messageBox)(HWND owner, const std::string& text, const std::string& caption, UINT type) = systemMessageBox;

@@ -3,6 +3,7 @@
 #include "app/window.h"
 
 bool preTranslate(HWND main, HACCEL accelerators, MSG& msg) {
+    if (handleSummaryKey(msg)) return true;
     if (!main || (msg.hwnd != main && !IsChild(main, msg.hwnd))) return false;
     // Esc cancels a run or an intake, or empties the filter box.
     if (handleWindowKey(msg)) return true;

@@ -3,6 +3,8 @@
 
 // Starts program with the given parameters through the shell. Replaceable, so
 // that tests start nothing, as openPath is.
+// The test seam for the shell's program start, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern void (*startProgram)(const std::string& program, const std::string& parameters);
 void shellStartProgram(const std::string& program, const std::string& parameters);
 

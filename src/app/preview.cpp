@@ -26,6 +26,12 @@ bool isDecimal(const std::string& s) {
 }
 
 LRESULT CALLBACK pictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // It draws no text, but keeps the window's font as every control does.
+    if (msg == WM_SETFONT) {
+        SetWindowLongPtrW(hwnd, 0, static_cast<LONG_PTR>(wp));
+        return 0;
+    }
+    if (msg == WM_GETFONT) return GetWindowLongPtrW(hwnd, 0);
     if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -53,6 +59,7 @@ HWND createPicture(HWND parent) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = pictureProc;
+        wc.cbWndExtra = sizeof(LONG_PTR);
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = pictureClass;
         atom = RegisterClassExW(&wc);
@@ -73,12 +80,19 @@ std::string mapUrlFor(const std::string& gpsPosition) {
     return "https://www.openstreetmap.org/?mlat=" + lat + "&mlon=" + lon + "#map=15/" + lat + "/" + lon;
 }
 
-PreviewPane::PreviewPane(HWND parent)
-    : picture_(createPicture(parent)),
-      map_(create(parent, "BUTTON", "Open Location in Map", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, 0,
-                  cmdOpenMap)),
-      worker_(parent, msgPreviewReady) {
+PreviewPane::PreviewPane(HWND parent) : parent_(parent), worker_(parent, msgPreviewReady) {}
+
+// The controls come with the first file that has a picture or a position, in
+// the pane's font: a window that never shows one never has them.
+void PreviewPane::ensureControls() {
+    if (picture_) return;
+    picture_ = createPicture(parent_);
+    map_ = create(parent_, "BUTTON", "Open Location in Map", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, 0,
+                  cmdOpenMap);
     SetWindowLongPtrW(picture_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    const LRESULT font = send(mainPane(), WM_GETFONT, 0, 0);
+    send(picture_, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    send(map_, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
 }
 
 void PreviewPane::show(const Meta* m) {
@@ -90,7 +104,7 @@ void PreviewPane::show(const Meta* m) {
         path_ = path;
         shown_.reset();
         asked_ = {};
-        InvalidateRect(picture_, nullptr, TRUE);
+        if (picture_) InvalidateRect(picture_, nullptr, TRUE);
     }
     // Moving from one picture to the next keeps the column until the answer
     // comes, so the text does not jump twice.
@@ -104,12 +118,13 @@ void PreviewPane::show(const Meta* m) {
 }
 
 void PreviewPane::setColumn(bool on) {
+    if (on) ensureControls();
     if (on == column_) {
         layout();
         return;
     }
     column_ = on;
-    resize(GetParent(picture_));
+    resize(parent_);
 }
 
 SIZE PreviewPane::pictureBox() const {
@@ -137,7 +152,8 @@ void PreviewPane::collect() {
     answered_ = std::max(answered_, r->Ticket);
     if (r->Ticket != ticket_) return;
     shown_ = r->Image;
-    InvalidateRect(picture_, nullptr, TRUE);
+    if (shown_) ensureControls();
+    if (picture_) InvalidateRect(picture_, nullptr, TRUE);
     setColumn(shown_ || !mapUrl_.empty());
 }
 
@@ -153,6 +169,7 @@ RECT PreviewPane::place(const RECT& area, UINT dpi) {
 }
 
 void PreviewPane::layout() {
+    if (!picture_) return;
     const SIZE box = pictureBox();
     const bool on = column_;
     MoveWindow(picture_, area_.left, area_.top, box.cx, box.cy, TRUE);

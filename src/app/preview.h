@@ -44,12 +44,14 @@ public:
 
 private:
     void setColumn(bool on);
+    void ensureControls();
     SIZE pictureBox() const;
     void ask();
     void layout();
 
-    HWND picture_;
-    HWND map_;
+    HWND parent_;
+    HWND picture_ = nullptr;
+    HWND map_ = nullptr;
     PreviewWorker worker_;
     std::string path_;
     std::string mapUrl_;

@@ -16,6 +16,8 @@ void shellOpenPath(const std::string& p) {
     ShellExecuteW(nullptr, L"open", w(p).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// The test seam for the shell's opener, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 void (*openPath)(const std::string& p) = shellOpenPath;
 
 namespace {
@@ -23,7 +25,7 @@ namespace {
 void saveAndOpen(ReportKind kind) {
     const std::vector<Meta>& metas = mainSession().Records;
     if (metas.empty()) {
-        setText(hwndStatus, nothingToSave);
+        setText(mainStatus(), nothingToSave);
         return;
     }
     const Reading reading = mainTable().Text;
@@ -36,7 +38,7 @@ void saveAndOpen(ReportKind kind) {
         status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to " + full;
         if (reading == Reading::Decoded) status += " (readable values)";
     }
-    setText(hwndStatus, status);
+    setText(mainStatus(), status);
     // The file is complete and closed before its application is asked to open it.
     if (r.Written) openPath(r.Path);
 }

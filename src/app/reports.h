@@ -12,5 +12,7 @@ void reportCSV();
 
 // Asks the shell to open p with its default application. Replaceable, so that
 // tests open nothing in another program.
+// The test seam for the shell's opener, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern void (*openPath)(const std::string& p);
 void shellOpenPath(const std::string& p);

@@ -18,6 +18,8 @@
 #include "reports/sink.h"
 #include "winapi/winapi.h"
 
+// The test seam for the save dialog, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::optional<SaveChoice> (*chooseReportPath)(HWND owner) = systemSaveDialog;
 
 namespace {
@@ -123,7 +125,7 @@ std::optional<SaveChoice> systemSaveDialog(HWND owner) {
 void saveReportAs(HWND owner) {
     const std::vector<Meta>& records = mainSession().Records;
     if (records.empty()) {
-        setText(hwndStatus, nothingToSave);
+        setText(mainStatus(), nothingToSave);
         return;
     }
     const std::optional<SaveChoice> choice = chooseReportPath(owner);
@@ -142,11 +144,11 @@ void saveReportAs(HWND owner) {
     }
     const FormatDef& d = defOf(choice->Format);
     if (!ok) {
-        setText(hwndStatus, "Could not save report " + choice->Path + ": " + reason);
+        setText(mainStatus(), "Could not save report " + choice->Path + ": " + reason);
         return;
     }
     std::string status = std::string(d.Label) + " report saved to " + choice->Path;
     // JSON Lines carries both readings whatever the window shows.
     if (reading == Reading::Decoded && choice->Format != SaveFormat::JsonLines) status += " (readable values)";
-    setText(hwndStatus, status);
+    setText(mainStatus(), status);
 }

@@ -18,6 +18,8 @@ struct SaveChoice {
 // cannot be shown.
 std::optional<SaveChoice> systemSaveDialog(HWND owner);
 // Who asks: the system's dialog, or a test's answer.
+// The test seam for the save dialog, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern std::optional<SaveChoice> (*chooseReportPath)(HWND owner);
 
 // Asks, writes the report (a failed write leaves any old file as it was and

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/format.h"
@@ -25,12 +27,12 @@ enum Column { colName, colPath, colSize, colModified, colType, colMime, colMetad
 void resetRows(int count) {
     TableModel& model = mainTable();
     model.Rebuilding = true;
-    send(hwndList, LVM_DELETEALLITEMS, 0, 0);
-    send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
+    send(mainList(), LVM_DELETEALLITEMS, 0, 0);
+    send(mainList(), LVM_SETITEMCOUNT, static_cast<WPARAM>(count), 0);
     model.Rebuilding = false;
-    InvalidateRect(hwndList, nullptr, TRUE);
+    InvalidateRect(mainList(), nullptr, TRUE);
     // The row the pane showed is no longer selected.
-    SetWindowTextW(hwndDetail, L"");
+    SetWindowTextW(mainPane(), L"");
 }
 
 std::string localTimeText(platform::UnixTime t) {
@@ -84,13 +86,13 @@ std::string recordCell(const Meta& m, int column, Reading reading) {
 // position; selecting many rows notifies once per row.
 void setDetail(const std::string& text) {
     const std::wstring wide = w(text);
-    const int n = GetWindowTextLengthW(hwndDetail);
+    const int n = GetWindowTextLengthW(mainPane());
     if (n == static_cast<int>(wide.size())) {
         std::wstring current(static_cast<size_t>(n) + 1, L'\0');
-        current.resize(static_cast<size_t>(std::max(0, GetWindowTextW(hwndDetail, current.data(), n + 1))));
+        current.resize(static_cast<size_t>(std::max(0, GetWindowTextW(mainPane(), current.data(), n + 1))));
         if (current == wide) return;
     }
-    SetWindowTextW(hwndDetail, wide.c_str());
+    SetWindowTextW(mainPane(), wide.c_str());
 }
 
 size_t sourceCount(const TableModel& model) {
@@ -198,6 +200,26 @@ std::string hayOf(const TableModel& model, size_t i) {
     return searchFold(m.Path + '\n' + m.Type + '\n' + summaryMeta(infoOf(m, model.Text)));
 }
 
+// Narrows the sorted view to the files that hold a value of the summary. A
+// queued row is matched by its file's record from the last run, if any.
+void applyValueMatch(TableModel& model, const ValueMatch& match, size_t n) {
+    const std::vector<Meta>& records = mainSession().Records;
+    std::unordered_map<std::string_view, const Meta*> byPath;
+    if (model.Shows == TableModel::Source::Queue)
+        for (const Meta& m : records) byPath.emplace(m.Path, &m);
+    for (size_t r = 0; r < n; ++r) {
+        const size_t i = r < model.Order.size() ? model.Order[r] : r;
+        const Meta* m = nullptr;
+        if (model.Shows == TableModel::Source::Records) {
+            if (i < records.size()) m = &records[i];
+        } else if (i < model.Queued.size()) {
+            const auto it = byPath.find(mainSession().Queue[model.Queued[i].QueueIndex]);
+            if (it != byPath.end()) m = it->second;
+        }
+        if (m && holdsValue(*m, match)) model.Shown.push_back(i);
+    }
+}
+
 // Narrows the sorted view to the rows that hold the filter's text. The rows'
 // texts are made once: rows added since (a run delivering) get theirs here.
 void applyFilter(TableModel& model) {
@@ -205,6 +227,10 @@ void applyFilter(TableModel& model) {
     model.Filtered = model.Filter.active();
     if (!model.Filtered) return;
     const size_t n = sourceCount(model);
+    if (model.Filter.Match) {
+        applyValueMatch(model, *model.Filter.Match, n);
+        return;
+    }
     std::vector<std::string>& hay = model.Filter.Hay;
     if (hay.size() > n) hay.clear();
     hay.reserve(n);
@@ -235,7 +261,7 @@ void applyView(TableModel& model) {
 std::vector<size_t> selectedSources(const TableModel& model) {
     std::vector<size_t> sources;
     int r = -1;
-    while ((r = static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED))) >= 0)
+    while ((r = static_cast<int>(send(mainList(), LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED))) >= 0)
         sources.push_back(sourceOf(model, static_cast<size_t>(r)));
     return sources;
 }
@@ -246,9 +272,9 @@ void resortKeeping(TableModel& model, const std::vector<size_t>& selected) {
     model.Rebuilding = true;
     LVITEMW none{};
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
     // The filter may let other rows through now (another reading).
-    send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(rowCountOfModel()), LVSICF_NOSCROLL);
+    send(mainList(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rowCountOfModel()), LVSICF_NOSCROLL);
     const size_t shown = static_cast<size_t>(rowCountOfModel());
     std::vector<size_t> position(sourceCount(model), SIZE_MAX);
     for (size_t r = 0; r < shown; ++r)
@@ -258,10 +284,10 @@ void resortKeeping(TableModel& model, const std::vector<size_t>& selected) {
         LVITEMW on{};
         on.stateMask = LVIS_SELECTED;
         on.state = LVIS_SELECTED;
-        send(hwndList, LVM_SETITEMSTATE, position[src], reinterpret_cast<LPARAM>(&on));
+        send(mainList(), LVM_SETITEMSTATE, position[src], reinterpret_cast<LPARAM>(&on));
     }
     model.Rebuilding = false;
-    InvalidateRect(hwndList, nullptr, FALSE);
+    InvalidateRect(mainList(), nullptr, FALSE);
     refreshDetail();
 }
 
@@ -318,12 +344,12 @@ void showQueueRows(std::vector<TableModel::QueuedRow> rows) {
     model.Filter.forget();
     applyView(model);
     resetRows(rowCountOfModel());
-    setText(hwndStatus, groupThousands(queue.size()) + " file(s) queued.");
+    setText(mainStatus(), groupThousands(queue.size()) + " file(s) queued.");
 }
 
 void showRecordsInTable() {
     TableModel& model = mainTable();
-    const int shown = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
+    const int shown = static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0));
     const bool growing =
         model.Shows == TableModel::Source::Records && model.Filter.Hay.size() <= mainSession().Records.size();
     if (!growing) model.Filter.forget();
@@ -335,9 +361,9 @@ void showRecordsInTable() {
         // Only rows on screen ask for their text again; a sorted view may
         // have moved every row.
         const bool moved = model.Sort.Column >= 0 || model.Filtered;
-        send(hwndList, LVM_SETITEMCOUNT, static_cast<WPARAM>(count),
+        send(mainList(), LVM_SETITEMCOUNT, static_cast<WPARAM>(count),
              moved ? LVSICF_NOSCROLL : LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-        if (moved) InvalidateRect(hwndList, nullptr, FALSE);
+        if (moved) InvalidateRect(mainList(), nullptr, FALSE);
         return;
     }
     resetRows(count);
@@ -355,7 +381,7 @@ void sortTableBy(int column) {
     TableModel& model = mainTable();
     const std::vector<size_t> selected = selectedSources(model);
     model.Sort = model.Sort.clicked(column);
-    showSortArrow(hwndList, model.Sort);
+    showSortArrow(mainList(), model.Sort);
     resortKeeping(model, selected);
 }
 
@@ -368,7 +394,7 @@ void setReading(Reading reading) {
     if ((model.Sort.Column == colMetadata || model.Filtered) && model.Shows == TableModel::Source::Records)
         resortKeeping(model, selectedSources(model));
     // The list view holds no texts: the rows on screen ask for them again.
-    InvalidateRect(hwndList, nullptr, FALSE);
+    InvalidateRect(mainList(), nullptr, FALSE);
     refreshDetail();
 }
 
@@ -402,8 +428,8 @@ void removeSelectedRows() {
         applyView(model);
         resetRows(rowCountOfModel());
     }
-    setText(hwndStatus, "Removed " + groupThousands(gone.size()) + " file(s) from the list; " +
-                            groupThousands(session.Queue.size()) + " remain.");
+    setText(mainStatus(), "Removed " + groupThousands(gone.size()) + " file(s) from the list; " +
+                              groupThousands(session.Queue.size()) + " remain.");
 }
 
 void clearAll() {
@@ -417,10 +443,12 @@ void clearAll() {
     model.Shown.clear();
     resetRows(0);
     clearPane();
-    setText(hwndStatus, "Cleared. Add files/folders or drag and drop them here.");
+    setText(mainStatus(), "Cleared. Add files/folders or drag and drop them here.");
 }
 
-int getSelected() { return static_cast<int>(send(hwndList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
+int getSelected() {
+    return static_cast<int>(send(mainList(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
 
 void showMeta(const Meta& m) { showInPane(m, mainTable().Text); }
 

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
 
@@ -29,13 +30,9 @@
 #include "app/saveas.h"
 #include "app/settings.h"
 #include "app/splitter.h"
+#include "app/summaryview.h"
 #include "app/table.h"
 #include "winapi/winapi.h"
-
-HWND hwndMain;
-HWND hwndList;
-HWND hwndDetail;
-HWND hwndStatus;
 
 namespace {
 
@@ -55,6 +52,12 @@ constexpr SIZE defaultSize{1180, 720};  // outer size at 96 DPI
 constexpr int clearWithoutAsking = 5;
 
 struct MainWindow {
+    // The window and its controls.
+    HWND Main = nullptr;
+    HWND List = nullptr;
+    HWND Detail = nullptr;
+    HWND Status = nullptr;
+    std::array<HWND, buttonCount> Buttons{};
     AnalysisSession Session;
     // After the session: it reads the session's queue until it has stopped.
     IntakeWorker Intake;
@@ -69,9 +72,16 @@ struct MainWindow {
     // goes with this object, after the controls (WM_NCDESTROY).
     UINT Dpi = baseDpi;
     std::unique_ptr<MessageFont> Font;
+    // View > Summary; after the session, whose records its worker reads.
+    SummaryView Summary;
     // The picture and map button beside the pane's text; its worker posts to the window.
     std::unique_ptr<PreviewPane> Preview;
 };
+
+// The process has one main window, and the free functions of app/ (the
+// table, the filter, the intake) reach its state through this; set while the
+// window exists.
+MainWindow* current = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): one per process
 
 MainWindow* windowOf(HWND hwnd) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
@@ -100,25 +110,25 @@ void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     font->applyToChildren(hwnd);
     // The old font is deleted only once no control uses it.
     mw.Font = std::move(font);
-    if (old != dpi && hwndList) {
+    if (old != dpi && mainList()) {
         // Widths the user set are kept, in proportion.
         for (int c = 0; c < columnCount; ++c) {
-            const int cx = static_cast<int>(send(hwndList, LVM_GETCOLUMNWIDTH, c, 0));
-            send(hwndList, LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
+            const int cx = static_cast<int>(send(mainList(), LVM_GETCOLUMNWIDTH, c, 0));
+            send(mainList(), LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
         }
     }
 }
 
-bool hasSelection() { return hwndList && send(hwndList, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
+bool hasSelection() { return mainList() && send(mainList(), LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
 
 void showProgress(MainWindow& mw) {
-    setText(hwndStatus, mw.Session.progressText());
+    setText(mainStatus(), mw.Session.progressText());
     send(mw.Progress, PBM_SETPOS, static_cast<WPARAM>(mw.Session.done()), 0);
 }
 
 void layoutProgress(MainWindow& mw) {
     RECT rc;
-    GetClientRect(hwndStatus, &rc);
+    GetClientRect(mainStatus(), &rc);
     const int width = scaled(progressWidth, mw.Dpi);
     MoveWindow(mw.Progress, std::max(0, static_cast<int>(rc.right) - width), 2, width,
                std::max(0, static_cast<int>(rc.bottom) - 6), TRUE);
@@ -166,6 +176,7 @@ void collectRecords(HWND hwnd, MainWindow& mw) {
     if (mw.Session.collect()) {
         setRunning(hwnd, mw, false);
         showUnanalysedRows();
+        summaryRecordsChanged(mw.Summary, mw.Session);
     }
 }
 
@@ -182,13 +193,16 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     }
     // Shortcuts of editing keys belong to the pane or the filter box while it has the focus.
     HWND focus = GetFocus();
-    const bool inPane = fromShortcut && focus && (focus == hwndDetail || focus == mw->Filter);
+    const bool inPane = fromShortcut && focus && (focus == mainPane() || focus == mw->Filter);
+    // The summary's worker reads the records: it stops before they change.
+    const bool changesRecords = id == cmdAnalyze || id == cmdClear || id == cmdRemove;
+    if (changesRecords) summaryRecordsChanging(mw->Summary);
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
     case cmdAnalyze: startAnalysis(hwnd, *mw); break;
     case cmdClear: {
-        const auto rows = static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0));
+        const auto rows = static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
             messageBox(hwnd, "Remove all " + groupThousands(static_cast<size_t>(rows)) + " entries from the list?",
                        "Clear", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
@@ -204,22 +218,22 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         if (inPane)
             send(focus, WM_COPY, 0, 0);
         else if (hasSelection())
-            putOnClipboard(hwnd, selectionAsText(hwndList));
+            putOnClipboard(hwnd, selectionAsText(mainList()));
         break;
     case cmdCopyPath:
-        if (hasSelection()) putOnClipboard(hwnd, selectedPathsAsText(hwndList));
+        if (hasSelection()) putOnClipboard(hwnd, selectedPathsAsText(mainList()));
         break;
     case cmdSelectAll:
         if (inPane)
             send(focus, EM_SETSEL, 0, -1);
         else
-            selectAllRows(hwndList);
+            selectAllRows(mainList());
         break;
     case cmdRemove:
         if (!inPane) removeSelectedRows();
         break;
-    case cmdOpen: openSelectedRows(hwnd, hwndList); break;
-    case cmdOpenFolder: showSelectedRowsInFolders(hwnd, hwndList); break;
+    case cmdOpen: openSelectedRows(hwnd, mainList()); break;
+    case cmdOpenFolder: showSelectedRowsInFolders(hwnd, mainList()); break;
     case cmdReadableValues: {
         const bool decoded = mw->Table.Text != Reading::Decoded;
         setReading(decoded ? Reading::Decoded : Reading::Raw);
@@ -234,8 +248,10 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         break;
     case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
     case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
+    case cmdSummary: openSummary(hwnd, mw->Summary, mw->Session); break;
     default: break;
     }
+    if (changesRecords) summaryRecordsChanged(mw->Summary, mw->Session);
 }
 
 // The context menu at a screen point, or under the selected row when the
@@ -244,11 +260,12 @@ void showRowMenu(HWND hwnd, LPARAM lp) {
     POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     if (at.x == -1 && at.y == -1) {
         RECT r{};
-        const int row = activeRow(hwndList);
+        const int row = activeRow(mainList());
         r.left = LVIR_BOUNDS;
-        if (row < 0 || !send(hwndList, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r))) GetClientRect(hwndList, &r);
+        if (row < 0 || !send(mainList(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r)))
+            GetClientRect(mainList(), &r);
         at = {r.left + 10, r.bottom};
-        ClientToScreen(hwndList, &at);
+        ClientToScreen(mainList(), &at);
     }
     HMENU menu = createRowMenu();
     updateMenu(menu, windowBusy(), hasSelection());
@@ -264,10 +281,10 @@ void showRowMenu(HWND hwnd, LPARAM lp) {
 void restoreSettings(HWND hwnd, MainWindow& mw) {
     const WindowSettings s = loadSettings(mw.SettingsKey);
     mw.Split.Pane = s.PaneHeight;
-    applyColumns(hwndList, s, mw.Dpi);
+    applyColumns(mainList(), s, mw.Dpi);
     if (s.SortColumn >= 0) {
         mw.Table.Sort = {s.SortColumn, s.SortDescending};
-        showSortArrow(hwndList, mw.Table.Sort);
+        showSortArrow(mainList(), mw.Table.Sort);
     }
     if (s.Readable) {
         setReading(Reading::Decoded);
@@ -284,7 +301,7 @@ void keepSettings(HWND hwnd, const MainWindow& mw) {
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     if (GetWindowPlacement(hwnd, &wp)) s.Placement = wp;
-    readColumns(hwndList, s, mw.Dpi);
+    readColumns(mainList(), s, mw.Dpi);
     s.SortColumn = mw.Table.Sort.Column;
     s.SortDescending = mw.Table.Sort.Descending;
     s.PaneHeight = mw.Split.Pane;
@@ -297,7 +314,7 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
     if (hdr) {
         switch (hdr->code) {
         case LVN_GETDISPINFOW:
-            if (hdr->hwndFrom == hwndList) fillDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(lp));
+            if (hdr->hwndFrom == mainList()) fillDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(lp));
             break;
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:  // a range of rows of the virtual table changed state at once
@@ -306,7 +323,7 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
         default: break;
         }
     }
-    if (hdr && hdr->hwndFrom == hwndList && hwndList) {
+    if (hdr && hdr->hwndFrom == mainList() && mainList()) {
         switch (hdr->code) {
         case LVN_COLUMNCLICK: sortTableBy(reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
         case LVN_ODFINDITEMW: return findRowByName(*reinterpret_cast<const NMLVFINDITEMW*>(lp));
@@ -334,8 +351,12 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_NCCREATE:
         if (auto* owner =
-                static_cast<std::unique_ptr<MainWindow>*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams))
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner->release()));
+                static_cast<std::unique_ptr<MainWindow>*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams)) {
+            MainWindow* mw = owner->release();
+            mw->Main = hwnd;
+            current = mw;
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mw));
+        }
         return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_CREATE: buildUI(hwnd); return 0;
     case WM_DESTROY:
@@ -356,6 +377,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
         // Waits for the files in progress; their workers post to a window that is gone.
         // The controls are gone: their font goes with the state.
+        if (current == windowOf(hwnd)) current = nullptr;
         delete windowOf(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         return DefWindowProcW(hwnd, msg, wp, lp);
@@ -377,7 +399,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_INITMENU: updateMenu(reinterpret_cast<HMENU>(wp), windowBusy(), hasSelection()); return 0;
     case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(wp) == hwndList) {
+        if (reinterpret_cast<HWND>(wp) == mainList()) {
             showRowMenu(hwnd, lp);
             return 0;
         }
@@ -399,7 +421,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NOTIFY: return notify(hwnd, wp, lp);
     case WM_COMMAND:
         // IDOK comes from Enter where no button has the focus: on the table it opens the row.
-        if (LOWORD(wp) == IDOK && GetFocus() == hwndList) {
+        if (LOWORD(wp) == IDOK && GetFocus() == mainList()) {
             runCommand(hwnd, cmdOpen, false);
             return 0;
         }
@@ -455,41 +477,39 @@ HWND createButton(HWND parent, const std::string& title, int id) {
 }
 
 void buildUI(HWND hwnd) {
-    hwndMain = hwnd;
     MainWindow* mw = windowOf(hwnd);
+    if (!mw) return;
     const UINT dpi = dpiOf(hwnd);
-    if (mw) mw->Dpi = dpi;
-    for (const ButtonDef& b : buttonDefs) createButton(hwnd, b.Title, b.Id);
+    mw->Dpi = dpi;
+    for (int i = 0; i < buttonCount; ++i) mw->Buttons[i] = createButton(hwnd, buttonDefs[i].Title, buttonDefs[i].Id);
     // After the buttons and before the table in the Tab order.
     HWND filter = create(hwnd, "EDIT", "", filterStyle, WS_EX_CLIENTEDGE, 0, 0, 0, 0, idFilter);
     send(filter, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Filter (Ctrl+F)"));
 
-    hwndList = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
-    send(hwndList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
+    mw->List = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
+    send(mainList(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
     for (int i = 0; i < columnCount; ++i) {
         std::wstring title = w(columnDefs[i].Title);
         LVCOLUMNW col{};
         col.mask = LVCF_WIDTH | LVCF_TEXT;
         col.cx = columnWidth(i, dpi);
         col.pszText = title.data();
-        send(hwndList, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+        send(mainList(), LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
     }
 
-    hwndDetail = create(hwnd, "EDIT", "", detailStyle, 0, 0, 0, 0, 0, idDetail);
-    if (mw) mw->Preview = std::make_unique<PreviewPane>(hwnd);
-    hwndStatus = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.", statusStyle, 0, 0,
+    mw->Detail = create(hwnd, "EDIT", "", detailStyle, 0, 0, 0, 0, 0, idDetail);
+    mw->Preview = std::make_unique<PreviewPane>(hwnd);
+    mw->Status = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.", statusStyle, 0, 0,
                         0, 0, 0, idStatus);
     // Inside the status line, shown during a run.
-    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, hwndStatus, nullptr,
+    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, mainStatus(), nullptr,
                                     nullptr, nullptr);
 
-    if (mw) {
-        applyDpi(hwnd, *mw, dpi);
-        mw->Progress = progress;
-        mw->Filter = filter;
-        mw->Session.OnRecordsChanged = showRecordsInTable;
-        mw->Session.OnStatus = [](const std::string& s) { setText(hwndStatus, s); };
-    }
+    applyDpi(hwnd, *mw, dpi);
+    mw->Progress = progress;
+    mw->Filter = filter;
+    mw->Session.OnRecordsChanged = showRecordsInTable;
+    mw->Session.OnStatus = [mw](const std::string& s) { setText(mw->Status, s); };
 }
 
 namespace {
@@ -503,7 +523,7 @@ void fitColumnsToTable(HWND hwnd) {
     const RECT list = layoutFor(client.right, client.bottom, dpi).List;
     const auto widths = columnWidthsFor(
         list.right - list.left - 2 * systemMetric(SM_CXBORDER, dpi) - systemMetric(SM_CXVSCROLL, dpi), dpi);
-    for (int c = 0; c < columnCount; ++c) send(hwndList, LVM_SETCOLUMNWIDTH, c, widths[c]);
+    for (int c = 0; c < columnCount; ++c) send(mainList(), LVM_SETCOLUMNWIDTH, c, widths[c]);
 }
 
 }  // namespace
@@ -517,11 +537,11 @@ void resize(HWND hwnd) {
     const auto move = [](HWND h, const RECT& r) {
         MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     };
-    for (int i = 0; i < buttonCount; ++i) move(findChild(hwnd, buttonDefs[i].Id), l.Buttons[i]);
+    for (int i = 0; i < buttonCount; ++i) move(mw ? mw->Buttons[i] : findChild(hwnd, buttonDefs[i].Id), l.Buttons[i]);
     if (mw) move(mw->Filter, l.Filter);
-    move(hwndList, l.List);
-    move(hwndDetail, mw && mw->Preview ? mw->Preview->place(l.Detail, dpiOfWindow(hwnd)) : l.Detail);
-    move(hwndStatus, l.Status);
+    move(mainList(), l.List);
+    move(mainPane(), mw && mw->Preview ? mw->Preview->place(l.Detail, dpiOfWindow(hwnd)) : l.Detail);
+    move(mainStatus(), l.Status);
     if (MainWindow* w = windowOf(hwnd)) layoutProgress(*w);
 }
 
@@ -572,39 +592,36 @@ HWND createMainWindow(HINSTANCE instance, const std::wstring& store) {
 
 AnalysisSession& sessionOf(HWND hwnd) { return windowOf(hwnd)->Session; }
 
-AnalysisSession& mainSession() { return sessionOf(hwndMain); }
+HWND mainWindow() { return current ? current->Main : nullptr; }
+HWND mainList() { return current ? current->List : nullptr; }
+HWND mainPane() { return current ? current->Detail : nullptr; }
+HWND mainStatus() { return current ? current->Status : nullptr; }
 
-TableModel& mainTable() { return windowOf(hwndMain)->Table; }
+AnalysisSession& mainSession() { return current->Session; }
 
-bool analysisRunning() {
-    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
-    return mw && mw->Session.running();
-}
+TableModel& mainTable() { return current->Table; }
 
-IntakeWorker& mainIntake() { return windowOf(hwndMain)->Intake; }
+bool analysisRunning() { return current && current->Session.running(); }
 
-PreviewPane* mainPreview() {
-    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
-    return mw ? mw->Preview.get() : nullptr;
-}
+IntakeWorker& mainIntake() { return current->Intake; }
 
-HWND filterBox() {
-    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
-    return mw ? mw->Filter : nullptr;
-}
+PreviewPane* mainPreview() { return current ? current->Preview.get() : nullptr; }
 
-bool windowBusy() {
-    const MainWindow* mw = hwndMain ? windowOf(hwndMain) : nullptr;
-    return mw && busy(*mw);
-}
+SummaryView& mainSummary() { return current->Summary; }
+
+HWND filterBox() { return current ? current->Filter : nullptr; }
+
+bool windowBusy() { return current && busy(*current); }
 
 void showBusy(HWND hwnd, bool on) { setBusyButtons(hwnd, on); }
+
+bool handleSummaryKey(MSG& msg) { return current && summaryViewKey(current->Summary, msg); }
 
 bool handleWindowKey(const MSG& msg) {
     // While a run or an intake lasts, Esc cancels it even in the filter box.
     if (!windowBusy()) return filterKey(msg);
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
-    if (msg.hwnd != hwndMain && !IsChild(hwndMain, msg.hwnd)) return false;
+    if (msg.hwnd != mainWindow() && !IsChild(mainWindow(), msg.hwnd)) return false;
     mainSession().cancel();
     mainIntake().cancel();
     return true;

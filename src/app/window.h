@@ -6,6 +6,7 @@
 class AnalysisSession;
 class IntakeWorker;
 class PreviewPane;
+struct SummaryView;
 struct TableModel;
 
 // Control identifiers; the buttons' commands carry them in WM_COMMAND.
@@ -30,10 +31,12 @@ inline constexpr char mainTitle[] = "Quorvath Metadata Analyzer v1.0";
 // The program's icon in the resources (window, taskbar, the file in Explorer).
 inline constexpr int appIconId = 1;
 
-extern HWND hwndMain;
-extern HWND hwndList;
-extern HWND hwndDetail;
-extern HWND hwndStatus;
+// The main window and its controls, kept in the window's state; null while
+// no main window exists.
+HWND mainWindow();
+HWND mainList();
+HWND mainPane();
+HWND mainStatus();
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void buildUI(HWND hwnd);
@@ -57,6 +60,8 @@ bool analysisRunning();
 IntakeWorker& mainIntake();
 // The picture beside the pane; null before the window is built.
 PreviewPane* mainPreview();
+// View > Summary's state; its window is open while Window is set.
+SummaryView& mainSummary();
 // The filter box above the table.
 HWND filterBox();
 // A run or an intake is under way: the queue must not change.
@@ -67,3 +72,6 @@ void showBusy(HWND hwnd, bool on);
 // For the message loop, before a message is dispatched: Esc anywhere in the
 // window cancels a run or an intake. True when the message was used up.
 bool handleWindowKey(const MSG& msg);
+// For the message loop: the keys of the summary view (Esc, Tab), which is a
+// window of its own. True when the message was used up.
+bool handleSummaryKey(MSG& msg);

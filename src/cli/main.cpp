@@ -27,6 +27,7 @@
 #include "platform/reportoutput.h"
 #include "platform/text.h"
 #include "reports/sink.h"
+#include "reports/summaryreport.h"
 #include "reports/writers.h"
 
 namespace {
@@ -86,7 +87,7 @@ private:
     bool missing_ = false;
 };
 
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, Summary };
 
 // One report of the run: opened before the first record, handed each record
 // as it arrives and closed at the end, so that no record is kept past its
@@ -105,9 +106,10 @@ public:
             fileSink_ = std::make_unique<ReportOutputSink>(file_);
             sink = fileSink_.get();
         }
-        stream_ = format == Format::Text  ? textReportStream(*sink, reading)
-                  : format == Format::Csv ? csvReportStream(*sink, reading)
-                                          : jsonReportStream(*sink);
+        stream_ = format == Format::Text   ? textReportStream(*sink, reading)
+                  : format == Format::Csv  ? csvReportStream(*sink, reading)
+                  : format == Format::Json ? jsonReportStream(*sink)
+                                           : summaryReportStream(*sink);
     }
     // After a failed write the rest is dropped: the status already says the
     // report is not whole.
@@ -171,6 +173,7 @@ int run(const std::vector<std::string>& args) {
     if (!o.Json.empty()) reports.push_back(std::make_unique<Report>(o.Json, Format::Json, reading, out));
     if (!o.Txt.empty()) reports.push_back(std::make_unique<Report>(o.Txt, Format::Text, reading, out));
     if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
+    if (!o.Summary.empty()) reports.push_back(std::make_unique<Report>(o.Summary, Format::Summary, reading, out));
 
     std::optional<PreviewWriter> previews;
     if (!o.Previews.empty()) previews.emplace(o.Previews);

@@ -14,6 +14,8 @@ const char usageText[] =
     "  --txt FILE|-         write the text report to FILE (- is standard output)\n"
     "  --csv FILE|-         write the CSV report to FILE\n"
     "  --json FILE|-        write JSON Lines to FILE: one object per file, flushed per line\n"
+    "  --summary FILE|-     write one JSON object that sums up the people, software,\n"
+    "                       devices, places and dates the files reveal\n"
     "  --files-from FILE|-  also analyse the paths listed in FILE (- is standard input),\n"
     "                       one per line (LF or CR LF), after those on the command line\n"
     "  --null               paths in the list are separated by NUL bytes, not lines\n"
@@ -73,9 +75,13 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         const char* Name;
         std::string* Value;
     };
-    const Valued valued[] = {{"--txt", &out.Txt},           {"--csv", &out.Csv},
-                             {"--json", &out.Json},         {"--files-from", &out.FilesFrom},
-                             {"--previews", &out.Previews}, {"--jobs", &jobs}};
+    const Valued valued[] = {{"--txt", &out.Txt},
+                             {"--csv", &out.Csv},
+                             {"--json", &out.Json},
+                             {"--summary", &out.Summary},
+                             {"--files-from", &out.FilesFrom},
+                             {"--previews", &out.Previews},
+                             {"--jobs", &jobs}};
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -144,7 +150,7 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
     }
 
     const std::pair<const char*, const std::string*> targets[] = {
-        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}};
+        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}, {"--summary", &out.Summary}};
     for (size_t i = 0; i < std::size(targets); ++i)
         for (size_t j = i + 1; j < std::size(targets); ++j)
             if (!targets[i].second->empty() && !targets[j].second->empty() &&
@@ -162,6 +168,6 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         return false;
     }
     // assign(1, '-'): MinGW's GCC 12 warns falsely (-Wrestrict) on assigning "-".
-    if (out.Txt.empty() && out.Csv.empty() && out.Json.empty()) out.Txt.assign(1, '-');
+    if (out.Txt.empty() && out.Csv.empty() && out.Json.empty() && out.Summary.empty()) out.Txt.assign(1, '-');
     return true;
 }

@@ -8,6 +8,7 @@ struct Options {
     // Report targets: a file name, "-" for standard output, empty when not asked.
     std::string Txt, Csv, Json;
     std::string Previews;   // the folder for the files' embedded pictures; empty when not asked
+    std::string Summary;    // the run summary (JSON); a file name or "-"
     std::string FilesFrom;  // a list of paths, "-" for standard input; empty when none
     bool Null = false;      // the list is separated by NUL bytes, not lines
     bool Readable = false;  // the text and CSV reports from the readable reading (--readable, --decoded)

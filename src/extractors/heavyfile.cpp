@@ -4,6 +4,8 @@
 
 namespace {
 
+// One heavy file at a time across all of the process's workers.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex permit;
 
 }  // namespace

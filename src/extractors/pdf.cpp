@@ -99,6 +99,8 @@ Decoded decodedStringAt(std::string_view data, size_t p, std::string& text) {
 // past the core count pay while they wait on a disk or a share, but more
 // prefixes scanned at once than there are cores only push each other out of
 // the cache (8 workers on 2 cores took 1.7 times as long over PDFs as 2 did).
+// The per-core bound holds for the whole process.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 BufferPool prefixBuffers(pdfLimit);
 
 // Reads the bounded prefix in one piece into the lent buffer.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/walkedfolder_posix.h"
+#include "platform/writeall_posix.h"
 
 namespace platform {
 
@@ -120,17 +121,7 @@ void OutputFile::copyPermissionsOf(const std::string& path) {
 
 bool OutputFile::write(const void* data, size_t len) {
     if (fd_ < 0) return false;
-    const auto* p = static_cast<const char*>(data);
-    while (len > 0) {
-        const ssize_t n = ::write(fd_, p, len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
+    return writeAll(fd_, data, len);
 }
 
 bool OutputFile::close() {

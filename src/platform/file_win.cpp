@@ -7,6 +7,7 @@
 #include "platform/walkedfolder_win.h"
 #include "platform/widepath_win.h"
 #include "platform/winhandle_win.h"
+#include "platform/writeall_win.h"
 
 namespace platform {
 
@@ -142,15 +143,7 @@ void OutputFile::copyPermissionsOf(const std::string&) {}
 
 bool OutputFile::write(const void* data, size_t len) {
     if (!handle_) return false;
-    const auto* p = static_cast<const char*>(data);
-    while (len > 0) {
-        const DWORD want = static_cast<DWORD>(len < maxChunk ? len : maxChunk);
-        DWORD wrote = 0;
-        if (!WriteFile(asHandle(handle_), p, want, &wrote, nullptr) || wrote == 0) return false;
-        p += wrote;
-        len -= wrote;
-    }
-    return true;
+    return writeAll(asHandle(handle_), data, len);
 }
 
 bool OutputFile::close() {

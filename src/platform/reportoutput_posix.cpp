@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/writeall_posix.h"
 
 namespace platform {
 
@@ -180,17 +181,7 @@ bool ReportOutput::openTemporary(const std::string& target) {
 
 bool ReportOutput::write(const void* data, size_t len) {
     if (fd_ < 0) return false;
-    const auto* p = static_cast<const char*>(data);
-    while (len > 0) {
-        const ssize_t n = ::write(fd_, p, len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
+    return writeAll(fd_, data, len);
 }
 
 bool ReportOutput::commit() {

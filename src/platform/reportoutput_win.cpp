@@ -7,13 +7,12 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/widepath_win.h"
+#include "platform/writeall_win.h"
 
 namespace platform {
 
 namespace {
 
-// One WriteFile moves at most a DWORD's worth; stay well below it.
-constexpr size_t maxChunk = 1u << 30;
 constexpr unsigned maxNameTries = 1000;
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -195,15 +194,7 @@ bool ReportOutput::openTemporary(const std::string& target) {
 
 bool ReportOutput::write(const void* data, size_t len) {
     if (!handle_) return false;
-    const auto* p = static_cast<const char*>(data);
-    while (len > 0) {
-        const DWORD want = static_cast<DWORD>(len < maxChunk ? len : maxChunk);
-        DWORD wrote = 0;
-        if (!WriteFile(asHandle(handle_), p, want, &wrote, nullptr) || wrote == 0) return false;
-        p += wrote;
-        len -= wrote;
-    }
-    return true;
+    return writeAll(asHandle(handle_), data, len);
 }
 
 bool ReportOutput::commit() {

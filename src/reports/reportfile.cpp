@@ -15,6 +15,8 @@ bool writeReport(ReportKind kind, const std::vector<Meta>& records, Sink& out) {
 
 }  // namespace
 
+// The test seam through which tests make a report fail, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 ReportWriter reportWriter = writeReport;
 
 bool writeReportFor(ReportKind kind, const std::vector<Meta>& records, Sink& out, Reading reading) {

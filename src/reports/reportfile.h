@@ -44,5 +44,7 @@ ReportOutcome saveReport(ReportKind kind, const std::vector<Meta>& records, Read
 // reading: writeReportFor goes through it for that reading, and straight to
 // the writers for the decoded one.
 using ReportWriter = bool (*)(ReportKind kind, const std::vector<Meta>& records, Sink& out);
+// The test seam through which tests make a report fail, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern ReportWriter reportWriter;
 bool writeReportFor(ReportKind kind, const std::vector<Meta>& records, Sink& out, Reading reading);

@@ -17,6 +17,20 @@ void appendDate(std::string& out, const char* name, const RevealedDate& d) {
     out += '}';
 }
 
+class SummaryStream : public ReportStream {
+public:
+    explicit SummaryStream(Sink& out) : out_(out) {}
+    bool add(const Meta& m) override {
+        summary_.add(m);
+        return true;
+    }
+    bool finish() override { return out_.write(summaryJson(summary_.result())) && out_.flush(); }
+
+private:
+    Sink& out_;
+    RunSummary summary_;
+};
+
 std::string filesText(uint64_t n) { return groupThousands(n) + (n == 1 ? " file" : " files"); }
 
 }  // namespace
@@ -50,6 +64,8 @@ std::string summaryJson(const RunSummaryResult& s) {
     out += "}}\n";
     return out;
 }
+
+std::unique_ptr<ReportStream> summaryReportStream(Sink& out) { return std::make_unique<SummaryStream>(out); }
 
 std::string summaryText(const RunSummaryResult& s) {
     std::string out = "Files: " + groupThousands(s.Files) + "\r\n";

@@ -139,6 +139,7 @@ TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
           {cmdClear, L"C&lear"}}},
         {L"&View",
          {{cmdReadableValues, L"&Readable Values"},
+          {cmdSummary, L"S&ummary..."},
           {0, L""},
           {cmdLargerPane, L"&Larger Pane\tCtrl+Shift+Up"},
           {cmdSmallerPane, L"&Smaller Pane\tCtrl+Shift+Down"}}},
@@ -189,7 +190,7 @@ TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.Name);
-        SetFocus(hwndList);
+        SetFocus(mainList());
         received.clear();
         EXPECT_TRUE(press(k.Vk, k.Ctrl, k.Shift));
         // The filter box reports taking the focus (Ctrl+F) to its parent too.
@@ -209,7 +210,7 @@ TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
 
 TEST_F(Commands, CancelIsOfferedOnlyWhileARunIsGoing) {
     received.clear();
-    press(VK_ESCAPE, false, false, hwndList);
+    press(VK_ESCAPE, false, false, mainList());
     for (const auto& r : received) EXPECT_NE(r.first, cmdCancel);
     HMENU analysis = GetSubMenu(GetMenu(hwnd), 2);
     send(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(hwnd)), 0);
@@ -218,9 +219,9 @@ TEST_F(Commands, CancelIsOfferedOnlyWhileARunIsGoing) {
 
 TEST_F(Commands, ReportShortcutsBeforeARunSayWhyNothingIsSaved) {
     for (UINT vk : {UINT('T'), UINT('S')}) {
-        setText(hwndStatus, "before");
-        press(vk, true, false, hwndList);
-        EXPECT_EQ(getText(hwndStatus), "Nothing to save yet: run Analyze Metadata first.");
+        setText(mainStatus(), "before");
+        press(vk, true, false, mainList());
+        EXPECT_EQ(getText(mainStatus()), "Nothing to save yet: run Analyze Metadata first.");
     }
 }
 
@@ -268,8 +269,8 @@ TEST_F(Commands, TabAndShiftTabMoveThroughButtonsFilterTableAndPane) {
                                      findChild(hwnd, cmdReportTXT),
                                      findChild(hwnd, cmdSaveCSV),
                                      filterBox(),
-                                     hwndList,
-                                     hwndDetail};
+                                     mainList(),
+                                     mainPane()};
     SetFocus(order[0]);
     ASSERT_EQ(GetFocus(), order[0]);
     for (size_t i = 1; i <= order.size(); ++i) {
@@ -277,9 +278,9 @@ TEST_F(Commands, TabAndShiftTabMoveThroughButtonsFilterTableAndPane) {
         EXPECT_EQ(GetFocus(), order[i % order.size()]) << i;  // from the pane back to the first button
     }
     // Shift+Tab goes back, also out of the pane, which takes every other key.
-    SetFocus(hwndDetail);
+    SetFocus(mainPane());
     EXPECT_TRUE(press(VK_TAB, false, true));
-    EXPECT_EQ(GetFocus(), hwndList);
+    EXPECT_EQ(GetFocus(), mainList());
     EXPECT_TRUE(press(VK_TAB, false, true));
     EXPECT_EQ(GetFocus(), order[6]);
 }
@@ -301,11 +302,11 @@ TEST_F(Commands, EnterPressesTheFocusedButton) {
 }
 
 TEST_F(Commands, EditingShortcutsInThePaneWorkOnItsText) {
-    setText(hwndDetail, "File: a.txt");
-    SetFocus(hwndDetail);
+    setText(mainPane(), "File: a.txt");
+    SetFocus(mainPane());
     press('A', true);
     DWORD from = 1, to = 0;
-    send(hwndDetail, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    send(mainPane(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     EXPECT_EQ(from, 0u);
     EXPECT_EQ(to, 11u);
 }

@@ -51,10 +51,10 @@ protected:
         LVITEMW on{};
         on.stateMask = LVIS_SELECTED;
         on.state = LVIS_SELECTED;
-        send(hwndList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&on));
+        send(mainList(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&on));
     }
     void TearDown() override { fixtures::closeMainWindow(hwnd); }
-    void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    void command(int id) { send(mainWindow(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     bool checked() const { return (GetMenuState(GetMenu(hwnd), cmdReadableValues, MF_BYCOMMAND) & MF_CHECKED) != 0; }
     static std::string contentOf(const std::string& path) {
         const Bytes b = fixtures::readFile(path);
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(DecodedView, SwitchingChangesThePaneAndTheMetadataCellAndBack) {
     EXPECT_FALSE(checked());
-    const std::string rawPane = getText(hwndDetail);
+    const std::string rawPane = getText(mainPane());
     const std::string rawCell = fixtures::cell(0, metadataColumn);
     ASSERT_NE(rawPane.find("Title: "), std::string::npos) << rawPane;
     EXPECT_EQ(rawPane.find(title), std::string::npos);
@@ -78,30 +78,30 @@ TEST_F(DecodedView, SwitchingChangesThePaneAndTheMetadataCellAndBack) {
 
     command(cmdReadableValues);
     EXPECT_TRUE(checked());
-    EXPECT_NE(getText(hwndDetail).find("\r\nTitle: " + title + "\r\n"), std::string::npos) << getText(hwndDetail);
+    EXPECT_NE(getText(mainPane()).find("\r\nTitle: " + title + "\r\n"), std::string::npos) << getText(mainPane());
     EXPECT_EQ(fixtures::cell(0, metadataColumn), "Title=" + title);
 
     command(cmdReadableValues);
     EXPECT_FALSE(checked());
-    EXPECT_EQ(getText(hwndDetail), rawPane);
+    EXPECT_EQ(getText(mainPane()), rawPane);
     EXPECT_EQ(fixtures::cell(0, metadataColumn), rawCell);
 }
 
 TEST_F(DecodedView, ReportsSavedMeanwhileHoldTheDecodedTitleAndSaySo) {
     command(cmdReadableValues);
     command(cmdReportTXT);
-    ASSERT_EQ(opened.size(), 1u) << getText(hwndStatus);
-    EXPECT_TRUE(getText(hwndStatus).ends_with(".txt (readable values)")) << getText(hwndStatus);
+    ASSERT_EQ(opened.size(), 1u) << getText(mainStatus());
+    EXPECT_TRUE(getText(mainStatus()).ends_with(".txt (readable values)")) << getText(mainStatus());
     EXPECT_NE(contentOf(opened[0]).find("Title: " + title + "\n"), std::string::npos);
     command(cmdSaveCSV);
-    ASSERT_EQ(opened.size(), 2u) << getText(hwndStatus);
-    EXPECT_TRUE(getText(hwndStatus).ends_with(".csv (readable values)")) << getText(hwndStatus);
+    ASSERT_EQ(opened.size(), 2u) << getText(mainStatus());
+    EXPECT_TRUE(getText(mainStatus()).ends_with(".csv (readable values)")) << getText(mainStatus());
     EXPECT_NE(contentOf(opened[1]).find("Title=" + title), std::string::npos);
 
     // Off again: the raw reading, and the status line as before.
     command(cmdReadableValues);
     command(cmdReportTXT);
     ASSERT_EQ(opened.size(), 3u);
-    EXPECT_TRUE(getText(hwndStatus).ends_with(".txt")) << getText(hwndStatus);
+    EXPECT_TRUE(getText(mainStatus()).ends_with(".txt")) << getText(mainStatus());
     EXPECT_EQ(contentOf(opened[2]).find(title), std::string::npos);
 }

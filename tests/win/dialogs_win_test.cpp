@@ -58,7 +58,7 @@ std::vector<HWND> openWindows() {
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND h, LPARAM lp) -> BOOL {
-            if (h != hwndMain && IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+            if (h != mainWindow() && IsWindowVisible(h)) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
@@ -125,8 +125,8 @@ protected:
     void SetUp() override {
         ASSERT_NE(hwnd, nullptr);
         fixtures::queue().clear();
-        send(hwndList, LVM_DELETEALLITEMS, 0, 0);
-        setText(hwndStatus, "before");
+        send(mainList(), LVM_DELETEALLITEMS, 0, 0);
+        setText(mainStatus(), "before");
         dialogHost = DialogHost::System;
         for (const char* name : {"one.txt", "two.txt", "tree/b.txt", "tree/sub/a.txt"}) writeFile(dir.path(name), "x");
     }
@@ -147,8 +147,8 @@ protected:
         EXPECT_TRUE(openWindows().empty()) << "a window of the dialog stayed open";
     }
 
-    std::string status() const { return getText(hwndStatus); }
-    int rowCount() const { return static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0)); }
+    std::string status() const { return getText(mainStatus()); }
+    int rowCount() const { return static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0)); }
 
     TempDir dir;
     static HWND hwnd;
@@ -187,8 +187,8 @@ TEST_F(SystemDialogs, CancellingEitherDialogQueuesNothing) {
     for (const auto& c : cases) {
         fixtures::queue().clear();
         addOne(fixtures::queue(), dir.path("one.txt"));
-        send(hwndList, LVM_DELETEALLITEMS, 0, 0);
-        setText(hwndStatus, "before");
+        send(mainList(), LVM_DELETEALLITEMS, 0, 0);
+        setText(mainStatus(), "before");
         answered(c.Command, c.Title, "", true);
         EXPECT_EQ(fixtures::queue().paths(), std::vector<std::string>{dir.path("one.txt")});
         EXPECT_EQ(rowCount(), c.Rows);

@@ -49,14 +49,14 @@ protected:
         LVITEMW item{};
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         item.state = LVIS_SELECTED | LVIS_FOCUSED;
-        send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     }
     int findByName(const std::wstring& typed, int start, UINT flags = LVFI_STRING | LVFI_PARTIAL) {
         LVFINDINFOW find{};
         find.flags = flags;
         find.psz = typed.c_str();
         return static_cast<int>(
-            send(hwndList, LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&find)));
+            send(mainList(), LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&find)));
     }
 
     TempDir dir;
@@ -76,7 +76,7 @@ TEST_F(Filter, NarrowsByAnyCaseOfNamePathTypeAndMetadataAndClears) {
     for (const auto& c : cases) {
         type(c.Typed);
         EXPECT_EQ(names(), c.Names) << c.Typed;
-        EXPECT_EQ(getText(hwndStatus), "Showing " + std::to_string(c.Names.size()) + " of 4") << c.Typed;
+        EXPECT_EQ(getText(mainStatus()), "Showing " + std::to_string(c.Names.size()) + " of 4") << c.Typed;
     }
 
     // Analysed, the rows are records: the type's name and the Metadata column count too.
@@ -86,7 +86,7 @@ TEST_F(Filter, NarrowsByAnyCaseOfNamePathTypeAndMetadataAndClears) {
     EXPECT_EQ(names(), std::vector<std::string>{"notes.pdf"});
     type("");
     EXPECT_EQ(rowCount(), 4);
-    EXPECT_EQ(getText(hwndStatus), "Showing all 4 row(s).");
+    EXPECT_EQ(getText(mainStatus()), "Showing all 4 row(s).");
 
     // Ctrl+F takes the focus to the box; Esc there empties it.
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdFind, 1), 0);

@@ -81,14 +81,14 @@ TEST_F(BackgroundIntake, ShowsTheCountAndEachWayOfCancellingKeepsTheQueue) {
         EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Cancel");
         for (int id : {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV}) EXPECT_FALSE(enabled(id)) << id;
         send(hwnd, WM_TIMER, intakeTimer, 0);
-        EXPECT_EQ(getText(hwndStatus), "Adding files: 1,000 found...") << way.Name;
+        EXPECT_EQ(getText(mainStatus()), "Adding files: 1,000 found...") << way.Name;
 
         // Refused meanwhile: another drop and Clear.
         drop({dir.path("kept.txt")});
         send(hwnd, WM_COMMAND, MAKEWPARAM(cmdClear, BN_CLICKED), 0);
 
         if (way.Escape) {
-            PostMessageW(hwndList, WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessageW(mainList(), WM_KEYDOWN, VK_ESCAPE, 0);
             fixtures::pumpMessages();
         } else {
             send(hwnd, WM_COMMAND, MAKEWPARAM(way.Command, 0), 0);
@@ -97,7 +97,7 @@ TEST_F(BackgroundIntake, ShowsTheCountAndEachWayOfCancellingKeepsTheQueue) {
         SetEvent(release);
         ASSERT_TRUE(fixtures::waitForIntake()) << way.Name;
         EXPECT_EQ(fixtures::queue().paths(), std::vector<std::string>{dir.path("kept.txt")}) << way.Name;
-        EXPECT_EQ(getText(hwndStatus), "Adding files cancelled; the list is as it was.") << way.Name;
+        EXPECT_EQ(getText(mainStatus()), "Adding files cancelled; the list is as it was.") << way.Name;
         EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
         for (int id : {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV}) EXPECT_TRUE(enabled(id)) << id;
     }
@@ -115,7 +115,7 @@ TEST_F(BackgroundIntake, QueuesExactlyWhatTheWindowThreadWouldHave) {
     ASSERT_TRUE(fixtures::waitForIntake());
     EXPECT_EQ(fixtures::queue().paths(), expected.paths());
     EXPECT_EQ(fixtures::rowCount(), treeSize + 1);  // gone.txt is queued without a row
-    EXPECT_EQ(getText(hwndStatus), "1,202 file(s) queued.");
+    EXPECT_EQ(getText(mainStatus()), "1,202 file(s) queued.");
 }
 
 TEST_F(BackgroundIntake, ClosingTheWindowStopsTheWalk) {

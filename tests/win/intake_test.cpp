@@ -142,7 +142,7 @@ protected:
         send(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         ASSERT_TRUE(fixtures::waitForIntake());
     }
-    std::string status() const { return getText(hwndStatus); }
+    std::string status() const { return getText(mainStatus()); }
     std::vector<std::string> queued() const { return fixtures::queue().paths(); }
 
     HWND hwnd = nullptr;
@@ -293,8 +293,8 @@ TEST_F(IntakeWindow, StatusCountsTheWholeQueueAlsoWhenTheFileDialogIsCancelled) 
     EXPECT_EQ(rowCount(), 5);
 
     // Cancelled: nothing printed, exit 0. The table is rebuilt all the same.
-    send(hwndList, LVM_DELETEALLITEMS, 0, 0);
-    setText(hwndStatus, "before");
+    send(mainList(), LVM_DELETEALLITEMS, 0, 0);
+    setText(mainStatus(), "before");
     prints("");
     command(cmdAddFiles);
     EXPECT_EQ(fixtures::queue().size(), 5u);
@@ -336,8 +336,8 @@ TEST_F(IntakeWindow, FailuresAndACancelledFolderDialogChangeNothing) {
         fixtures::queue().clear();
         addOne(fixtures::queue(), dir.path("kept.txt"));
         // No row and a status of our own: any rebuild or status text would show.
-        send(hwndList, LVM_DELETEALLITEMS, 0, 0);
-        setText(hwndStatus, "before");
+        send(mainList(), LVM_DELETEALLITEMS, 0, 0);
+        setText(mainStatus(), "before");
         setPath(c.HostOnPath ? dir.path("bin") : dir.path("nowhere"));
         prints(c.Printed, c.Exit);
         command(c.Command);

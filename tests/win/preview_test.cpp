@@ -41,9 +41,9 @@ void selectFile(const std::string& name) {
 void selectRow(int row) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
 // Runs the window's loop until the preview asked for last has come back.
@@ -158,7 +158,7 @@ TEST_F(Preview, ALargeImageIsScaledDownToFitThePaneAndTheTextMovesBeside) {
     RECT full;
     selectFile("notes.txt");
     ASSERT_TRUE(waitForPreview());
-    GetWindowRect(hwndDetail, &full);
+    GetWindowRect(mainPane(), &full);
     selectFile("large.jpg");
     ASSERT_TRUE(waitForPreview());
     const PreviewBitmap* shown = mainPreview()->picture();
@@ -166,7 +166,7 @@ TEST_F(Preview, ALargeImageIsScaledDownToFitThePaneAndTheTextMovesBeside) {
     RECT box;
     RECT text;
     GetWindowRect(mainPreview()->pictureWindow(), &box);
-    GetWindowRect(hwndDetail, &text);
+    GetWindowRect(mainPane(), &text);
     EXPECT_LE(shown->Width, box.right - box.left);
     EXPECT_LE(shown->Height, box.bottom - box.top);
     EXPECT_NEAR(shown->Width * 3, shown->Height * 4, 4);  // the picture's proportions kept

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(fixtures::analyzeAndWait());
         ASSERT_EQ(fixtures::records().size(), 1u);
     }
-    void command(int id) { send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    void command(int id) { send(mainWindow(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
     HWND hwnd = nullptr;
     fixtures::ReportProfile profile;
@@ -75,7 +75,7 @@ TEST_F(ReportCommands, BothReportsLandOnTheDesktopAndAreOpened) {
         EXPECT_EQ(path, profile.path("Desktop\\" + name));
     }
     // The status line names the whole path, folder included.
-    EXPECT_EQ(getText(hwndStatus), "CSV report saved to " + opened[1]);
+    EXPECT_EQ(getText(mainStatus()), "CSV report saved to " + opened[1]);
     const auto csv = fixtures::readFile(opened[1]);
     const std::string text(csv.begin(), csv.end());
     EXPECT_TRUE(text.starts_with("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n\"a,b.txt\","))
@@ -85,16 +85,16 @@ TEST_F(ReportCommands, BothReportsLandOnTheDesktopAndAreOpened) {
 TEST_F(ReportCommands, BeforeARunOrAfterClearNothingIsWrittenAndTheStatusSaysWhy) {
     for (int id : {cmdReportTXT, cmdSaveCSV}) {
         SCOPED_TRACE(id);
-        setText(hwndStatus, "before");
+        setText(mainStatus(), "before");
         command(id);
-        EXPECT_EQ(getText(hwndStatus), "Nothing to save yet: run Analyze Metadata first.");
+        EXPECT_EQ(getText(mainStatus()), "Nothing to save yet: run Analyze Metadata first.");
     }
     analyze();
     command(cmdClear);
     for (int id : {cmdReportTXT, cmdSaveCSV}) {
-        setText(hwndStatus, "before");
+        setText(mainStatus(), "before");
         command(id);
-        EXPECT_EQ(getText(hwndStatus), "Nothing to save yet: run Analyze Metadata first.");
+        EXPECT_EQ(getText(mainStatus()), "Nothing to save yet: run Analyze Metadata first.");
     }
     EXPECT_TRUE(namesIn(profile.path("Desktop")).empty());
     EXPECT_TRUE(opened.empty());
@@ -110,7 +110,7 @@ TEST_F(ReportCommands, EmptyProfileWritesIntoTheCurrentFolder) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], platform::lastElement(opened[0]));  // relative: the name alone
     EXPECT_TRUE(fs::exists(fixtures::fsPath(data.path(opened[0]))));
-    EXPECT_EQ(getText(hwndStatus), "TXT report saved to " + data.path(opened[0]));
+    EXPECT_EQ(getText(mainStatus()), "TXT report saved to " + data.path(opened[0]));
 }
 
 TEST_F(ReportCommands, MissingDesktopFallsBackToTheShellsDesktop) {
@@ -140,11 +140,11 @@ TEST_F(ReportCommands, ANameInUseIsNeverTakenTheNextFreeOneIs) {
     command(cmdReportTXT);
     command(cmdReportTXT);
     for (HANDLE h : held) CloseHandle(h);
-    ASSERT_EQ(opened.size(), 2u) << getText(hwndStatus);
+    ASSERT_EQ(opened.size(), 2u) << getText(mainStatus());
     EXPECT_NE(opened[0], opened[1]);
     const std::string name = platform::lastElement(opened[1]);
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(Quorvath_Metadata_Report_\d{8}_\d{6} \([23]\)\.txt)"))) << name;
-    EXPECT_EQ(getText(hwndStatus), "TXT report saved to " + opened[1]);
+    EXPECT_EQ(getText(mainStatus()), "TXT report saved to " + opened[1]);
     EXPECT_EQ(namesIn(profile.path("Desktop")).size(), 4u);
 }
 
@@ -158,6 +158,6 @@ TEST_F(ReportCommands, AnIncompleteWriteLeavesNoFileAndOpensNothing) {
     command(cmdSaveCSV);
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(namesIn(profile.path("Desktop")).empty());
-    EXPECT_TRUE(getText(hwndStatus).starts_with("Could not write report Quorvath_Metadata_Report_"))
-        << getText(hwndStatus);
+    EXPECT_TRUE(getText(mainStatus()).starts_with("Could not write report Quorvath_Metadata_Report_"))
+        << getText(mainStatus());
 }

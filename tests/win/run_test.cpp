@@ -80,7 +80,7 @@ bool pumpUntil(Pred pred, std::chrono::milliseconds timeout = 60s) {
     return true;
 }
 
-LRESULT command(int id) { return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+LRESULT command(int id) { return send(mainWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 class AnalysisRun : public ::testing::Test {
 protected:
@@ -118,7 +118,7 @@ protected:
     }
     static bool buttonsEnabled(bool enabled) {
         for (int id : queueCommands)
-            if ((IsWindowEnabled(findChild(hwndMain, id)) != FALSE) != enabled) return false;
+            if ((IsWindowEnabled(findChild(mainWindow(), id)) != FALSE) != enabled) return false;
         return true;
     }
     // The records delivered so far are a prefix of the sorted queue.
@@ -143,12 +143,12 @@ TEST_F(AnalysisRun, WindowAnswersThroughoutAndShowsProgressInQueueOrder) {
     EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Cancel");
     EXPECT_TRUE(buttonsEnabled(false));
     const std::regex progress(R"(Analyzing [0-9,]+ of 3,000 file\(s\)\.\.\.)");
-    EXPECT_TRUE(std::regex_match(getText(hwndStatus), progress)) << getText(hwndStatus);
+    EXPECT_TRUE(std::regex_match(getText(mainStatus()), progress)) << getText(mainStatus());
 
     bool sawPartialTable = false;
     std::set<std::string> progressTexts;
     ASSERT_TRUE(pumpUntil([&] {
-        if (analysisRunning()) progressTexts.insert(getText(hwndStatus));
+        if (analysisRunning()) progressTexts.insert(getText(mainStatus()));
         const int rows = fixtures::rowCount();
         if (analysisRunning() && rows > 0 && rows < treeSize) {
             sawPartialTable = true;
@@ -171,7 +171,7 @@ TEST_F(AnalysisRun, WindowAnswersThroughoutAndShowsProgressInQueueOrder) {
     // Only a window that stopped answering breaks this; the figure is printed above.
     EXPECT_LT(longest, 1500.0);
 
-    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3,000 file(s).");
+    EXPECT_EQ(getText(mainStatus()), "Analysis complete: 3,000 file(s).");
     EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
     EXPECT_TRUE(buttonsEnabled(true));
     ASSERT_EQ(fixtures::rowCount(), treeSize);
@@ -189,7 +189,7 @@ TEST_F(AnalysisRun, CancelByButtonOrEscapeKeepsTheAnalysedPrefix) {
         ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 100; }));
         const auto cancelled = Clock::now();
         if (byEscape) {
-            PostMessageW(hwndList, WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessageW(mainList(), WM_KEYDOWN, VK_ESCAPE, 0);
         } else {
             command(cmdAnalyze);  // the Cancel button
         }
@@ -211,7 +211,7 @@ TEST_F(AnalysisRun, CancelByButtonOrEscapeKeepsTheAnalysedPrefix) {
         EXPECT_EQ(fixtures::cell(static_cast<int>(kept), 6), "Not analyzed");
         EXPECT_EQ(fixtures::cell(static_cast<int>(kept), 7), "Not analyzed");
         EXPECT_EQ(fixtures::cell(treeSize - 1, 1), fixtures::queue()[treeSize - 1]);
-        EXPECT_EQ(getText(hwndStatus), "Analysis cancelled: " + groupThousands(kept) + " of 3,000 file(s).");
+        EXPECT_EQ(getText(mainStatus()), "Analysis cancelled: " + groupThousands(kept) + " of 3,000 file(s).");
         EXPECT_TRUE(buttonsEnabled(true));
         EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
     }
@@ -227,7 +227,7 @@ TEST_F(AnalysisRun, AnalyzeAfterACancelRunsTheWholeQueue) {
     ASSERT_TRUE(fixtures::analyzeAndWait());
     EXPECT_EQ(fixtures::records().size(), static_cast<size_t>(treeSize));
     EXPECT_EQ(fixtures::rowCount(), treeSize);
-    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3,000 file(s).");
+    EXPECT_EQ(getText(mainStatus()), "Analysis complete: 3,000 file(s).");
 }
 
 TEST_F(AnalysisRun, QueueCommandsAndDropsWaitForTheRunToEnd) {

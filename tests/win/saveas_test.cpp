@@ -91,7 +91,7 @@ TEST_F(SaveAs, EachFormatIsWrittenWhereChosenAsTheWritersMakeIt) {
         fixtures::writeFile(out.path(c.Name), "old content");
         saveAs(out.path(c.Name), c.Format);
         EXPECT_EQ(fileText(out.path(c.Name)), c.Expected) << c.Name;
-        EXPECT_EQ(getText(hwndStatus), std::string(c.Label) + " report saved to " + out.path(c.Name));
+        EXPECT_EQ(getText(mainStatus()), std::string(c.Label) + " report saved to " + out.path(c.Name));
     }
     // Nothing else was left beside them: no temporary.
     size_t files = 0;
@@ -103,19 +103,20 @@ TEST_F(SaveAs, CancelFailureAndNoRecordsSayWhatHappened) {
     // Before any run nothing is asked.
     saveAs(out.path("early.txt"), SaveFormat::Text);
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(getText(hwndStatus), nothingToSave);
+    EXPECT_EQ(getText(mainStatus()), nothingToSave);
 
     analyze();
-    setText(hwndStatus, "before");
+    setText(mainStatus(), "before");
     answer.reset();  // cancelled
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdSaveAs, 0), 0);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(getText(hwndStatus), "before");
+    EXPECT_EQ(getText(mainStatus()), "before");
 
     for (SaveFormat f : {SaveFormat::Csv, SaveFormat::JsonLines}) {
         const std::string missing = out.path("no such folder\\r.out");
         saveAs(missing, f);
-        EXPECT_EQ(getText(hwndStatus).rfind("Could not save report " + missing + ": ", 0), 0u) << getText(hwndStatus);
+        EXPECT_EQ(getText(mainStatus()).rfind("Could not save report " + missing + ": ", 0), 0u)
+            << getText(mainStatus());
         EXPECT_FALSE(std::filesystem::exists(fixtures::fsPath(missing)));
     }
 }

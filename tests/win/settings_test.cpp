@@ -22,13 +22,13 @@ const std::wstring testKey = L"Software\\Quorvath tests\\settings";
 
 std::array<int, columnCount> columnOrder() {
     std::array<int, columnCount> order{};
-    send(hwndList, LVM_GETCOLUMNORDERARRAY, columnCount, reinterpret_cast<LPARAM>(order.data()));
+    send(mainList(), LVM_GETCOLUMNORDERARRAY, columnCount, reinterpret_cast<LPARAM>(order.data()));
     return order;
 }
 
 int paneHeight() {
     RECT r;
-    GetWindowRect(hwndDetail, &r);
+    GetWindowRect(mainPane(), &r);
     return r.bottom - r.top;
 }
 
@@ -70,9 +70,9 @@ TEST_F(Settings, WhatTheUserSetComesBackAfterARestart) {
     SetWindowPos(hwnd, nullptr, 40, 30, 1000, 700, SWP_NOZORDER);
     command(cmdLargerPane);
     command(cmdLargerPane);
-    send(hwndList, LVM_SETCOLUMNWIDTH, 1, 123);
+    send(mainList(), LVM_SETCOLUMNWIDTH, 1, 123);
     std::array<int, columnCount> order{1, 0, 2, 3, 4, 5, 7, 6};
-    send(hwndList, LVM_SETCOLUMNORDERARRAY, columnCount, reinterpret_cast<LPARAM>(order.data()));
+    send(mainList(), LVM_SETCOLUMNORDERARRAY, columnCount, reinterpret_cast<LPARAM>(order.data()));
     sortTableBy(2);
     sortTableBy(2);
     command(cmdReadableValues);
@@ -86,7 +86,7 @@ TEST_F(Settings, WhatTheUserSetComesBackAfterARestart) {
     EXPECT_EQ(outer.right - outer.left, 1000);
     EXPECT_EQ(outer.bottom - outer.top, 700);
     EXPECT_EQ(paneHeight(), defaultPane + 40);
-    EXPECT_EQ(send(hwndList, LVM_GETCOLUMNWIDTH, 1, 0), 123);
+    EXPECT_EQ(send(mainList(), LVM_GETCOLUMNWIDTH, 1, 0), 123);
     EXPECT_EQ(columnOrder(), order);
     EXPECT_EQ(mainTable().Sort.Column, 2);
     EXPECT_TRUE(mainTable().Sort.Descending);
@@ -101,7 +101,7 @@ TEST_F(Settings, AMissingOrDamagedStoreGivesTheDefaults) {
     RECT defaultOuter;
     GetWindowRect(hwnd, &defaultOuter);
     const int defaultPane = paneHeight();
-    const LRESULT defaultWidth = send(hwndList, LVM_GETCOLUMNWIDTH, 1, 0);
+    const LRESULT defaultWidth = send(mainList(), LVM_GETCOLUMNWIDTH, 1, 0);
     close();
 
     const auto expectDefaults = [&](const char* what) {
@@ -111,7 +111,7 @@ TEST_F(Settings, AMissingOrDamagedStoreGivesTheDefaults) {
         GetWindowRect(hwnd, &outer);
         EXPECT_TRUE(EqualRect(&outer, &defaultOuter));
         EXPECT_EQ(paneHeight(), defaultPane);
-        EXPECT_EQ(send(hwndList, LVM_GETCOLUMNWIDTH, 1, 0), defaultWidth);
+        EXPECT_EQ(send(mainList(), LVM_GETCOLUMNWIDTH, 1, 0), defaultWidth);
         EXPECT_EQ(columnOrder(), (std::array<int, columnCount>{0, 1, 2, 3, 4, 5, 6, 7}));
         EXPECT_EQ(mainTable().Sort.Column, -1);
         EXPECT_EQ(mainTable().Text, Reading::Raw);

@@ -43,14 +43,14 @@ protected:
         LVITEMW item{};
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         item.state = on ? LVIS_SELECTED | LVIS_FOCUSED : 0;
-        send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     }
 
     HWND hwnd = nullptr;
 };
 
 TEST_F(SplitterAndPane, DraggingTheGapMovesTheBoundaryByTheSameAmount) {
-    const RECT list = placeOf(hwndList), pane = placeOf(hwndDetail);
+    const RECT list = placeOf(mainList()), pane = placeOf(mainPane());
     ASSERT_EQ(pane.top - list.bottom, 10);
     const int x = 200, grab = list.bottom + 4;
     mouse(WM_LBUTTONDOWN, x, grab);
@@ -58,37 +58,37 @@ TEST_F(SplitterAndPane, DraggingTheGapMovesTheBoundaryByTheSameAmount) {
     mouse(WM_MOUSEMOVE, x, grab - 100);
     mouse(WM_LBUTTONUP, x, grab - 100);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(placeOf(hwndList).bottom, list.bottom - 100);
-    EXPECT_EQ(placeOf(hwndDetail).top, pane.top - 100);
-    EXPECT_EQ(placeOf(hwndDetail).bottom, pane.bottom);
+    EXPECT_EQ(placeOf(mainList()).bottom, list.bottom - 100);
+    EXPECT_EQ(placeOf(mainPane()).top, pane.top - 100);
+    EXPECT_EQ(placeOf(mainPane()).bottom, pane.bottom);
 
     // A move without a press in the gap drags nothing; nor does a press elsewhere.
     mouse(WM_MOUSEMOVE, x, grab);
     mouse(WM_LBUTTONDOWN, x, list.top + 50);
     mouse(WM_MOUSEMOVE, x, grab);
     mouse(WM_LBUTTONUP, x, grab);
-    EXPECT_EQ(placeOf(hwndDetail).top, pane.top - 100);
+    EXPECT_EQ(placeOf(mainPane()).top, pane.top - 100);
 }
 
 TEST_F(SplitterAndPane, TheKeyboardMovesItInStepsWithinBounds) {
-    const int pane = heightOf(hwndDetail);
+    const int pane = heightOf(mainPane());
     command(cmdLargerPane);
-    EXPECT_EQ(heightOf(hwndDetail), pane + 20);
+    EXPECT_EQ(heightOf(mainPane()), pane + 20);
     command(cmdSmallerPane);
     command(cmdSmallerPane);
-    EXPECT_EQ(heightOf(hwndDetail), pane - 20);
+    EXPECT_EQ(heightOf(mainPane()), pane - 20);
     for (int i = 0; i < 50; ++i) command(cmdSmallerPane);
-    EXPECT_EQ(heightOf(hwndDetail), 60);  // a few lines stay
+    EXPECT_EQ(heightOf(mainPane()), 60);  // a few lines stay
     for (int i = 0; i < 100; ++i) command(cmdLargerPane);
-    EXPECT_EQ(heightOf(hwndList), 100);  // the table keeps a few rows
-    EXPECT_EQ(placeOf(hwndDetail).top - placeOf(hwndList).bottom, 10);
+    EXPECT_EQ(heightOf(mainList()), 100);  // the table keeps a few rows
+    EXPECT_EQ(placeOf(mainPane()).top - placeOf(mainList()).bottom, 10);
 
     // A smaller window takes the room from the pane where the table is at its least.
     RECT outer;
     GetWindowRect(hwnd, &outer);
     SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top - 100,
                  SWP_NOMOVE | SWP_NOZORDER);
-    EXPECT_EQ(heightOf(hwndList), 100);
+    EXPECT_EQ(heightOf(mainList()), 100);
 }
 
 TEST_F(SplitterAndPane, ThePaneEmptiesWhenItsRowIsRemovedOrFilteredOut) {
@@ -99,15 +99,15 @@ TEST_F(SplitterAndPane, ThePaneEmptiesWhenItsRowIsRemovedOrFilteredOut) {
     }
     ASSERT_TRUE(fixtures::analyzeAndWait());
     select(0, true);
-    EXPECT_EQ(getText(hwndDetail).rfind("Metadata:\r\n", 0), 0u);
-    EXPECT_NE(getText(hwndDetail).find("\r\nFile: a.txt\r\n"), std::string::npos);
+    EXPECT_EQ(getText(mainPane()).rfind("Metadata:\r\n", 0), 0u);
+    EXPECT_NE(getText(mainPane()).find("\r\nFile: a.txt\r\n"), std::string::npos);
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdRemove, 0), 0);
-    EXPECT_EQ(getText(hwndDetail), "");
+    EXPECT_EQ(getText(mainPane()), "");
 
     select(0, true);
-    ASSERT_NE(getText(hwndDetail).find("File: b.txt"), std::string::npos);
+    ASSERT_NE(getText(mainPane()).find("File: b.txt"), std::string::npos);
     SetWindowTextW(filterBox(), L"nothing like it");
-    EXPECT_EQ(getText(hwndDetail), "");
+    EXPECT_EQ(getText(mainPane()), "");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ void setSelected(int r, bool selected) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = selected ? LVIS_SELECTED | LVIS_FOCUSED : 0;
-    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+    send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
 }
 
 void selectOnly(std::initializer_list<int> rows) {
@@ -69,14 +69,14 @@ void selectOnly(std::initializer_list<int> rows) {
 // The header click as the list view reports it to its parent.
 void clickHeader(int column) {
     NMLISTVIEW nm{};
-    nm.hdr = {hwndList, static_cast<UINT_PTR>(idList), static_cast<UINT>(LVN_COLUMNCLICK)};
+    nm.hdr = {mainList(), static_cast<UINT_PTR>(idList), static_cast<UINT>(LVN_COLUMNCLICK)};
     nm.iItem = -1;
     nm.iSubItem = column;
-    send(hwndMain, WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&nm));
+    send(mainWindow(), WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&nm));
 }
 
 int headerFormat(int column) {
-    HWND header = reinterpret_cast<HWND>(send(hwndList, LVM_GETHEADER, 0, 0));
+    HWND header = reinterpret_cast<HWND>(send(mainList(), LVM_GETHEADER, 0, 0));
     HDITEMW item{};
     item.mask = HDI_FORMAT;
     send(header, HDM_GETITEMW, column, reinterpret_cast<LPARAM>(&item));
@@ -99,7 +99,7 @@ void setModified(const std::string& path, int64_t unixSeconds) {
     CloseHandle(h);
 }
 
-LRESULT command(int id) { return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+LRESULT command(int id) { return send(mainWindow(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
 class TableActions : public ::testing::Test {
 protected:
@@ -184,7 +184,7 @@ TEST_F(TableActions, HeaderClicksSortByValueAndASecondClickReverses) {
     ASSERT_EQ(fixtures::records().size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(fixtures::records()[i].Path, before[i].Path);
     selectOnly({0});
-    EXPECT_NE(getText(hwndDetail).find("File: " + cell(0, 0) + "\r\n"), std::string::npos) << getText(hwndDetail);
+    EXPECT_NE(getText(mainPane()).find("File: " + cell(0, 0) + "\r\n"), std::string::npos) << getText(mainPane());
 }
 
 TEST_F(TableActions, QueuedRowsSortTooAndAnalysisKeepsTheQueueOrderAndTheSort) {
@@ -284,10 +284,10 @@ TEST_F(TableActions, OpenAndOpenContainingFolderCallTheOpenerWithTheRowsPath) {
     // A double-click on a row, and Enter in the table, open it too.
     opened.clear();
     NMITEMACTIVATE dbl{};
-    dbl.hdr = {hwndList, static_cast<UINT_PTR>(idList), static_cast<UINT>(NM_DBLCLK)};
+    dbl.hdr = {mainList(), static_cast<UINT_PTR>(idList), static_cast<UINT>(NM_DBLCLK)};
     dbl.iItem = 1;
     send(hwnd, WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&dbl));
-    SetFocus(hwndList);
+    SetFocus(mainList());
     send(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
     EXPECT_EQ(opened, (std::vector<std::string>{pathOf("B.txt"), pathOf("B.txt")}));
     // A double-click on empty space opens nothing.
@@ -347,7 +347,7 @@ TEST_F(TableActions, TheContextMenuOffersTheRowActions) {
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, closeMenu, nullptr, GetCurrentThreadId());
     // A timer ends the menu should it never go idle.
     const UINT_PTR timer = SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
-    send(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwndList), MAKELPARAM(-1, -1));
+    send(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(mainList()), MAKELPARAM(-1, -1));
     KillTimer(nullptr, timer);
     UnhookWindowsHookEx(hook);
     const std::vector<std::pair<int, std::wstring>> expected = {
@@ -370,7 +370,7 @@ TEST_F(TableActions, InfoTipsGiveALongCellsWholeText) {
     showQueueInTable();
     std::vector<wchar_t> buf(1024, L'\0');
     NMLVGETINFOTIPW tip{};
-    tip.hdr = {hwndList, static_cast<UINT_PTR>(idList), static_cast<UINT>(LVN_GETINFOTIPW)};
+    tip.hdr = {mainList(), static_cast<UINT_PTR>(idList), static_cast<UINT>(LVN_GETINFOTIPW)};
     tip.pszText = buf.data();
     tip.cchTextMax = static_cast<int>(buf.size());
     tip.iItem = 0;

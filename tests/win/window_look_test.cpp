@@ -37,7 +37,7 @@ LOGFONTW fontOf(HWND h) {
     return lf;
 }
 
-int columnWidthOf(int c) { return static_cast<int>(send(hwndList, LVM_GETCOLUMNWIDTH, c, 0)); }
+int columnWidthOf(int c) { return static_cast<int>(send(mainList(), LVM_GETCOLUMNWIDTH, c, 0)); }
 
 // What Windows sends when the window lands on a monitor of another DPI.
 void moveToDpi(HWND hwnd, UINT dpi, RECT suggested) {
@@ -76,9 +76,9 @@ protected:
             int X, Y, W, Hgt;
         } followers[] = {
             {filterBox(), 820 * scale, 17 * scale, width - 830 * scale, 24 * scale},
-            {hwndList, 10 * scale, 60 * scale, width - 20 * scale, height - 280 * scale},
-            {hwndDetail, 10 * scale, height - 210 * scale, width - 20 * scale, 170 * scale},
-            {hwndStatus, 10 * scale, height - 35 * scale, width - 20 * scale, 25 * scale},
+            {mainList(), 10 * scale, 60 * scale, width - 20 * scale, height - 280 * scale},
+            {mainPane(), 10 * scale, height - 210 * scale, width - 20 * scale, 170 * scale},
+            {mainStatus(), 10 * scale, height - 35 * scale, width - 20 * scale, 25 * scale},
         };
         for (const auto& f : followers) {
             const RECT r = placeOf(f.H);
@@ -100,10 +100,10 @@ TEST_F(WindowLook, EveryControlUsesTheSystemsMessageFontOwnedByTheWindow) {
     ASSERT_EQ(controls.size(), 10u);
     const HFONT font = reinterpret_cast<HFONT>(send(controls[0], WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr) << "no font: the bold System font";
-    HWND header = reinterpret_cast<HWND>(send(hwndList, LVM_GETHEADER, 0, 0));
+    HWND header = reinterpret_cast<HWND>(send(mainList(), LVM_GETHEADER, 0, 0));
     for (HWND h : controls) EXPECT_EQ(reinterpret_cast<HFONT>(send(h, WM_GETFONT, 0, 0)), font);
     EXPECT_EQ(reinterpret_cast<HFONT>(send(header, WM_GETFONT, 0, 0)), font);
-    const LOGFONTW lf = fontOf(hwndStatus);
+    const LOGFONTW lf = fontOf(mainStatus());
     EXPECT_EQ(std::wstring(lf.lfFaceName), std::wstring(ncm.lfMessageFont.lfFaceName));
     EXPECT_EQ(lf.lfHeight, ncm.lfMessageFont.lfHeight);
     EXPECT_EQ(lf.lfWeight, ncm.lfMessageFont.lfWeight);
@@ -121,7 +121,7 @@ TEST_F(WindowLook, LayoutAndColumnsScaleWithTheMonitorsDpi) {
         SCOPED_TRACE("96 DPI");
         expectLayout(1);
     }
-    const int height96 = fontOf(hwndStatus).lfHeight;
+    const int height96 = fontOf(mainStatus()).lfHeight;
     // At the default size every column is in sight with room for the scroll
     // bar: the columns of short text keep their figures, Path and Metadata
     // give up the rest.
@@ -130,7 +130,7 @@ TEST_F(WindowLook, LayoutAndColumnsScaleWithTheMonitorsDpi) {
     int total = 0;
     for (int c = 0; c < 8; ++c) total += widths96[c] = columnWidthOf(c);
     RECT inside;
-    GetClientRect(hwndList, &inside);
+    GetClientRect(mainList(), &inside);
     EXPECT_LE(total + systemMetric(SM_CXVSCROLL, 96), inside.right);
     for (int c : {0, 2, 3, 4, 5, 7}) EXPECT_EQ(widths96[c], figures[c]) << c;
     for (int c : {1, 6}) {
@@ -144,15 +144,15 @@ TEST_F(WindowLook, LayoutAndColumnsScaleWithTheMonitorsDpi) {
         expectLayout(2);
     }
     for (int c = 0; c < 8; ++c) EXPECT_EQ(columnWidthOf(c), 2 * widths96[c]) << c;
-    EXPECT_EQ(fontOf(hwndStatus).lfHeight, 2 * height96);
-    for (HWND h : children(hwnd)) EXPECT_EQ(send(h, WM_GETFONT, 0, 0), send(hwndStatus, WM_GETFONT, 0, 0));
+    EXPECT_EQ(fontOf(mainStatus()).lfHeight, 2 * height96);
+    for (HWND h : children(hwnd)) EXPECT_EQ(send(h, WM_GETFONT, 0, 0), send(mainStatus(), WM_GETFONT, 0, 0));
 
     // Back on a 96-DPI monitor; a column the user widened keeps its share.
-    send(hwndList, LVM_SETCOLUMNWIDTH, 0, 500);
+    send(mainList(), LVM_SETCOLUMNWIDTH, 0, 500);
     moveToDpi(hwnd, 96, {0, 0, 1180, 720});
     EXPECT_EQ(columnWidthOf(0), 250);
     EXPECT_EQ(columnWidthOf(1), widths96[1]);
-    EXPECT_EQ(fontOf(hwndStatus).lfHeight, height96);
+    EXPECT_EQ(fontOf(mainStatus()).lfHeight, height96);
 }
 
 TEST(ColumnWidths, TheFiguresWhereTheyFitElsePathAndMetadataDownToHalf) {

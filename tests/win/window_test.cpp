@@ -55,10 +55,10 @@ void setSelected(int r, bool selected) {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED;
     item.state = selected ? LVIS_SELECTED : 0;
-    send(hwndList, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+    send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
 }
 
-LRESULT command(int id, int code = BN_CLICKED) { return send(hwndMain, WM_COMMAND, MAKEWPARAM(id, code), 0); }
+LRESULT command(int id, int code = BN_CLICKED) { return send(mainWindow(), WM_COMMAND, MAKEWPARAM(id, code), 0); }
 
 // The style each child control was created with, by identifier. Controls
 // adjust their live style (a list view adds and drops its scroll bars, an edit
@@ -84,7 +84,7 @@ protected:
         hwnd = fixtures::openMainWindow();
         UnhookWindowsHookEx(hook);
         ASSERT_NE(hwnd, nullptr);
-        ASSERT_EQ(hwnd, hwndMain);
+        ASSERT_EQ(hwnd, mainWindow());
     }
     void TearDown() override { fixtures::closeMainWindow(hwnd); }
 
@@ -149,9 +149,9 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
         {1004, "Button", "Clear", 0x50810000, nullptr},
         {1005, "Button", "Generate TXT Report", 0x50810000, nullptr},
         {1006, "Button", "Save CSV", 0x50810000, nullptr},
-        {2001, "SysListView32", "", 0x50A11001, hwndList},  // virtual: LVS_OWNERDATA
-        {2002, "Edit", "", 0x50A10844, hwndDetail},
-        {2003, "Static", "Ready \u2014 add files/folders or drag and drop them here.", 0x50000000, hwndStatus},
+        {2001, "SysListView32", "", 0x50A11001, mainList()},  // virtual: LVS_OWNERDATA
+        {2002, "Edit", "", 0x50A10844, mainPane()},
+        {2003, "Static", "Ready \u2014 add files/folders or drag and drop them here.", 0x50000000, mainStatus()},
         {2004, "Edit", "", 0x50010080, filterBox()},  // the filter box: ES_AUTOHSCROLL, WS_TABSTOP
     };
     for (const auto& c : controls) {
@@ -174,7 +174,7 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
 
 TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
     // Grid lines, full-row selection, double buffering, info tips for long cells.
-    EXPECT_EQ(send(hwndList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00014421);
+    EXPECT_EQ(send(mainList(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00014421);
     const struct {
         const char* Title;
         int Width;
@@ -187,7 +187,7 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
         col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         col.pszText = buf;
         col.cchTextMax = 64;
-        ASSERT_TRUE(send(hwndList, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&col)));
+        ASSERT_TRUE(send(mainList(), LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&col)));
         EXPECT_EQ(utf8(buf), columns[i].Title);
         // Path and Metadata start narrowed to the window's width (the look
         // tests check how); the others keep their figures.
@@ -197,7 +197,7 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
             EXPECT_EQ(col.cx, columns[i].Width);
         EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
     }
-    HWND header = reinterpret_cast<HWND>(send(hwndList, LVM_GETHEADER, 0, 0));
+    HWND header = reinterpret_cast<HWND>(send(mainList(), LVM_GETHEADER, 0, 0));
     EXPECT_EQ(send(header, HDM_GETITEMCOUNT, 0, 0), 8);
 }
 
@@ -205,26 +205,26 @@ TEST_F(MainWindow, CommandsDispatchOnTheLowWordAndIgnoreUnknownIdentifiers) {
     fixtures::writeFile(dir.path("a.txt"), std::string("a"));
     addPath(fixtures::queue(), dir.path("a.txt"));
     showQueueInTable();
-    setText(hwndDetail, "pane");
+    setText(mainPane(), "pane");
 
     for (int id : {0, 1000, 1007, 2001, 2002, 2003}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(command(id, EN_CHANGE), 0);
         EXPECT_EQ(fixtures::queue().size(), 1u);
         EXPECT_EQ(rowCount(), 1);
-        EXPECT_EQ(getText(hwndStatus), "1 file(s) queued.");
-        EXPECT_EQ(getText(hwndDetail), "pane");
+        EXPECT_EQ(getText(mainStatus()), "1 file(s) queued.");
+        EXPECT_EQ(getText(mainPane()), "pane");
     }
 
     // The notification code in the high word is not examined.
     EXPECT_EQ(command(cmdClear, 0xFFFF), 0);
     EXPECT_TRUE(fixtures::queue().empty());
-    EXPECT_EQ(getText(hwndStatus), "Cleared. Add files/folders or drag and drop them here.");
+    EXPECT_EQ(getText(mainStatus()), "Cleared. Add files/folders or drag and drop them here.");
 }
 
 TEST_F(MainWindow, AnalyzeFillsTheTableWithOneSortedRowPerRecord) {
     analyzeFixture();
-    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3 file(s).");
+    EXPECT_EQ(getText(mainStatus()), "Analysis complete: 3 file(s).");
     ASSERT_EQ(rowCount(), 3);
 
     const struct {
@@ -253,7 +253,7 @@ TEST_F(MainWindow, AnalyzeFillsTheTableWithOneSortedRowPerRecord) {
     while (analysisRunning())
         if (!fixtures::pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     EXPECT_EQ(rowCount(), 3);
-    EXPECT_EQ(getText(hwndStatus), "Analysis complete: 3 file(s).");
+    EXPECT_EQ(getText(mainStatus()), "Analysis complete: 3 file(s).");
 }
 
 TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
@@ -267,12 +267,12 @@ TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
     EXPECT_EQ(fixtures::queue()[0], absolute(dir.path("c.TXT")));
     EXPECT_EQ(fixtures::queue()[2], absolute(dir.path("b.txt")));
     EXPECT_EQ(rowCount(), 3);
-    EXPECT_EQ(getText(hwndStatus), "3 file(s) queued.");
+    EXPECT_EQ(getText(mainStatus()), "3 file(s) queued.");
 
     std::filesystem::remove(fixtures::fsPath(dir.path("a.txt")));
     showQueueInTable();
     ASSERT_EQ(rowCount(), 2);
-    EXPECT_EQ(getText(hwndStatus), "3 file(s) queued.") << "a file without a row still counts";
+    EXPECT_EQ(getText(mainStatus()), "3 file(s) queued.") << "a file without a row still counts";
     const std::vector<std::string> first = row(0), second = row(1);
     EXPECT_EQ(first[0], "c.TXT");
     EXPECT_EQ(first[4], ".TXT");
@@ -295,17 +295,17 @@ TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePaneAndNoneEmpti
     ASSERT_TRUE(std::regex_match(b.Modified, localTime));
 
     setSelected(1, true);
-    EXPECT_EQ(getText(hwndDetail), expectedB);
+    EXPECT_EQ(getText(mainPane()), expectedB);
 
     // The row nearest the top wins, not the one selected last.
     setSelected(2, true);
-    EXPECT_EQ(getText(hwndDetail), expectedB);
+    EXPECT_EQ(getText(mainPane()), expectedB);
     setSelected(0, true);
-    EXPECT_NE(getText(hwndDetail).find("File: A.bin\r\n"), std::string::npos);
+    EXPECT_NE(getText(mainPane()).find("File: A.bin\r\n"), std::string::npos);
 
     // No row selected: the pane empties.
     for (int r = 2; r >= 0; --r) setSelected(r, false);
-    EXPECT_EQ(getText(hwndDetail), "");
+    EXPECT_EQ(getText(mainPane()), "");
 }
 
 TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
@@ -319,45 +319,45 @@ TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
     ASSERT_EQ(cell(1, 0), "c.txt");
 
     setSelected(1, true);
-    EXPECT_NE(getText(hwndDetail).find("File: c.txt\r\n"), std::string::npos) << getText(hwndDetail);
+    EXPECT_NE(getText(mainPane()).find("File: c.txt\r\n"), std::string::npos) << getText(mainPane());
 
     // d.txt has no record in the last run: the pane shows nothing.
     setSelected(1, false);
     setSelected(2, true);
-    EXPECT_EQ(getText(hwndDetail), "");
+    EXPECT_EQ(getText(mainPane()), "");
 }
 
 TEST_F(MainWindow, OnlyItemChangeNotificationsRefreshThePaneAndAllReachTheDefault) {
     analyzeFixture();
     setSelected(0, true);
-    const std::string shown = getText(hwndDetail);
+    const std::string shown = getText(mainPane());
     ASSERT_NE(shown.find("File: A.bin"), std::string::npos);
-    setText(hwndDetail, "");
+    setText(mainPane(), "");
 
-    NMHDR other{hwndList, static_cast<UINT_PTR>(idList), static_cast<UINT>(NM_CLICK)};
+    NMHDR other{mainList(), static_cast<UINT_PTR>(idList), static_cast<UINT>(NM_CLICK)};
     EXPECT_EQ(send(hwnd, WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&other)),
               DefWindowProcW(hwnd, WM_NOTIFY, idList, reinterpret_cast<LPARAM>(&other)));
-    EXPECT_EQ(getText(hwndDetail), "");
+    EXPECT_EQ(getText(mainPane()), "");
 
     // An item change refreshes whichever control reports it.
     NMLISTVIEW changed{};
-    changed.hdr = {hwndDetail, static_cast<UINT_PTR>(idDetail), static_cast<UINT>(LVN_ITEMCHANGED)};
+    changed.hdr = {mainPane(), static_cast<UINT_PTR>(idDetail), static_cast<UINT>(LVN_ITEMCHANGED)};
     EXPECT_EQ(send(hwnd, WM_NOTIFY, idDetail, reinterpret_cast<LPARAM>(&changed)),
               DefWindowProcW(hwnd, WM_NOTIFY, idDetail, reinterpret_cast<LPARAM>(&changed)));
-    EXPECT_EQ(getText(hwndDetail), shown);
+    EXPECT_EQ(getText(mainPane()), shown);
 }
 
 TEST_F(MainWindow, ClearEmptiesListsTableAndPane) {
     analyzeFixture();
     setSelected(0, true);
-    ASSERT_FALSE(getText(hwndDetail).empty());
+    ASSERT_FALSE(getText(mainPane()).empty());
 
     EXPECT_EQ(command(cmdClear), 0);
     EXPECT_TRUE(fixtures::queue().empty());
     EXPECT_TRUE(fixtures::records().empty());
     EXPECT_EQ(rowCount(), 0);
-    EXPECT_EQ(getText(hwndDetail), "");
-    EXPECT_EQ(getText(hwndStatus), "Cleared. Add files/folders or drag and drop them here.");
+    EXPECT_EQ(getText(mainPane()), "");
+    EXPECT_EQ(getText(mainStatus()), "Cleared. Add files/folders or drag and drop them here.");
 }
 
 TEST_F(MainWindow, PaneListsKeysInByteOrderAndMarksNulsInsteadOfBlanking) {
@@ -369,12 +369,12 @@ TEST_F(MainWindow, PaneListsKeysInByteOrderAndMarksNulsInsteadOfBlanking) {
     showMeta(m);
     const std::string facts =
         "\r\nFile: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\nStatus: OK\r\n";
-    EXPECT_EQ(getText(hwndDetail),
+    EXPECT_EQ(getText(mainPane()),
               "Metadata:\r\nAlbum: upper\r\nComment: eng\uFFFDnote\uFFFDhi\r\nTitle: T\r\nalbum: lower\r\n" + facts);
 
     m.Info.clear();
     showMeta(m);
-    EXPECT_EQ(getText(hwndDetail), "Metadata:\r\n" + facts);
+    EXPECT_EQ(getText(mainPane()), "Metadata:\r\n" + facts);
 
     // A cell with a NUL shows too.
     m.Name = std::string("a\0b", 3);

@@ -53,7 +53,7 @@ void pumpMessages() {
 }
 
 bool analyzeAndWait(DWORD timeoutMs) {
-    send(hwndMain, WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);
+    send(mainWindow(), WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (analysisRunning()) {
         if (GetTickCount64() > deadline) return false;
@@ -71,7 +71,7 @@ bool waitForIntake(DWORD timeoutMs) {
     return true;
 }
 
-int rowCount() { return static_cast<int>(send(hwndList, LVM_GETITEMCOUNT, 0, 0)); }
+int rowCount() { return static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0)); }
 
 std::string cell(int row, int column) {
     std::wstring buf(4096, L'\0');
@@ -79,7 +79,7 @@ std::string cell(int row, int column) {
     item.iSubItem = column;
     item.pszText = buf.data();
     item.cchTextMax = static_cast<int>(buf.size());
-    buf.resize(static_cast<size_t>(send(hwndList, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))));
+    buf.resize(static_cast<size_t>(send(mainList(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))));
     return platform::fromWide(buf);
 }
 
