@@ -71,7 +71,8 @@ void BM_fmtBytes(benchmark::State& state) {
 
 void BM_summaryMeta(benchmark::State& state) {
     Info info;
-    MemoryReader r(buildCameraJpeg(true));
+    const auto jpeg = buildCameraJpeg(true);
+    MemoryReader r(jpeg);
     parseJPEG(r, info);
     info["Title"] = "Quarterly report";
     info["Producer"] = "Printer 1.0";

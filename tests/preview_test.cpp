@@ -102,7 +102,8 @@ TEST(Preview, FindsThePictureOfEachKindWithinTheLimits) {
 }
 
 TEST(Preview, EmbeddedOnlyLeavesTheImageItselfOut) {
-    MemoryReader jpeg(jpegFrame(640, 480));
+    const Bytes frame = jpegFrame(640, 480);
+    MemoryReader jpeg(frame);
     EXPECT_FALSE(findPreview(jpeg, ".jpg", PreviewScope::EmbeddedOnly));
     const Bytes mp3 = mp3With("image/jpeg", coverJpeg);
     MemoryReader song(mp3);

@@ -39,6 +39,8 @@ class MemoryReader final : public Reader {
 public:
     MemoryReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     explicit MemoryReader(const std::vector<uint8_t>& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+    // The reader keeps a view, so a temporary would be gone before the first read.
+    explicit MemoryReader(std::vector<uint8_t>&&) = delete;
     uint64_t size() const override { return size_; }
     size_t readAt(uint64_t off, uint8_t* out, size_t len) override;
     const uint8_t* data() const override { return data_; }
