@@ -1,7 +1,11 @@
 #include "analysis/preview.h"
 
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "analysis/orientation.h"
 #include "extractors/reader.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"
@@ -99,6 +103,55 @@ TEST(Preview, FindsThePictureOfEachKindWithinTheLimits) {
         EXPECT_EQ(p->Embedded, c.Expected == Want::Embedded) << c.What;
         EXPECT_EQ(p->Bytes, c.Expected == Want::WholeFile ? text(c.File) : c.EmbeddedBytes) << c.What;
     }
+}
+
+TEST(Preview, APhotosOrientationComesWithItsPicture) {
+    const Bytes thumbnail = jpegFrame(16, 12);
+    const struct {
+        const char* What;
+        Bytes File;
+        uint16_t Expected;
+    } cases[] = {
+        {"thumbnail, no orientation given", photoWithThumbnail(thumbnail, 640, 480), 1},
+        {"thumbnail, orientation 6",
+         jpegOf({exifThumbnailSegment(thumbnail, 6), jpegSegment(0xC0, frameHeader(64, 48))}), 6},
+        {"the image itself, orientation 8",
+         jpegOf({exifThumbnailSegment({}, 8), jpegSegment(0xC0, frameHeader(64, 48))}), 8},
+        {"orientation 9 is no orientation",
+         jpegOf({exifThumbnailSegment({}, 9), jpegSegment(0xC0, frameHeader(64, 48))}), 1},
+        {"orientation 0 is none", jpegOf({exifThumbnailSegment({}, 0), jpegSegment(0xC0, frameHeader(64, 48))}), 1},
+        {"a later block gives it",
+         jpegOf({exifThumbnailSegment({}, 0), exifThumbnailSegment({}, 3), jpegSegment(0xC0, frameHeader(64, 48))}), 3},
+    };
+    for (const auto& c : cases) {
+        MemoryReader r(c.File);
+        const auto p = findPreview(r, ".jpg");
+        ASSERT_TRUE(p.has_value()) << c.What;
+        EXPECT_EQ(p->Orientation, c.Expected) << c.What;
+    }
+}
+
+// A 3 x 2 picture, its pixels numbered row by row, as each orientation shows it.
+TEST(Preview, EachOrientationTurnsThePixelsAsShown) {
+    const std::vector<uint32_t> stored = {1, 2, 3, 4, 5, 6};
+    const struct {
+        uint16_t Orientation;
+        uint32_t Width;
+        std::vector<uint32_t> Shown;
+    } cases[] = {
+        {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}}, {4, 3, {4, 5, 6, 1, 2, 3}},
+        {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}}, {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}},
+        {0, 3, {1, 2, 3, 4, 5, 6}}, {9, 3, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        orientedSize(c.Orientation, 3, 2, width, height);
+        EXPECT_EQ(width, c.Width) << c.Orientation;
+        EXPECT_EQ(width * height, 6u) << c.Orientation;
+        EXPECT_EQ(orientPixels(stored, 3, 2, c.Orientation), c.Shown) << c.Orientation;
+    }
+    EXPECT_TRUE(orientPixels(stored, 4, 2, 6).empty());
 }
 
 TEST(Preview, EmbeddedOnlyLeavesTheImageItselfOut) {

@@ -65,8 +65,10 @@ std::optional<PreviewSource> exifThumbnail(Reader& r) {
 }
 
 std::optional<PreviewSource> jpegPreview(Reader& r, bool any) {
-    if (auto thumbnail = exifThumbnail(r)) return thumbnail;
-    return any ? wholeImage(r, jpegFrameSize) : std::nullopt;
+    auto picture = exifThumbnail(r);
+    if (!picture && any) picture = wholeImage(r, jpegFrameSize);
+    if (picture) picture->Orientation = locateExifOrientation(r);
+    return picture;
 }
 
 std::optional<PreviewSource> mp3Cover(Reader& r) {

@@ -14,6 +14,9 @@ struct PreviewSource {
     // A thumbnail, cover or document thumbnail stored in the file, as opposed
     // to the image file itself, which a viewer scales down.
     bool Embedded = true;
+    // How a viewer turns the picture for display: a photo's EXIF orientation
+    // (1 to 8, 1 as stored), which its thumbnail shares.
+    uint16_t Orientation = 1;
 };
 
 // A JPEG without a thumbnail or a PNG is shown from the whole file only when

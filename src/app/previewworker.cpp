@@ -4,7 +4,9 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "analysis/orientation.h"
 #include "analysis/preview.h"
 #include "winapi/com.h"
 
@@ -17,7 +19,7 @@ bool sameBox(SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; }
 
 }  // namespace
 
-std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZE box) {
+std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZE box, uint16_t orientation) {
     if (bytes.empty() || bytes.size() > UINT_MAX || box.cx <= 0 || box.cy <= 0) return nullptr;
     ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
@@ -38,7 +40,12 @@ std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZ
     if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 ||
         uint64_t{width} * height >= maxPreviewPixels)
         return nullptr;
-    const double scale = std::min({1.0, static_cast<double>(box.cx) / width, static_cast<double>(box.cy) / height});
+    // Scaled so that the picture as shown fits the box: a turned one swaps its sides.
+    uint32_t shownWidth = 0;
+    uint32_t shownHeight = 0;
+    orientedSize(orientation, width, height, shownWidth, shownHeight);
+    const double scale =
+        std::min({1.0, static_cast<double>(box.cx) / shownWidth, static_cast<double>(box.cy) / shownHeight});
     const UINT cx = std::max(1u, static_cast<UINT>(width * scale));
     const UINT cy = std::max(1u, static_cast<UINT>(height * scale));
     ComPtr<IWICBitmapScaler> scaler;
@@ -49,10 +56,17 @@ std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZ
         FAILED(converter->Initialize(scaler.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom)))
         return nullptr;
+    std::vector<uint32_t> pixels(size_t{cx} * cy);
+    if (FAILED(converter->CopyPixels(nullptr, cx * 4, cx * 4 * cy, reinterpret_cast<BYTE*>(pixels.data()))))
+        return nullptr;
+    uint32_t outWidth = 0;
+    uint32_t outHeight = 0;
+    orientedSize(orientation, cx, cy, outWidth, outHeight);
+    pixels = orientPixels(pixels, cx, cy, orientation);
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = static_cast<LONG>(cx);
-    bmi.bmiHeader.biHeight = -static_cast<LONG>(cy);  // top-down
+    bmi.bmiHeader.biWidth = static_cast<LONG>(outWidth);
+    bmi.bmiHeader.biHeight = -static_cast<LONG>(outHeight);  // top-down
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
@@ -60,9 +74,9 @@ std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZ
     auto image = std::make_shared<PreviewBitmap>();
     image->Handle = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!image->Handle || !bits) return nullptr;
-    image->Width = static_cast<int>(cx);
-    image->Height = static_cast<int>(cy);
-    if (FAILED(converter->CopyPixels(nullptr, cx * 4, cx * 4 * cy, static_cast<BYTE*>(bits)))) return nullptr;
+    image->Width = static_cast<int>(outWidth);
+    image->Height = static_cast<int>(outHeight);
+    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
     GdiFlush();
     return image;
 }
@@ -99,7 +113,7 @@ std::shared_ptr<const PreviewBitmap> PreviewWorker::make(const Request& r) {
                                   [&](const Cached& c) { return c.Path == r.Path && sameBox(c.Box, r.Box); });
     if (hit != cache_.end()) return hit->Image;
     std::shared_ptr<const PreviewBitmap> image;
-    if (const auto source = findPreview(r.Path)) image = decodePreview(source->Bytes, r.Box);
+    if (const auto source = findPreview(r.Path)) image = decodePreview(source->Bytes, r.Box, source->Orientation);
     cache_.push_front({r.Path, r.Box, image});
     if (cache_.size() > cachedPreviews) cache_.pop_back();
     return image;

@@ -73,6 +73,7 @@ private:
 };
 
 // Decodes JPEG or PNG bytes with the Windows Imaging Component, scaled down
-// (never up) to fit box; null when they do not decode or declare too many
-// pixels. COM must be initialised on the calling thread.
-std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZE box);
+// (never up) to fit box as the EXIF orientation turns them; null when they do
+// not decode or declare too many pixels. COM must be initialised on the
+// calling thread.
+std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZE box, uint16_t orientation = 1);

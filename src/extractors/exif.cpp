@@ -171,6 +171,14 @@ public:
         }
     }
 
+    // The orientation as read, when it is one of the eight (EXIF 2.32
+    // §4.6.4); 0 otherwise.
+    uint16_t orientation() const {
+        const Found& v = found_[Orientation];
+        if (!v.Set || v.Computed.size() != 1 || v.Computed[0] < '1' || v.Computed[0] > '8') return 0;
+        return static_cast<uint16_t>(v.Computed[0] - '0');
+    }
+
     // IFD1's thumbnail offset and length, when it names both.
     bool thumbnail(uint32_t& offset, uint32_t& length) const {
         if (!thumbOffsetSet_ || !thumbLengthSet_) return false;
@@ -371,4 +379,13 @@ bool findExifThumbnail(ByteView tiff, ExifThumbnail& out, ExifBudget& budget) {
         return false;
     out = {offset, length};
     return true;
+}
+
+uint16_t findExifOrientation(ByteView tiff, ExifBudget& budget) {
+    bool bigEndian = false;
+    uint32_t ifd0 = 0;
+    if (!tiffHeader(tiff, bigEndian, ifd0)) return 0;
+    Walk w(tiff, bigEndian, budget);
+    w.walk(ifd0);
+    return w.orientation();
 }

@@ -42,3 +42,8 @@ struct ExifThumbnail {
 // the TIFF header, and begins as a JPEG stream does; found by the same walk
 // as the fields, charged to the same budget.
 bool findExifThumbnail(ByteView tiff, ExifThumbnail& out, ExifBudget& budget);
+
+// The orientation the block gives (1 to 8, EXIF 2.32 §4.6.4: how the stored
+// rows and columns are turned for display), 0 where it gives none of them;
+// the same walk as the fields, charged to the same budget.
+uint16_t findExifOrientation(ByteView tiff, ExifBudget& budget);

@@ -16,3 +16,8 @@ struct FileRange {
 // behind its TIFF header, not empty and beginning as a JPEG stream does.
 // Nothing is decoded; a file without one gives nothing.
 std::optional<FileRange> locateExifThumbnail(Reader& r);
+
+// The orientation of a JPEG file's picture (1 to 8) from its first EXIF block
+// that gives one; 1, as stored, where none does. An EXIF thumbnail is stored
+// as the image is, so both are turned alike.
+uint16_t locateExifOrientation(Reader& r);

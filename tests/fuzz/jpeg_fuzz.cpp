@@ -16,5 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    const uint16_t orientation = locateExifOrientation(r);
+    if (orientation < 1 || orientation > 8) {
+        std::fprintf(stderr, "an orientation out of range\n");
+        std::abort();
+    }
     return 0;
 }

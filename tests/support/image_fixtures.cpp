@@ -18,12 +18,15 @@ Bytes decodablePng(uint32_t width, uint32_t height) {
     return pngOf(width, height, {pngChunk("IDAT", zlibOf(rows)), iendChunk()});
 }
 
-Bytes exifThumbnailSegment(const Bytes& thumbnail) {
+Bytes exifThumbnailSegment(const Bytes& thumbnail, uint16_t orientation) {
     constexpr uint16_t thumbnailOffset = 0x0201, thumbnailLength = 0x0202;
     const auto tiff = [&](uint32_t at) {
         TiffBuilder t(true);
-        const int ifd0 = t.addIfd(), ifd1 = t.addIfd();
+        const int ifd0 = t.addIfd();
         t.ascii(ifd0, tiffMake, "Make");
+        if (orientation != 0) t.shortValue(ifd0, tiffOrientation, orientation);
+        if (thumbnail.empty()) return t.build();
+        const int ifd1 = t.addIfd();
         t.link(ifd0, ifd1);
         t.longValue(ifd1, thumbnailOffset, at);
         t.longValue(ifd1, thumbnailLength, static_cast<uint32_t>(thumbnail.size()));

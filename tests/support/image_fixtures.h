@@ -14,7 +14,8 @@ Bytes decodablePng(uint32_t width, uint32_t height);
 // height are rounded up to whole blocks. segments go between SOI and DQT.
 Bytes decodableJpeg(uint16_t width, uint16_t height, const std::vector<Bytes>& segments = {});
 
-// An EXIF APP1 segment whose IFD1 names thumbnail, appended to the TIFF block.
-Bytes exifThumbnailSegment(const Bytes& thumbnail);
+// An EXIF APP1 segment whose IFD1 names thumbnail, appended to the TIFF block;
+// IFD0 gives the orientation unless it is 0. An empty thumbnail names none.
+Bytes exifThumbnailSegment(const Bytes& thumbnail, uint16_t orientation = 0);
 
 }  // namespace fixtures

@@ -110,6 +110,8 @@ TEST_F(Preview, ShowsEachKindOfPictureAndNoneWithoutOne) {
     const std::vector<Case> cases = {
         {"thumb.jpg", decodableJpeg(64, 48, {exifThumbnailSegment(thumbnail)}), 40, 32},
         {"small.jpg", decodableJpeg(64, 48), 64, 48},
+        {"upright.jpg", decodableJpeg(64, 48, {exifThumbnailSegment({}, 6)}), 48, 64},  // turned as its EXIF says
+        {"uprightthumb.jpg", decodableJpeg(64, 48, {exifThumbnailSegment(thumbnail, 8)}), 32, 40},
         {"image.png", png, 30, 20},
         {"song.mp3", mp3With(apic("image/png", png)), 30, 20},
         {"letter.docx",
