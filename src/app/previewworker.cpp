@@ -8,6 +8,7 @@
 
 #include "analysis/orientation.h"
 #include "analysis/preview.h"
+#include "platform/fileattr.h"
 #include "winapi/com.h"
 
 namespace {
@@ -109,12 +110,15 @@ std::optional<PreviewWorker::Result> PreviewWorker::take() {
 }
 
 std::shared_ptr<const PreviewBitmap> PreviewWorker::make(const Request& r) {
-    const auto hit = std::find_if(cache_.begin(), cache_.end(),
-                                  [&](const Cached& c) { return c.Path == r.Path && sameBox(c.Box, r.Box); });
+    platform::FileAttr attr;
+    if (!platform::fileAttr(r.Path, true, attr)) return nullptr;
+    const auto hit = std::find_if(cache_.begin(), cache_.end(), [&](const Cached& c) {
+        return c.Path == r.Path && c.Size == attr.Size && c.Modified == attr.Modified && sameBox(c.Box, r.Box);
+    });
     if (hit != cache_.end()) return hit->Image;
     std::shared_ptr<const PreviewBitmap> image;
     if (const auto source = findPreview(r.Path)) image = decodePreview(source->Bytes, r.Box, source->Orientation);
-    cache_.push_front({r.Path, r.Box, image});
+    cache_.push_front({r.Path, attr.Size, attr.Modified, r.Box, image});
     if (cache_.size() > cachedPreviews) cache_.pop_back();
     return image;
 }

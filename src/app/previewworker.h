@@ -52,8 +52,11 @@ private:
         std::string Path;
         SIZE Box;
     };
+    // A file changed since (another size or time) is made again.
     struct Cached {
         std::string Path;
+        uint64_t Size;
+        int64_t Modified;
         SIZE Box;
         std::shared_ptr<const PreviewBitmap> Image;
     };

@@ -191,6 +191,22 @@ TEST_F(Preview, APhotosPositionOpensOnTheMapThroughTheOpener) {
     EXPECT_EQ(started.size(), 1u);
 }
 
+TEST_F(Preview, AFileChangedSinceItsPreviewShowsItsNewPicture) {
+    analyze({{"photo.jpg", decodableJpeg(64, 48), 0, 0}, {"notes.txt", bytesOf("text"), 0, 0}});
+    selectFile("photo.jpg");
+    ASSERT_TRUE(waitForPreview());
+    ASSERT_NE(mainPreview()->picture(), nullptr);
+    EXPECT_EQ(mainPreview()->picture()->Width, 64);
+    writeFile(dir.path("photo.jpg"), decodableJpeg(32, 24));
+    ASSERT_TRUE(analyzeAndWait());
+    selectFile("notes.txt");
+    ASSERT_TRUE(waitForPreview());
+    selectFile("photo.jpg");
+    ASSERT_TRUE(waitForPreview());
+    ASSERT_NE(mainPreview()->picture(), nullptr);
+    EXPECT_EQ(mainPreview()->picture()->Width, 32);
+}
+
 TEST(PreviewMap, UrlOnlyForTwoDecimalNumbers) {
     EXPECT_EQ(mapUrlFor("51.504167, -0.127500"),
               "https://www.openstreetmap.org/?mlat=51.504167&mlon=-0.127500#map=15/51.504167/-0.127500");
