@@ -82,11 +82,14 @@ protected:
         hwnd = fixtures::openMainWindow();
         ASSERT_NE(hwnd, nullptr);
         using namespace fixtures;
-        // One person as a song's artist (with a blank after it) and two
-        // documents' author; a camera's photo beside them. (No photo format
-        // gives a person's name under the summary's keys: EXIF Artist is not
-        // read, and PNG texts are keyed "PNG Author".)
-        writeFile(dir.path("paper.pdf"), buildPdf("1 0 obj << /Author (Ann Lee) >> endobj\ntrailer << /Info 1 0 R >>"));
+        // One person as a photo's EXIF Artist, a song's artist (with a blank
+        // after it) and a document's author; a PDF by someone else and a
+        // camera's photo beside them.
+        TiffBuilder tiff(true);
+        tiff.ascii(tiff.addIfd(), 0x013B, "Ann Lee");  // IFD0 Artist
+        writeFile(dir.path("portrait.jpg"), jpegOf({exifSegment(tiff.build()), jpegSegment(0xC0, frameHeader(8, 8))}));
+        writeFile(dir.path("paper.pdf"),
+                  buildPdf("1 0 obj << /Author (Ann Leeson) >> endobj\ntrailer << /Info 1 0 R >>"));
         Bytes song = id3Tag({3, {}, {id3Frame("TPE1", id3Text(0, "Ann Lee "), 3)}, 16});
         for (int i = 0; i < 4; ++i) append(song, Bytes{0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0});
         writeFile(dir.path("song.mp3"), song);
@@ -94,7 +97,7 @@ protected:
                   zipOf({{"docProps/core.xml", corePropsXml("<dc:creator>Ann Lee</dc:creator>")}}));
         writeFile(dir.path("camera.jpg"), buildCameraJpeg(true));
         writeFile(dir.path("notes.txt"), "nothing to reveal");
-        for (const char* name : {"paper.pdf", "song.mp3", "report.docx", "camera.jpg", "notes.txt"})
+        for (const char* name : {"portrait.jpg", "paper.pdf", "song.mp3", "report.docx", "camera.jpg", "notes.txt"})
             addOne(queue(), dir.path(name));
         showQueueInTable();
         ASSERT_TRUE(analyzeAndWait());
@@ -111,7 +114,7 @@ TEST_F(SummaryViewTest, ListsAValueOfThreeKindsOfFileAndItsRowsFilterTheTable) {
     ASSERT_TRUE(waitForSummary());
     const SummaryView& view = mainSummary();
     ASSERT_TRUE(view.Shown);
-    EXPECT_EQ(view.Shown->Files, 5u);
+    EXPECT_EQ(view.Shown->Files, 6u);
 
     const int ann = summaryRow("People", "Ann Lee");
     ASSERT_GE(ann, 0);
@@ -121,9 +124,9 @@ TEST_F(SummaryViewTest, ListsAValueOfThreeKindsOfFileAndItsRowsFilterTheTable) {
     EXPECT_EQ(static_cast<size_t>(send(view.List, LVM_GETITEMCOUNT, 0, 0)), view.Rows.size());
 
     chooseRow(ann);
-    EXPECT_EQ(shownNames(), (std::vector<std::string>{"paper.pdf", "report.docx", "song.mp3"}));
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"portrait.jpg", "report.docx", "song.mp3"}));
     EXPECT_EQ(getText(filterBox()), "Artist, Author: Ann Lee");
-    EXPECT_EQ(getText(mainStatus()), "Showing 3 of 5 holding 'Ann Lee'");
+    EXPECT_EQ(getText(mainStatus()), "Showing 3 of 6 holding 'Ann Lee'");
 
     // The camera's make and model are one device.
     ASSERT_FALSE(view.Shown->Groups[2].empty());
@@ -135,7 +138,7 @@ TEST_F(SummaryViewTest, ListsAValueOfThreeKindsOfFileAndItsRowsFilterTheTable) {
     PostMessageW(filterBox(), WM_KEYDOWN, VK_ESCAPE, 0);
     fixtures::pumpMessages();
     EXPECT_EQ(getText(filterBox()), "");
-    EXPECT_EQ(rowCount(), 5);
+    EXPECT_EQ(rowCount(), 6);
 
     // Typing in the box after a match filters by the typed text again.
     chooseRow(ann);
@@ -161,7 +164,7 @@ TEST_F(SummaryViewTest, FollowsTheRecordsAndClosesWithEsc) {
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdRemove, 0), 0);
     ASSERT_TRUE(waitForSummary());
     ASSERT_TRUE(mainSummary().Shown);
-    EXPECT_EQ(mainSummary().Shown->Files, 4u);
+    EXPECT_EQ(mainSummary().Shown->Files, 5u);
     const int ann = summaryRow("People", "Ann Lee");
     ASSERT_GE(ann, 0);
     EXPECT_EQ(summaryCell(mainSummary(), static_cast<size_t>(ann), 2), "2");
@@ -169,7 +172,7 @@ TEST_F(SummaryViewTest, FollowsTheRecordsAndClosesWithEsc) {
     // A new run: built again when it ends.
     ASSERT_TRUE(fixtures::analyzeAndWait());
     ASSERT_TRUE(waitForSummary());
-    EXPECT_EQ(mainSummary().Shown->Files, 4u);
+    EXPECT_EQ(mainSummary().Shown->Files, 5u);
 
     PostMessageW(mainSummary().List, WM_KEYDOWN, VK_ESCAPE, 0);
     fixtures::pumpMessages();
