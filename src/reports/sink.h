@@ -40,6 +40,7 @@ private:
 class PieceSink final : public Sink {
 public:
     explicit PieceSink(Sink& out) : out_(out) {}
+    using Sink::write;
     bool write(const char* data, size_t len) override;
     bool drain();
 
