@@ -74,6 +74,25 @@ TEST(ByteSource, PagedReadsEqualTheBufferEverywhere) {
     }
 }
 
+TEST(ByteSource, DataSmallerThanAPageReadsLikeTheBuffer) {
+    // Jumps, reads close behind them (growing windows) and reads at the end,
+    // over spans sized to the data rather than to a page.
+    for (size_t n : {size_t{1}, size_t{37}, size_t{5000}, openingPage - 1}) {
+        const auto data = counting(n);
+        PagedMemory r(data);
+        ByteSource src(r, 1 << 20);
+        MemoryReader whole(data);
+        ByteSource ref(whole, 1 << 20);
+        for (uint64_t off : {uint64_t{0}, uint64_t{n / 2}, uint64_t{n / 2 + 3}, uint64_t{n - 1}, uint64_t{n / 3}}) {
+            for (size_t len : {size_t{1}, size_t{4}, size_t{900}, n}) {
+                std::vector<uint8_t> a, b;
+                EXPECT_EQ(src.bytes(off, len, a), ref.bytes(off, len, b)) << n << ": " << off << "+" << len;
+                EXPECT_EQ(a, b) << n << ": " << off << "+" << len;
+            }
+        }
+    }
+}
+
 TEST(ByteSource, ReadsOnlyThePagesTouched) {
     const auto data = counting(8 << 20);
     PagedMemory r(data);

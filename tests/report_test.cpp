@@ -192,3 +192,22 @@ TEST(JsonReport, AnErrorRecordCarriesItsReason) {
     EXPECT_NE(jsonRecord(m).find(",\"status\":\"Error\",\"error\":\"no such file\","), std::string::npos)
         << jsonRecord(m);
 }
+
+TEST(PieceSink, HoldsFlushedLinesUntilAPieceFillsOrTheReportEnds) {
+    StringSink out;
+    PieceSink pieces(out);
+    const std::string line(1000, 'x');
+    EXPECT_TRUE(pieces.write(line) && pieces.flush());
+    EXPECT_EQ(out.Text, "");
+    for (int i = 0; i < 70; ++i) ASSERT_TRUE(pieces.write(line));
+    const size_t passed = out.Text.size();
+    EXPECT_GE(passed, 64u * 1024);
+    EXPECT_TRUE(pieces.drain());
+    EXPECT_EQ(out.Text, std::string(71 * 1000, 'x'));
+
+    FailingSink full(10);
+    PieceSink failing(full);
+    EXPECT_TRUE(failing.write(line));
+    EXPECT_FALSE(failing.drain());
+    EXPECT_FALSE(failing.write(std::string(70 * 1000, 'y')));
+}

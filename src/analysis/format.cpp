@@ -46,19 +46,26 @@ std::string typeName(const std::string& ext) {
     return upper + " file";
 }
 
-std::string summaryMeta(const Info& info) {
-    static const char* const keys[] = {
+void appendSummaryMeta(std::string& out, const Info& info) {
+    // Strings already, so that no lookup builds one.
+    static const std::string keys[] = {
         "Camera Make", "Camera Model", "DateTime Original", "GPS Latitude", "GPS Longitude", "Author",  "Title",
         "Creator",     "Producer",     "Software",          "Artist",       "Album",         "Comment",
     };
-    std::string out;
-    for (const char* key : keys) {
+    const size_t start = out.size();
+    for (const std::string& key : keys) {
         const auto it = info.find(key);
         if (it == info.end() || it->second.empty()) continue;
-        if (!out.empty()) out += "; ";
+        if (out.size() > start) out += "; ";
         out += key;
         out += '=';
         out += it->second;
     }
-    return out.empty() ? "Basic file metadata only" : out;
+    if (out.size() == start) out += "Basic file metadata only";
+}
+
+std::string summaryMeta(const Info& info) {
+    std::string out;
+    appendSummaryMeta(out, info);
+    return out;
 }

@@ -10,3 +10,5 @@ std::string fmtBytes(int64_t n);
 std::string typeName(const std::string& ext);
 // The one-line summary of the thirteen summary keys, or "Basic file metadata only".
 std::string summaryMeta(const Info& info);
+// The same summary appended to out, for a writer that reuses one buffer.
+void appendSummaryMeta(std::string& out, const Info& info);

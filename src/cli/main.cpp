@@ -105,6 +105,12 @@ public:
             }
             fileSink_ = std::make_unique<ReportOutputSink>(file_);
             sink = fileSink_.get();
+            // Text and CSV gather their own pieces; JSON flushes each line,
+            // which only a reader of a device or pipe needs.
+            if (format == Format::Json && file_.way() == platform::ReportOutput::Way::Replace) {
+                pieces_ = std::make_unique<PieceSink>(*fileSink_);
+                sink = pieces_.get();
+            }
         }
         stream_ = format == Format::Text   ? textReportStream(*sink, reading)
                   : format == Format::Csv  ? csvReportStream(*sink, reading)
@@ -119,7 +125,7 @@ public:
     // False when the report is not complete; the old file then stays.
     bool close() {
         if (failed_) return false;
-        if (!stream_->finish() || (fileSink_ && !file_.commit())) fail();
+        if (!stream_->finish() || (pieces_ && !pieces_->drain()) || (fileSink_ && !file_.commit())) fail();
         return !failed_;
     }
 
@@ -133,6 +139,7 @@ private:
     std::string target_;
     platform::ReportOutput file_;
     std::unique_ptr<ReportOutputSink> fileSink_;
+    std::unique_ptr<PieceSink> pieces_;
     std::unique_ptr<ReportStream> stream_;
     bool failed_ = false;
 };

@@ -43,7 +43,12 @@ const ByteSource::Span* ByteSource::fetch(uint64_t off, size_t need) {
     Span* victim = &spans_[0];
     for (Span& s : spans_)
         if (s.LastUse < victim->LastUse) victim = &s;
-    if (!victim->Bytes) victim->Bytes = std::make_unique_for_overwrite<uint8_t[]>(pageSize);
+    if (victim->Capacity < window) {
+        // No more than the data: a window never outgrows it, since the data
+        // only shrinks, and a small file then costs no block of a whole page.
+        victim->Capacity = static_cast<size_t>(std::min<uint64_t>(pageSize, size_));
+        victim->Bytes = std::make_unique_for_overwrite<uint8_t[]>(victim->Capacity);
+    }
     const size_t got = reader_.readAt(start, victim->Bytes.get(), window);
     if (got < window) shrinkTo(start + got);
     victim->Start = start;

@@ -54,6 +54,7 @@ private:
         uint64_t Start = 0;
         size_t Length = 0;
         uint64_t LastUse = 0;
+        size_t Capacity = 0;
         std::unique_ptr<uint8_t[]> Bytes;
     };
 

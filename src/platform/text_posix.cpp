@@ -18,10 +18,19 @@ locale_t unicodeLocale() {
 }
 
 template <typename Map>
-std::string mapCase(std::string_view s, Map map) {
+std::string mapCase(std::string_view s, Map map, bool upper) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
+        // ASCII maps alike in C.UTF-8 and C; asking the locale for each
+        // character showed in the profile of a run over small files.
+        const char c = s[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += upper ? (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c)
+                         : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            ++i;
+            continue;
+        }
         char32_t cp;
         const size_t n = decodeUtf8(s, i, cp);
         if (n == 0) {  // ill-formed bytes pass through unchanged
@@ -36,8 +45,8 @@ std::string mapCase(std::string_view s, Map map) {
 
 }  // namespace
 
-std::string toLower(std::string_view s) { return mapCase(s, towlower_l); }
-std::string toUpper(std::string_view s) { return mapCase(s, towupper_l); }
+std::string toLower(std::string_view s) { return mapCase(s, towlower_l, false); }
+std::string toUpper(std::string_view s) { return mapCase(s, towupper_l, true); }
 
 std::string pathKey(std::string_view path) { return std::string(path); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "analysis/format.h"
 #include "platform/text.h"
@@ -39,23 +40,34 @@ private:
     bool ok_ = true;
 };
 
-bool needsQuotes(const std::string& f) {
-    if (f.find_first_of(",\"\r\n") != std::string::npos) return true;
+bool needsQuotes(std::string_view f) {
+    // A plain loop: find_first_of searched the four characters once per byte.
+    for (const char c : f)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
     char32_t cp;
     if (platform::decodeUtf8(f, 0, cp) != 0 && platform::isUnicodeSpace(cp)) return true;
     return f == "\\.";
 }
 
-}  // namespace
-
-std::string csvField(const std::string& field) {
-    if (field.empty() || !needsQuotes(field)) return field;
-    std::string out = "\"";
-    for (char c : field) {
+// Appends one field as csvField returns it, without a string of its own.
+void appendCsvField(std::string& out, std::string_view field) {
+    if (field.empty() || !needsQuotes(field)) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
+}
+
+}  // namespace
+
+std::string csvField(const std::string& field) {
+    std::string out;
+    appendCsvField(out, field);
     return out;
 }
 
@@ -69,15 +81,21 @@ public:
     bool add(const Meta& m) override {
         row_.clear();
         for (const std::string* f : {&m.Name, &m.Path, &m.Size, &m.Modified, &m.Type, &m.MIME}) {
-            row_ += csvField(*f);
+            appendCsvField(row_, *f);
             row_ += ',';
         }
         // The Status column stays "Error" for whoever filters on it; the
         // summary of such a record has nothing else to say.
-        const bool reason = reading_ == Reading::Decoded && !m.Error.empty();
-        row_ += csvField(reason ? "Error=" + m.Error : summaryMeta(infoOf(m, reading_)));
+        summary_.clear();
+        if (reading_ == Reading::Decoded && !m.Error.empty()) {
+            summary_ += "Error=";
+            summary_ += m.Error;
+        } else {
+            appendSummaryMeta(summary_, infoOf(m, reading_));
+        }
+        appendCsvField(row_, summary_);
         row_ += ',';
-        row_ += csvField(m.Status);
+        appendCsvField(row_, m.Status);
         row_ += '\n';
         buf_.write(row_);
         return buf_.ok();
@@ -87,7 +105,8 @@ public:
 private:
     BufferedSink buf_;
     const Reading reading_;
-    std::string row_;
+    // Kept from row to row, so that a row costs no allocation once they have grown.
+    std::string row_, summary_;
 };
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "reports/writers.h"
 
 namespace {
@@ -8,15 +10,18 @@ public:
     bool add(const Meta& m) override {
         if (!ok_) return false;
         // Values are appended with their length: a NUL inside one is kept.
-        text_ += "FILE: " + m.Name + "\n";
-        text_ += "PATH: " + m.Path + "\n";
-        text_ += "TYPE: " + m.Type + "\n";
-        text_ += "MIME: " + m.MIME + "\n";
-        text_ += "SIZE: " + m.Size + "\n";
-        text_ += "MODIFIED: " + m.Modified + "\n";
-        text_ += "STATUS: " + m.Status + "\n";
-        if (reading_ == Reading::Decoded && !m.Error.empty()) text_ += "ERROR: " + m.Error + "\n";
-        for (const auto& [key, value] : infoOf(m, reading_)) text_ += key + ": " + value + "\n";
+        line("FILE: ", m.Name);
+        line("PATH: ", m.Path);
+        line("TYPE: ", m.Type);
+        line("MIME: ", m.MIME);
+        line("SIZE: ", m.Size);
+        line("MODIFIED: ", m.Modified);
+        line("STATUS: ", m.Status);
+        if (reading_ == Reading::Decoded && !m.Error.empty()) line("ERROR: ", m.Error);
+        for (const auto& [key, value] : infoOf(m, reading_)) {
+            text_ += key;
+            line(": ", value);
+        }
         text_ += separator;
         if (text_.size() >= piece) drain();
         return ok_;
@@ -27,6 +32,12 @@ public:
     }
 
 private:
+    // Straight into the piece: a concatenation would build a string per line.
+    void line(std::string_view label, const std::string& value) {
+        text_ += label;
+        text_ += value;
+        text_ += '\n';
+    }
     void drain() {
         if (ok_ && !text_.empty()) ok_ = out_.write(text_);
         text_.clear();
