@@ -307,16 +307,25 @@ void resortKeeping(TableModel& model, const std::vector<size_t>& selected) {
     refreshDetail();
 }
 
-// Rows [from, to) of an unsorted, unfiltered table got their records: only
-// those on screen are drawn again, as one rectangle.
-void redrawDelivered(size_t from, size_t to) {
+// The rows of an unsorted, unfiltered table that got their records since
+// they were drawn: only those on screen are drawn again, as one rectangle.
+// During a run at most a third of a page at a time, the rest at the next
+// collection: under Wine a whole page of rows takes some 30 ms of the
+// window thread's processor time, several times that while the workers
+// hold the processors.
+void redrawDelivered(TableModel& model, size_t records) {
     HWND list = mainList();
     const auto top = static_cast<size_t>(std::max<LRESULT>(0, send(list, LVM_GETTOPINDEX, 0, 0)));
+    const auto page = static_cast<size_t>(std::max<LRESULT>(0, send(list, LVM_GETCOUNTPERPAGE, 0, 0)));
     // One more for a row cut by the bottom edge.
-    const size_t end = top + static_cast<size_t>(std::max<LRESULT>(0, send(list, LVM_GETCOUNTPERPAGE, 0, 0))) + 1;
-    const size_t first = std::max(from, top);
-    const size_t last = std::min(to, end);
-    if (first >= last) return;
+    const size_t onScreen = std::min(records, top + page + 1);
+    const size_t first = std::max(model.RowsDrawn, top);
+    if (first >= onScreen) {
+        model.RowsDrawn = records;
+        return;
+    }
+    const size_t last = model.RunTotal ? std::min(onScreen, first + std::max<size_t>(4, page / 3)) : onScreen;
+    model.RowsDrawn = last == onScreen ? records : last;
     RECT a{}, b{}, client{};
     a.left = b.left = LVIR_BOUNDS;
     if (!send(list, LVM_GETITEMRECT, first, reinterpret_cast<LPARAM>(&a)) ||
@@ -407,7 +416,7 @@ void showRecordsInTable() {
         if (moved) {
             InvalidateRect(mainList(), nullptr, FALSE);
         } else {
-            redrawDelivered(before, records);
+            redrawDelivered(model, records);
         }
         // The selected row may be a pending file whose record just came.
         if (const int row = getSelected();
@@ -416,6 +425,16 @@ void showRecordsInTable() {
         return;
     }
     resetRows(count);
+    model.RowsDrawn = 0;
+    // A run starts: its pending rows are drawn now, before its workers take
+    // the processors.
+    if (model.RunTotal && records == 0) UpdateWindow(mainList());
+}
+
+void redrawDeliveredRows() {
+    TableModel& model = mainTable();
+    if (model.Shows == TableModel::Source::Records && model.Sort.Column < 0 && !model.Filtered)
+        redrawDelivered(model, mainSession().Records.size());
 }
 
 void showRunStarting(size_t files) {
@@ -435,7 +454,11 @@ void showRunEnded() {
     if (model.Shows != TableModel::Source::Records) return;
     model.Unanalysed.clear();
     for (size_t q = mainSession().Records.size(); q < ran; ++q) model.Unanalysed.push_back(q);
-    if (model.Unanalysed.empty()) return;
+    if (model.Unanalysed.empty()) {
+        // The rows still to be drawn, all at once now that the workers are gone.
+        redrawDeliveredRows();
+        return;
+    }
     showRecordsInTable();
     // The files still pending are now not analysed.
     InvalidateRect(mainList(), nullptr, FALSE);

@@ -39,6 +39,9 @@ struct TableModel {
     // The records the rows showed when last updated: a run delivering only
     // adds to them.
     size_t RecordsShown = 0;
+    // The rows before this (or off screen) show what they hold: those after
+    // it got their records since they were drawn.
+    size_t RowsDrawn = 0;
     // True while the rows are being replaced: the list view reports item
     // changes from inside that, and no row is selected then.
     bool Rebuilding = false;
@@ -73,6 +76,9 @@ void showRunEnded();
 // Shows the records; when the table shows them already and they only grew
 // (a run delivering), the new rows are appended and the selection stays.
 void showRecordsInTable();
+// During a run, at each collection: draws again the rows on screen that got
+// their records since they were drawn, a few at a time.
+void redrawDeliveredRows();
 int rowCountOfModel();
 // The rows the table would show without the filter.
 size_t sourceRowCount();

@@ -183,8 +183,12 @@ void startAnalysis(HWND hwnd, MainWindow& mw) {
 void collectRecords(HWND hwnd, MainWindow& mw) {
     if (!mw.Session.running()) return;
     mw.LastCollect = GetTickCount64();
+    const size_t before = mw.Session.Records.size();
     // The end status is set by the session through OnStatus.
-    if (mw.Session.collect()) {
+    const bool ended = mw.Session.collect();
+    // Rows that came earlier and wait to be drawn, when no new ones did.
+    if (mw.Session.Records.size() == before) redrawDeliveredRows();
+    if (ended) {
         setRunning(hwnd, mw, false);
         showRunEnded();
         summaryRecordsChanged(mw.Summary, mw.Session);
