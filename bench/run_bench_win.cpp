@@ -25,6 +25,7 @@
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
+#include "winapi/winapi.h"
 
 namespace {
 
@@ -332,6 +333,21 @@ int main(int argc, char** argv) {
     std::printf("  the longest dispatch came %.0f ms into the run\n", trace.LongestAt);
     printTallies("inside the longest dispatch (wall time):", trace.LongestInside, 8);
     printTallies("the whole run on the window thread (wall time):", tallies, 14);
+    // What one whole paint of the table costs once the workers are gone, with
+    // and without the list view's own double buffer.
+    for (const bool buffered : {true, false}) {
+        send(mainList(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_DOUBLEBUFFER, buffered ? LVS_EX_DOUBLEBUFFER : 0);
+        constexpr int paints = 20;
+        const auto painting = Clock::now();
+        const double cpu = threadCpuMs();
+        for (int i = 0; i < paints; ++i) {
+            InvalidateRect(mainList(), nullptr, TRUE);
+            UpdateWindow(mainList());
+        }
+        std::printf("  a whole paint of the table after the run (%s): %.1f ms (%.1f ms on a processor)\n",
+                    buffered ? "double-buffered" : "not double-buffered", msSince(painting) / paints,
+                    (threadCpuMs() - cpu) / paints);
+    }
     DestroyWindow(hwnd);
     return 0;
 }
