@@ -55,15 +55,16 @@ std::string queuedCell(const TableModel::QueuedRow& r, int column) {
     }
 }
 
-// A file a cancelled run did not reach: what its path says.
-std::string unanalysedCell(const std::string& p, int column) {
+// A file without a record, a cancelled run's or one the run has yet to
+// deliver: what its path says.
+std::string unanalysedCell(const std::string& p, int column, bool pending) {
     switch (column) {
     case colName: return platform::lastElement(p);
     case colPath: return p;
     case colType: return platform::toUpper(platform::extensionOf(p));
     case colMime: return mimeLookup(platform::toLower(platform::extensionOf(p)));
-    case colMetadata:
-    case colStatus: return "Not analyzed";
+    case colMetadata: return "Not analyzed";
+    case colStatus: return pending ? "Pending" : "Not analyzed";
     default: return {};
     }
 }
@@ -96,8 +97,17 @@ void setDetail(const std::string& text) {
 }
 
 size_t sourceCount(const TableModel& model) {
-    return model.Shows == TableModel::Source::Queue ? model.Queued.size()
-                                                    : mainSession().Records.size() + model.Unanalysed.size();
+    return model.Shows == TableModel::Source::Queue
+               ? model.Queued.size()
+               : std::max(model.RunTotal, mainSession().Records.size() + model.Unanalysed.size());
+}
+
+// The path of a source row that is a file the run has yet to deliver, or null.
+// The run delivers its records in queue order.
+const std::string* pendingPath(const TableModel& model, size_t i) {
+    const size_t records = mainSession().Records.size();
+    if (model.Shows != TableModel::Source::Records || i < records || i >= model.RunTotal) return nullptr;
+    return i < mainSession().Queue.size() ? &mainSession().Queue[i] : nullptr;
 }
 
 // The path of a source row that is a file a cancelled run did not reach, or null.
@@ -122,8 +132,9 @@ std::string sourceCell(size_t i, int column) {
         return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
     const std::vector<Meta>& records = mainSession().Records;
     if (i < records.size()) return recordCell(records[i], column, model.Text);
+    if (const std::string* p = pendingPath(model, i)) return unanalysedCell(*p, column, true);
     const std::string* p = unanalysedPath(model, i);
-    return p ? unanalysedCell(*p, column) : std::string();
+    return p ? unanalysedCell(*p, column, false) : std::string();
 }
 
 // Shows the record of shown row r in the pane; false when it has none.
@@ -232,13 +243,18 @@ void applyFilter(TableModel& model) {
         return;
     }
     std::vector<std::string>& hay = model.Filter.Hay;
-    if (hay.size() > n) hay.clear();
-    hay.reserve(n);
-    for (size_t i = hay.size(); i < n; ++i) hay.push_back(hayOf(model, i));
+    // A file the run has yet to deliver has only its path to search, until
+    // its record comes: its text is not kept.
+    const size_t kept = model.RunTotal ? std::min(n, mainSession().Records.size()) : n;
+    if (hay.size() > kept) hay.clear();
+    hay.reserve(kept);
+    for (size_t i = hay.size(); i < kept; ++i) hay.push_back(hayOf(model, i));
     const std::string& needle = model.Filter.Needle;
     for (size_t r = 0; r < n; ++r) {
         const size_t i = r < model.Order.size() ? model.Order[r] : r;
-        if (hay[i].find(needle) != std::string::npos) model.Shown.push_back(i);
+        const bool hit = i < hay.size() ? hay[i].find(needle) != std::string::npos
+                                        : hayOf(model, i).find(needle) != std::string::npos;
+        if (hit) model.Shown.push_back(i);
     }
 }
 
@@ -289,6 +305,35 @@ void resortKeeping(TableModel& model, const std::vector<size_t>& selected) {
     model.Rebuilding = false;
     InvalidateRect(mainList(), nullptr, FALSE);
     refreshDetail();
+}
+
+// The rows of an unsorted, unfiltered table that got their records since
+// they were drawn: only those on screen are drawn again, as one rectangle.
+// During a run at most a third of a page at a time, the rest at the next
+// collection: under Wine a whole page of rows takes some 30 ms of the
+// window thread's processor time, several times that while the workers
+// hold the processors.
+void redrawDelivered(TableModel& model, size_t records) {
+    HWND list = mainList();
+    const auto top = static_cast<size_t>(std::max<LRESULT>(0, send(list, LVM_GETTOPINDEX, 0, 0)));
+    const auto page = static_cast<size_t>(std::max<LRESULT>(0, send(list, LVM_GETCOUNTPERPAGE, 0, 0)));
+    // One more for a row cut by the bottom edge.
+    const size_t onScreen = std::min(records, top + page + 1);
+    const size_t first = std::max(model.RowsDrawn, top);
+    if (first >= onScreen) {
+        model.RowsDrawn = records;
+        return;
+    }
+    const size_t last = model.RunTotal ? std::min(onScreen, first + std::max<size_t>(4, page / 3)) : onScreen;
+    model.RowsDrawn = last == onScreen ? records : last;
+    RECT a{}, b{}, client{};
+    a.left = b.left = LVIR_BOUNDS;
+    if (!send(list, LVM_GETITEMRECT, first, reinterpret_cast<LPARAM>(&a)) ||
+        !send(list, LVM_GETITEMRECT, last - 1, reinterpret_cast<LPARAM>(&b)))
+        return;
+    GetClientRect(list, &client);
+    const RECT rows{client.left, a.top, client.right, b.bottom};
+    InvalidateRect(list, &rows, FALSE);
 }
 
 }  // namespace
@@ -349,9 +394,12 @@ void showQueueRows(std::vector<TableModel::QueuedRow> rows) {
 
 void showRecordsInTable() {
     TableModel& model = mainTable();
+    const size_t records = mainSession().Records.size();
     const int shown = static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0));
-    const bool growing =
-        model.Shows == TableModel::Source::Records && model.Filter.Hay.size() <= mainSession().Records.size();
+    const bool growing = model.Shows == TableModel::Source::Records && model.Filter.Hay.size() <= records &&
+                         records >= model.RecordsShown;
+    const size_t before = model.RecordsShown;
+    model.RecordsShown = records;
     if (!growing) model.Filter.forget();
     model.Shows = TableModel::Source::Records;
     model.Queued.clear();
@@ -359,21 +407,61 @@ void showRecordsInTable() {
     const int count = rowCountOfModel();
     if (growing && count >= shown && shown > 0) {
         // Only rows on screen ask for their text again; a sorted view may
-        // have moved every row.
+        // have moved every row. Under Wine every change of the row count
+        // redraws the scroll bar, which costs more than the rows.
         const bool moved = model.Sort.Column >= 0 || model.Filtered;
-        send(mainList(), LVM_SETITEMCOUNT, static_cast<WPARAM>(count),
-             moved ? LVSICF_NOSCROLL : LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-        if (moved) InvalidateRect(mainList(), nullptr, FALSE);
+        if (count != shown)
+            send(mainList(), LVM_SETITEMCOUNT, static_cast<WPARAM>(count),
+                 moved ? LVSICF_NOSCROLL : LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        if (moved) {
+            InvalidateRect(mainList(), nullptr, FALSE);
+        } else {
+            redrawDelivered(model, records);
+        }
+        // The selected row may be a pending file whose record just came.
+        if (const int row = getSelected();
+            row >= 0 && static_cast<size_t>(row) < records && (moved || static_cast<size_t>(row) >= before))
+            refreshDetail();
         return;
     }
     resetRows(count);
+    model.RowsDrawn = 0;
+    // A run starts: its pending rows are drawn now, before its workers take
+    // the processors.
+    if (model.RunTotal && records == 0) UpdateWindow(mainList());
 }
 
-void showUnanalysedRows() {
+void redrawDeliveredRows() {
     TableModel& model = mainTable();
+    if (model.Shows == TableModel::Source::Records && model.Sort.Column < 0 && !model.Filtered)
+        redrawDelivered(model, mainSession().Records.size());
+}
+
+void showRunStarting(size_t files) {
+    TableModel& model = mainTable();
+    // The run replaces the records: the filter's texts of the old ones go.
+    model.Filter.forget();
+    model.Unanalysed.clear();
+    model.RunTotal = files;
+}
+
+void showRunEnded() {
+    TableModel& model = mainTable();
+    // The records are the first files of the run's queue, in its order: a
+    // cancelled run did not reach the rest.
+    const size_t ran = std::min(model.RunTotal, mainSession().Queue.size());
+    model.RunTotal = 0;
     if (model.Shows != TableModel::Source::Records) return;
-    findUnanalysed(model);
-    if (!model.Unanalysed.empty()) showRecordsInTable();
+    model.Unanalysed.clear();
+    for (size_t q = mainSession().Records.size(); q < ran; ++q) model.Unanalysed.push_back(q);
+    if (model.Unanalysed.empty()) {
+        // The rows still to be drawn, all at once now that the workers are gone.
+        redrawDeliveredRows();
+        return;
+    }
+    showRecordsInTable();
+    // The files still pending are now not analysed.
+    InvalidateRect(mainList(), nullptr, FALSE);
 }
 
 void sortTableBy(int column) {
@@ -425,6 +513,7 @@ void removeSelectedRows() {
     } else {
         if (!model.Unanalysed.empty()) findUnanalysed(model);
         model.Filter.forget();
+        model.RecordsShown = session.Records.size();
         applyView(model);
         resetRows(rowCountOfModel());
     }
@@ -438,6 +527,7 @@ void clearAll() {
     model.Shows = TableModel::Source::Records;
     model.Queued.clear();
     model.Unanalysed.clear();
+    model.RecordsShown = 0;
     model.Order.clear();
     model.Filter.forget();
     model.Shown.clear();

@@ -31,6 +31,17 @@ struct TableModel {
     // After a cancelled run: the queue positions of the files it did not
     // reach, shown as rows after the records.
     std::vector<size_t> Unanalysed;
+    // During a run: the number of files in it. The table has a row for each
+    // from the start, so that it need not grow (and the list view redraw its
+    // scroll bar) with every batch of records; a row past the records
+    // delivered so far shows its queued file as pending.
+    size_t RunTotal = 0;
+    // The records the rows showed when last updated: a run delivering only
+    // adds to them.
+    size_t RecordsShown = 0;
+    // The rows before this (or off screen) show what they hold: those after
+    // it got their records since they were drawn.
+    size_t RowsDrawn = 0;
     // True while the rows are being replaced: the list view reports item
     // changes from inside that, and no row is selected then.
     bool Rebuilding = false;
@@ -56,12 +67,18 @@ std::vector<TableModel::QueuedRow> queuedRowsOf(const FileQueue& queue, const st
 void showQueueInTable();
 // Shows the queue with rows made by queuedRowsOf over it.
 void showQueueRows(std::vector<TableModel::QueuedRow> rows);
-// After a cancelled run: the files it did not reach join the records' rows,
+// A run starts over the queue: every queued file gets a row, pending until
+// its record arrives.
+void showRunStarting(size_t files);
+// The run ended: the files a cancelled run did not reach stay in the table,
 // marked as not analysed.
-void showUnanalysedRows();
+void showRunEnded();
 // Shows the records; when the table shows them already and they only grew
 // (a run delivering), the new rows are appended and the selection stays.
 void showRecordsInTable();
+// During a run, at each collection: draws again the rows on screen that got
+// their records since they were drawn, a few at a time.
+void redrawDeliveredRows();
 int rowCountOfModel();
 // The rows the table would show without the filter.
 size_t sourceRowCount();

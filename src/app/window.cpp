@@ -68,6 +68,8 @@ struct MainWindow {
     // Where the user's settings are kept; empty: nowhere (tests).
     std::wstring SettingsKey;
     ULONGLONG LastCollect = 0;
+    // The progress bar's filled width in pixels; -1: to be drawn.
+    int ProgressFilled = -1;
     // The DPI the window is shown at and the message font for it; the font
     // goes with this object, after the controls (WM_NCDESTROY).
     UINT Dpi = baseDpi;
@@ -121,9 +123,19 @@ void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
 
 bool hasSelection() { return mainList() && send(mainList(), LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
 
+// The bar is set only when its filled width changes: under Wine each
+// position paints the themed bar at once.
 void showProgress(MainWindow& mw) {
     setText(mainStatus(), mw.Session.progressText());
-    send(mw.Progress, PBM_SETPOS, static_cast<WPARAM>(mw.Session.done()), 0);
+    const size_t done = mw.Session.done();
+    const size_t total = std::max<size_t>(1, mw.Session.total());
+    RECT rc{};
+    GetClientRect(mw.Progress, &rc);
+    const auto width = static_cast<size_t>(std::max(0L, rc.right - rc.left));
+    const int filled = static_cast<int>(std::min(done, total) * width / total);
+    if (filled == mw.ProgressFilled) return;
+    mw.ProgressFilled = filled;
+    send(mw.Progress, PBM_SETPOS, static_cast<WPARAM>(done), 0);
 }
 
 void layoutProgress(MainWindow& mw) {
@@ -132,6 +144,7 @@ void layoutProgress(MainWindow& mw) {
     const int width = scaled(progressWidth, mw.Dpi);
     MoveWindow(mw.Progress, std::max(0, static_cast<int>(rc.right) - width), 2, width,
                std::max(0, static_cast<int>(rc.bottom) - 6), TRUE);
+    mw.ProgressFilled = -1;
 }
 
 // The Analyze button turns into Cancel and the queue commands are disabled
@@ -160,9 +173,7 @@ void setRunning(HWND hwnd, MainWindow& mw, bool running) {
 }
 
 void startAnalysis(HWND hwnd, MainWindow& mw) {
-    // The run replaces the records: the filter's texts of the old ones go.
-    mw.Table.Filter.forget();
-    mw.Table.Unanalysed.clear();
+    showRunStarting(mw.Session.Queue.size());
     // Workers only post; the window thread collects what they made.
     mw.Session.start([hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); });
     mw.LastCollect = GetTickCount64();
@@ -172,10 +183,14 @@ void startAnalysis(HWND hwnd, MainWindow& mw) {
 void collectRecords(HWND hwnd, MainWindow& mw) {
     if (!mw.Session.running()) return;
     mw.LastCollect = GetTickCount64();
+    const size_t before = mw.Session.Records.size();
     // The end status is set by the session through OnStatus.
-    if (mw.Session.collect()) {
+    const bool ended = mw.Session.collect();
+    // Rows that came earlier and wait to be drawn, when no new ones did.
+    if (mw.Session.Records.size() == before) redrawDeliveredRows();
+    if (ended) {
         setRunning(hwnd, mw, false);
-        showUnanalysedRows();
+        showRunEnded();
         summaryRecordsChanged(mw.Summary, mw.Session);
     }
 }

@@ -15,6 +15,7 @@
 
 #include "analysis/session.h"
 #include "app/window.h"
+#include "platform/path.h"
 #include "support/fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/png_fixtures.h"
@@ -148,13 +149,20 @@ TEST_F(AnalysisRun, WindowAnswersThroughoutAndShowsProgressInQueueOrder) {
     bool sawPartialTable = false;
     std::set<std::string> progressTexts;
     ASSERT_TRUE(pumpUntil([&] {
-        if (analysisRunning()) progressTexts.insert(getText(mainStatus()));
-        const int rows = fixtures::rowCount();
-        if (analysisRunning() && rows > 0 && rows < treeSize) {
+        if (!analysisRunning()) return true;
+        progressTexts.insert(getText(mainStatus()));
+        // Every file of the run has its row from the start: the delivered
+        // ones show their records, the rest are pending.
+        EXPECT_EQ(fixtures::rowCount(), treeSize);
+        const auto delivered = static_cast<int>(fixtures::records().size());
+        if (delivered > 0 && delivered < treeSize) {
             sawPartialTable = true;
-            EXPECT_EQ(fixtures::cell(rows - 1, 1), fixtures::queue()[static_cast<size_t>(rows - 1)]);
+            EXPECT_EQ(fixtures::cell(delivered - 1, 1), fixtures::queue()[static_cast<size_t>(delivered - 1)]);
+            EXPECT_NE(fixtures::cell(delivered - 1, 7), "Pending");
+            EXPECT_EQ(fixtures::cell(delivered, 1), fixtures::queue()[static_cast<size_t>(delivered)]);
+            EXPECT_EQ(fixtures::cell(delivered, 7), "Pending");
         }
-        return !analysisRunning();
+        return false;
     }));
     const double runMs = std::chrono::duration<double, std::milli>(Clock::now() - clicked).count();
     const double longest = probe.stop();
@@ -215,6 +223,39 @@ TEST_F(AnalysisRun, CancelByButtonOrEscapeKeepsTheAnalysedPrefix) {
         EXPECT_TRUE(buttonsEnabled(true));
         EXPECT_EQ(getText(findChild(hwnd, cmdAnalyze)), "Analyze Metadata");
     }
+}
+
+TEST_F(AnalysisRun, APendingRowTakesItsRecordWhenItComesAndTheFilterFollows) {
+    slowFiles();
+    command(cmdAnalyze);
+    ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 30; }));
+    ASSERT_TRUE(analysisRunning());
+    const int last = treeSize - 1;
+    EXPECT_EQ(fixtures::cell(last, 0), platform::lastElement(fixtures::queue()[last]));
+    EXPECT_EQ(fixtures::cell(last, 6), "Not analyzed");
+    EXPECT_EQ(fixtures::cell(last, 7), "Pending");
+    // Selected while pending, the row shows nothing; its record shows when it comes.
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(getText(mainPane()), "");
+    ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }));
+    EXPECT_NE(getText(mainPane()).find(platform::lastElement(fixtures::queue()[last])), std::string::npos)
+        << getText(mainPane());
+    EXPECT_NE(fixtures::cell(last, 7), "Pending");
+
+    // Typed during a run, the filter matches a pending file by its path only,
+    // and by its metadata (the camera's make) once its record has come.
+    command(cmdAnalyze);
+    ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 30; }));
+    ASSERT_TRUE(analysisRunning());
+    SetWindowTextW(filterBox(), L"CANON");
+    EXPECT_LT(fixtures::rowCount(), treeSize / 3);
+    ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }));
+    EXPECT_EQ(fixtures::rowCount(), treeSize / 3);
+    SetWindowTextW(filterBox(), L"");
+    EXPECT_EQ(fixtures::rowCount(), treeSize);
 }
 
 TEST_F(AnalysisRun, AnalyzeAfterACancelRunsTheWholeQueue) {
