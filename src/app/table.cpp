@@ -41,7 +41,7 @@ std::string localTimeText(platform::UnixTime t) {
 }
 
 std::string queuedCell(const TableModel::QueuedRow& r, int column) {
-    const std::string& p = mainSession().Queue[r.QueueIndex];
+    const std::string p(mainSession().Queue[r.QueueIndex]);
     switch (column) {
     case colName: return platform::lastElement(p);
     case colPath: return p;
@@ -101,12 +101,13 @@ size_t sourceCount(const TableModel& model) {
 }
 
 // The path of a source row that is a file a cancelled run did not reach, or null.
-const std::string* unanalysedPath(const TableModel& model, size_t i) {
+std::optional<std::string> unanalysedPath(const TableModel& model, size_t i) {
     const size_t records = mainSession().Records.size();
     if (model.Shows != TableModel::Source::Records || i < records || i - records >= model.Unanalysed.size())
-        return nullptr;
+        return std::nullopt;
     const size_t q = model.Unanalysed[i - records];
-    return q < mainSession().Queue.size() ? &mainSession().Queue[q] : nullptr;
+    if (q >= mainSession().Queue.size()) return std::nullopt;
+    return std::string(mainSession().Queue[q]);
 }
 
 // The source row (queued row or record) that shown row r presents; past the
@@ -122,7 +123,7 @@ std::string sourceCell(size_t i, int column) {
         return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
     const std::vector<Meta>& records = mainSession().Records;
     if (i < records.size()) return recordCell(records[i], column, model.Text);
-    const std::string* p = unanalysedPath(model, i);
+    const std::optional<std::string> p = unanalysedPath(model, i);
     return p ? unanalysedCell(*p, column) : std::string();
 }
 
@@ -148,7 +149,7 @@ bool showRecordOf(const TableModel& model, size_t r) {
     }
     if (i >= model.Queued.size()) return false;
     // A queued row shows its file's record from the last run, if it has one.
-    const std::string& path = mainSession().Queue[model.Queued[i].QueueIndex];
+    const std::string_view path = mainSession().Queue[model.Queued[i].QueueIndex];
     const size_t hint = model.Queued[i].QueueIndex;
     if (hint < records.size() && records[hint].Path == path) {
         showInPane(records[hint], model.Text);
@@ -249,7 +250,7 @@ void findUnanalysed(TableModel& model) {
     for (const Meta& m : session.Records) analysed.insert(m.Path);
     model.Unanalysed.clear();
     for (size_t q = 0; q < session.Queue.size(); ++q)
-        if (!analysed.count(session.Queue[q])) model.Unanalysed.push_back(q);
+        if (!analysed.count(std::string(session.Queue[q]))) model.Unanalysed.push_back(q);
 }
 
 // Sort, then filter: the view over the source rows.
@@ -327,7 +328,7 @@ std::vector<TableModel::QueuedRow> queuedRowsOf(const FileQueue& queue, const st
     for (size_t i = 0; i < queue.size(); ++i) {
         if (each) each();
         platform::FileAttr attr;
-        if (!platform::fileAttr(queue[i], true, attr)) continue;
+        if (!platform::fileAttr(std::string(queue[i]), true, attr)) continue;
         rows.push_back({i, attr.Size, attr.Modified});
     }
     return rows;
@@ -407,16 +408,16 @@ void removeSelectedRows() {
     std::unordered_set<std::string> gone;
     for (size_t src : selected) {
         if (model.Shows == TableModel::Source::Queue) {
-            if (src < model.Queued.size()) gone.insert(session.Queue[model.Queued[src].QueueIndex]);
+            if (src < model.Queued.size()) gone.emplace(session.Queue[model.Queued[src].QueueIndex]);
         } else if (src < session.Records.size()) {
             gone.insert(session.Records[src].Path);
-        } else if (const std::string* p = unanalysedPath(model, src)) {
-            gone.insert(*p);
+        } else if (std::optional<std::string> p = unanalysedPath(model, src)) {
+            gone.insert(std::move(*p));
         }
     }
     std::vector<size_t> positions;
     for (size_t i = 0; i < session.Queue.size(); ++i)
-        if (gone.count(session.Queue[i])) positions.push_back(i);
+        if (gone.count(std::string(session.Queue[i]))) positions.push_back(i);
     session.Queue.removeAt(positions);
     std::erase_if(session.Records, [&](const Meta& m) { return gone.count(m.Path) > 0; });
 
