@@ -41,7 +41,7 @@ std::string localTimeText(platform::UnixTime t) {
 }
 
 std::string queuedCell(const TableModel::QueuedRow& r, int column) {
-    const std::string p(mainSession().Queue[r.QueueIndex]);
+    std::string p(mainSession().Queue[r.QueueIndex]);
     switch (column) {
     case colName: return platform::lastElement(p);
     case colPath: return p;
