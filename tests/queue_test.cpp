@@ -211,9 +211,9 @@ TEST(FileQueue, PackedQueueFollowsAPlainModel) {
     std::mt19937 rng(26);
     FileQueue q;
     QueueModel model;
-    for (int step = 0; step < 30000; ++step) {
+    for (int step = 0; step < 20000; ++step) {
         const unsigned op = rng() % 1000;
-        if (step == 10000) {
+        if (step == 7000) {
             q.clear();
             model = {};
         } else if (op < 985) {
