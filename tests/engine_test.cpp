@@ -203,7 +203,7 @@ TEST(Engine, HeldUntilTakenAnOwnerThatDoesNotTakeHoldsBackTheRun) {
         ++started;
         return okRecord(p);
     };
-    AnalysisEngine engine(paths, 4, analyzer, nullptr, {}, true);
+    AnalysisEngine engine(paths, 4, analyzer, nullptr, true);
     std::this_thread::sleep_for(200ms);
     // Nothing taken: a window of 64 records, and the files in progress.
     EXPECT_LE(started.load(), 64u + 4u);
@@ -255,6 +255,28 @@ TEST(Engine, DestroyedMidRunStopsAfterTheFilesInProgress) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_LT(finished.load(), 10000);
+}
+
+// Each worker reads its file's path and walked place from the packed list,
+// whatever the path's length.
+TEST(Engine, EachFileComesWithItsPathAndWalkedPlace) {
+    PackedPaths paths;
+    for (uint32_t i = 0; i < 400; ++i)
+        paths.push_back("/w" + std::string(i * 7, 'x') + std::to_string(i), {i * 1000, i % 3 == 0});
+    const FileAnalyzer analyzer = [](const QueuedFile& f) {
+        Meta m = okRecord(f.Path);
+        m.Error = std::to_string(f.Walked.From) + (f.Walked.Regular ? "r" : "");
+        return m;
+    };
+    AnalysisEngine engine(paths, 4, analyzer, nullptr);
+    ASSERT_TRUE(engine.wait(60s));
+    std::vector<Meta> out;
+    EXPECT_TRUE(engine.take(out));
+    ASSERT_EQ(out.size(), paths.size());
+    for (uint32_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].Path, paths[i]);
+        EXPECT_EQ(out[i].Error, std::to_string(i * 1000) + (i % 3 == 0 ? "r" : ""));
+    }
 }
 
 TEST(Engine, EmptyListEndsAtOnce) {

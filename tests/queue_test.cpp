@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 
 #include "analysis/queue.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "support/fixtures.h"
 
 using fixtures::TempDir;
@@ -170,4 +174,107 @@ TEST(FileQueue, EachPathKeepsItsWalkedPlaceThroughSortingAndRemoval) {
     q.removeAt({1, 2});
     EXPECT_EQ(q.paths(), (std::vector<std::string>{"/a/f", "/z/long/root/f"}));
     EXPECT_EQ(places(), (std::vector<std::pair<uint32_t, bool>>{{3, false}, {13, true}}));
+}
+
+namespace {
+
+// What the queue must hold, kept the plain way.
+struct QueueModel {
+    std::vector<std::pair<std::string, WalkedPlace>> Entries;
+    std::set<std::string> Keys;
+
+    bool append(const std::string& p, WalkedPlace w) {
+        if (!Keys.insert(platform::pathKey(p)).second) return false;
+        Entries.emplace_back(p, w);
+        return true;
+    }
+};
+
+void expectSame(const FileQueue& q, const QueueModel& model, int step) {
+    ASSERT_EQ(q.size(), model.Entries.size()) << "step " << step;
+    for (size_t i = 0; i < q.size(); ++i) {
+        ASSERT_EQ(q[i], model.Entries[i].first) << "step " << step << ", entry " << i;
+        ASSERT_EQ(q.packed().walked(i).From, model.Entries[i].second.From) << "step " << step << ", entry " << i;
+        ASSERT_EQ(q.packed().walked(i).Regular, model.Entries[i].second.Regular) << "step " << step;
+    }
+}
+
+}  // namespace
+
+// Appends of paths that often repeat (or differ only in letter case, or by a
+// character whose folding changes its length), removals, sorting and a
+// clear, against the plain model: through many rehashes and blocks the
+// queue keeps the model's order, entries and duplicate test.
+TEST(FileQueue, PackedQueueFollowsAPlainModel) {
+    const std::vector<std::string> parts = {"/",        "a", "A", "b",    "\xC3\xA9",     "\xC3\x89",   "s",
+                                            "\xC5\xBF", "k", "K", "\xFF", "\xE2\x84\xAA", "long-name-", ""};
+    std::mt19937 rng(26);
+    FileQueue q;
+    QueueModel model;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned op = rng() % 1000;
+        if (step == 7000) {
+            q.clear();
+            model = {};
+        } else if (op < 985) {
+            std::string p;
+            for (unsigned n = rng() % 9; n > 0; --n) p += parts[rng() % parts.size()];
+            const WalkedPlace w{static_cast<uint32_t>(rng() % 3 == 0 ? rng() : rng() % 200), rng() % 2 == 0};
+            ASSERT_EQ(q.append(p, w), model.append(p, w)) << "step " << step << ": " << p;
+        } else if (op < 996) {
+            std::vector<size_t> positions;
+            for (unsigned n = rng() % 6; n > 0; --n) positions.push_back(rng() % (model.Entries.size() + 3));
+            q.removeAt(positions);
+            std::vector<bool> drop(model.Entries.size(), false);
+            for (size_t i : positions)
+                if (i < drop.size()) drop[i] = true;
+            std::vector<std::pair<std::string, WalkedPlace>> kept;
+            for (size_t i = 0; i < model.Entries.size(); ++i) {
+                if (drop[i])
+                    model.Keys.erase(platform::pathKey(model.Entries[i].first));
+                else
+                    kept.push_back(model.Entries[i]);
+            }
+            model.Entries = std::move(kept);
+        } else {
+            q.sortByBytes();
+            std::sort(model.Entries.begin(), model.Entries.end(),
+                      [](const auto& x, const auto& y) { return x.first < y.first; });
+        }
+        if (step % 5000 == 0) expectSame(q, model, step);
+    }
+    expectSame(q, model, -1);
+    EXPECT_GT(q.size(), 5000u);
+}
+
+// A path of no bytes, paths longer than a block of the packed list, and
+// walked places of every size come back whole through sorting, removal and
+// the hand-over to a run; the queue is empty after it and can be filled again.
+TEST(FileQueue, PathsOfAnyLengthComeBackWholeWithTheirPlaces) {
+    const std::string huge(3 << 20, 'h');
+    const std::vector<std::pair<std::string, WalkedPlace>> added = {
+        {huge + "2", {127, false}},           {"", {0, false}},
+        {huge, {UINT32_MAX, true}},           {"/x", {1, true}},
+        {std::string(300, 'm'), {128, true}}, {huge + "1", {16384, false}}};
+    FileQueue q;
+    for (const auto& [p, w] : added) ASSERT_TRUE(q.append(p, w));
+    for (const auto& [p, w] : added) EXPECT_FALSE(q.append(p)) << p.size();
+    q.sortByBytes();
+    const std::vector<size_t> sorted = {1, 3, 2, 5, 0, 4};  // "", "/x", huge, huge1, huge2, mmm
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        ASSERT_EQ(q[i], added[sorted[i]].first) << i;
+        EXPECT_EQ(q.packed().walked(i).From, added[sorted[i]].second.From) << i;
+        EXPECT_EQ(q.packed().walked(i).Regular, added[sorted[i]].second.Regular) << i;
+    }
+    q.removeAt({2});
+    EXPECT_TRUE(q.append(huge, {5, true}));
+    EXPECT_FALSE(q.append(huge + "1"));
+    PackedPaths taken = q.takePaths();
+    EXPECT_TRUE(q.empty());
+    ASSERT_EQ(taken.size(), 6u);
+    EXPECT_EQ(taken[5], huge);
+    EXPECT_EQ(taken.walked(5).From, 5u);
+    EXPECT_EQ(taken[0], "");
+    EXPECT_TRUE(q.append(huge));
+    EXPECT_EQ(q.size(), 1u);
 }

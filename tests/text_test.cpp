@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/text.h"
 
 using platform::trimSpace;
@@ -40,4 +43,50 @@ TEST(CaseMapping, UnicodeBeyondAscii) {
     EXPECT_EQ(platform::toLower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(platform::toUpper("\xCE\xB1\xCE\xB2"), "\xCE\x91\xCE\x92");  // Greek
     EXPECT_EQ(platform::toUpper("a\xFF"), "A\xFF");
+}
+
+// The queue's duplicate test hashes and compares paths without making their
+// keys where it can: it must agree with the keys themselves, on Windows
+// across letter case, non-ASCII letters and characters whose folding changes
+// their length in UTF-8 (the Kelvin sign folds to "k").
+TEST(PathKey, HashAndEqualityAgreeWithTheKey) {
+    const std::vector<std::string> paths = {
+        "",
+        "C:\\Dir\\a.txt",
+        "c:\\dIR\\A.TXT",
+        "C:\\Dir\\a.txT",
+        "C:\\Dir\\b.txt",
+        "k",
+        "K",
+        "\xE2\x84\xAA",
+        "\xE2\x84\xAAx",
+        "kx",
+        "s",
+        "\xC5\xBF",
+        "\xC3\x89t\xC3\xA9",
+        "\xC3\xA9T\xC3\x89",
+        "\xC3\xA9t\xC3\xA9!",
+        "a\xFF",
+        "A\xFF",
+        "a\xFE",
+        "\xFF",
+        "\xCE\xA3\xCF\x82",
+        "\xCF\x83\xCF\x83",
+        "Ab\xC3\xA9",
+        "aB\xC3\x89",
+    };
+    for (const std::string& a : paths)
+        for (const std::string& b : paths) {
+            const bool same = platform::pathKey(a) == platform::pathKey(b);
+            EXPECT_EQ(platform::samePathKey(a, b), same) << a << " | " << b;
+            if (same) {
+                EXPECT_EQ(platform::pathKeyHash(a), platform::pathKeyHash(b)) << a << " | " << b;
+            }
+        }
+#ifdef _WIN32
+    EXPECT_TRUE(platform::samePathKey("C:\\Dir\\a.txt", "c:\\dIR\\A.TXT"));
+    EXPECT_TRUE(platform::samePathKey("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));
+#else
+    EXPECT_FALSE(platform::samePathKey("C:\\Dir\\a.txt", "c:\\dIR\\A.TXT"));
+#endif
 }

@@ -26,10 +26,9 @@ unsigned defaultWorkers() {
     return std::clamp(2 * cores, 8u, 16u);
 }
 
-AnalysisEngine::AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                               std::function<void()> onReady, std::vector<WalkedPlace> walked, bool heldUntilTaken)
+AnalysisEngine::AnalysisEngine(PackedPaths paths, unsigned workers, FileAnalyzer analyzer,
+                               std::function<void()> onReady, bool heldUntilTaken)
     : paths_(std::move(paths)),
-      walked_(std::move(walked)),
       analyzer_(std::move(analyzer)),
       onReady_(std::move(onReady)),
       window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
@@ -123,8 +122,9 @@ void AnalysisEngine::work() {
             if (cancel_ || next_ >= paths_.size()) break;
             index = next_++;
         }
-        const WalkedPlace walked = index < walked_.size() ? walked_[index] : WalkedPlace{};
-        Meta m = analyzeContained(analyzer_, {paths_[index], walked});
+        // The one string of this path the run makes, while its file is analysed.
+        const std::string path(paths_[index]);
+        Meta m = analyzeContained(analyzer_, {path, paths_.walked(index)});
         bool notify = false;
         {
             const std::lock_guard lock(mutex_);

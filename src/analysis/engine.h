@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/meta.h"
+#include "analysis/packedpaths.h"
 #include "analysis/queuedfile.h"
 
 // What the run calls for each path: analyzeQueued, or a stand-in in tests.
@@ -34,12 +35,11 @@ unsigned defaultWorkers();
 // signalled.
 class AnalysisEngine {
 public:
-    // walked: empty, or one entry per path. With heldUntilTaken, records
-    // waiting to be taken count against the window too, so that an owner
-    // slower than the workers (a report written to a slow pipe) holds back the
-    // run instead of gathering its records.
-    AnalysisEngine(std::vector<std::string> paths, unsigned workers, FileAnalyzer analyzer,
-                   std::function<void()> onReady, std::vector<WalkedPlace> walked = {}, bool heldUntilTaken = false);
+    // With heldUntilTaken, records waiting to be taken count against the
+    // window too, so that an owner slower than the workers (a report written
+    // to a slow pipe) holds back the run instead of gathering its records.
+    AnalysisEngine(PackedPaths paths, unsigned workers, FileAnalyzer analyzer, std::function<void()> onReady,
+                   bool heldUntilTaken = false);
     // Cancels and waits for the files in progress.
     ~AnalysisEngine();
     AnalysisEngine(const AnalysisEngine&) = delete;
@@ -65,8 +65,7 @@ private:
     // A worker (or the constructor's own place) is done; the last one ends the run.
     void leave(size_t places);
 
-    const std::vector<std::string> paths_;
-    const std::vector<WalkedPlace> walked_;
+    const PackedPaths paths_;
     const FileAnalyzer analyzer_;
     const std::function<void()> onReady_;
     // Records finished past a slower file wait here; a worker claims no file

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/fileattr.h"
@@ -9,71 +10,69 @@
 #include "platform/text.h"
 #include "platform/walk.h"
 
-bool FileQueue::append(const std::string& path, WalkedPlace walked) {
-    if (!keys_.insert(platform::pathKey(path)).second) return false;
-    paths_.push_back(path);
-    walked_.push_back(walked);
+namespace {
+
+// Slots per entry at most: past this the table doubles.
+constexpr size_t maxLoadNum = 3, maxLoadDen = 4;
+
+}  // namespace
+
+bool FileQueue::append(std::string_view path, WalkedPlace walked) {
+    const uint64_t hash = platform::pathKeyHash(path);
+    if (!slots_.empty()) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask)
+            if (platform::samePathKey(paths_[slots_[s] - 1], path)) return false;
+    }
+    if (paths_.size() >= UINT32_MAX - 1) throw std::length_error("queue too long");
+    if ((paths_.size() + 1) * maxLoadDen > slots_.size() * maxLoadNum) reindex(std::max<size_t>(16, slots_.size() * 2));
+    paths_.push_back(path, walked);
+    index(static_cast<uint32_t>(paths_.size() - 1), hash);
     return true;
+}
+
+void FileQueue::index(uint32_t entry, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = hash & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = entry + 1;
+}
+
+void FileQueue::reindex(size_t slots) {
+    std::vector<uint32_t>().swap(slots_);
+    slots_.assign(slots, 0);
+    for (size_t i = 0; i < paths_.size(); ++i) index(static_cast<uint32_t>(i), platform::pathKeyHash(paths_[i]));
 }
 
 void FileQueue::clear() {
     paths_.clear();
-    walked_.clear();
-    keys_.clear();
+    std::vector<uint32_t>().swap(slots_);
 }
 
 void FileQueue::removeAt(const std::vector<size_t>& positions) {
-    std::vector<bool> drop(paths_.size(), false);
-    for (size_t i : positions)
-        if (i < drop.size()) drop[i] = true;
-    size_t kept = 0;
-    for (size_t i = 0; i < paths_.size(); ++i) {
-        if (drop[i]) {
-            keys_.erase(platform::pathKey(paths_[i]));
-            continue;
-        }
-        // Never a move onto itself: that may empty the string.
-        if (kept != i) {
-            paths_[kept] = std::move(paths_[i]);
-            walked_[kept] = walked_[i];
-        }
-        ++kept;
+    std::vector<bool> keep(paths_.size(), true);
+    bool any = false;
+    for (size_t i : positions) {
+        if (i >= keep.size()) continue;
+        keep[i] = false;
+        any = true;
     }
-    paths_.resize(kept);
-    walked_.resize(kept);
+    if (!any) return;
+    paths_.keepOnly(keep);
+    reindex(slots_.size());
 }
 
 void FileQueue::sortByBytes() {
-    // The paths' order is found first and then applied to both lists in
-    // place, cycle by cycle: a list of a million paths needs no second copy.
-    std::vector<size_t> order(paths_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [this](size_t x, size_t y) { return paths_[x] < paths_[y]; });
-    // order[k] is the position whose entry goes to k; a placed position is marked by order[k] == k.
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start) continue;
-        std::string path = std::move(paths_[start]);
-        const WalkedPlace walked = walked_[start];
-        size_t k = start;
-        while (order[k] != start) {
-            const size_t from = order[k];
-            paths_[k] = std::move(paths_[from]);
-            walked_[k] = walked_[from];
-            order[k] = k;
-            k = from;
-        }
-        paths_[k] = std::move(path);
-        walked_[k] = walked;
-        order[k] = k;
-    }
+    paths_.sortByBytes();
+    // Entry numbers moved with their paths.
+    reindex(slots_.size());
 }
 
-std::vector<std::string> FileQueue::takePaths(std::vector<WalkedPlace>& walked) {
-    std::vector<std::string> taken = std::move(paths_);
-    walked = std::move(walked_);
-    clear();
-    // Not just emptied: the key set's buckets go as well.
-    std::unordered_set<std::string>().swap(keys_);
+PackedPaths FileQueue::takePaths() {
+    PackedPaths taken = std::move(paths_);
+    paths_.clear();
+    // Not just emptied: the table's memory goes as well.
+    std::vector<uint32_t>().swap(slots_);
     return taken;
 }
 

@@ -3,42 +3,47 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
+#include "analysis/packedpaths.h"
 #include "analysis/queuedfile.h"
 
 // The queue of absolute paths. No two entries are equal under the platform's
-// path comparison (Windows: without regard to letter case); a hash set of the
-// comparison keys makes the duplicate test O(1) per path.
+// path comparison (Windows: without regard to letter case). The paths are
+// packed (see PackedPaths) and the duplicate test is an open-addressing table
+// of entry numbers, hashed by comparison key: a queue of a million paths costs
+// some 60 bytes a path rather than a string and a second copy of its key.
 class FileQueue {
 public:
     // Appends path unless an equal one is queued; returns whether it was added.
-    bool append(const std::string& path, WalkedPlace walked = {});
+    bool append(std::string_view path, WalkedPlace walked = {});
     void clear();
     // Drops the entries at the given positions (any order, repeats allowed);
     // a dropped path can be queued again.
     void removeAt(const std::vector<size_t>& positions);
     // Ascending byte order, as the analysis run leaves it.
     void sortByBytes();
-    // Hands the paths (and where each was walked) over and empties the queue, for a run that needs the
-    // queue no more (the command line's: a million paths held twice is
-    // memory the records could not use).
-    std::vector<std::string> takePaths(std::vector<WalkedPlace>& walked);
+    // Hands the paths (with where each was walked) over and empties the
+    // queue, for a run that needs the queue no more (the command line's).
+    PackedPaths takePaths();
 
-    const std::vector<std::string>& paths() const { return paths_; }
+    const PackedPaths& packed() const { return paths_; }
+    // Copies, for callers that want plain strings.
+    std::vector<std::string> paths() const { return paths_.strings(); }
+    std::vector<WalkedPlace> walked() const { return paths_.walkedPlaces(); }
     size_t size() const { return paths_.size(); }
     bool empty() const { return paths_.empty(); }
-    const std::string& operator[](size_t i) const { return paths_[i]; }
-    // Beside paths(): where each path was walked (see WalkedPlace).
-    const std::vector<WalkedPlace>& walked() const { return walked_; }
-    auto begin() const { return paths_.begin(); }
-    auto end() const { return paths_.end(); }
+    // Valid until the queue next changes.
+    std::string_view operator[](size_t i) const { return paths_[i]; }
 
 private:
-    std::vector<std::string> paths_;
-    std::vector<WalkedPlace> walked_;
-    std::unordered_set<std::string> keys_;
+    void index(uint32_t entry, uint64_t hash);
+    void reindex(size_t slots);
+
+    PackedPaths paths_;
+    // Entry number + 1, or 0 for a free slot; a power of two in size.
+    std::vector<uint32_t> slots_;
 };
 
 // Queues the file p, or every file beneath the folder p (links not followed).

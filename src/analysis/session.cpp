@@ -7,7 +7,7 @@ void AnalysisSession::start(std::function<void()> onReady) {
     runTotal_ = Queue.size();
     Records.reserve(runTotal_);
     if (OnRecordsChanged) OnRecordsChanged();
-    engine_ = std::make_unique<AnalysisEngine>(Queue.paths(), Workers, Analyzer, std::move(onReady), Queue.walked());
+    engine_ = std::make_unique<AnalysisEngine>(Queue.packed(), Workers, Analyzer, std::move(onReady));
 }
 
 bool AnalysisSession::collect() {

@@ -41,7 +41,7 @@ std::string localTimeText(platform::UnixTime t) {
 }
 
 std::string queuedCell(const TableModel::QueuedRow& r, int column) {
-    const std::string& p = mainSession().Queue[r.QueueIndex];
+    std::string p(mainSession().Queue[r.QueueIndex]);
     switch (column) {
     case colName: return platform::lastElement(p);
     case colPath: return p;
@@ -102,21 +102,24 @@ size_t sourceCount(const TableModel& model) {
                : std::max(model.RunTotal, mainSession().Records.size() + model.Unanalysed.size());
 }
 
-// The path of a source row that is a file the run has yet to deliver, or null.
+// The path of a source row that is a file the run has yet to deliver, or none.
 // The run delivers its records in queue order.
-const std::string* pendingPath(const TableModel& model, size_t i) {
+std::optional<std::string> pendingPath(const TableModel& model, size_t i) {
     const size_t records = mainSession().Records.size();
-    if (model.Shows != TableModel::Source::Records || i < records || i >= model.RunTotal) return nullptr;
-    return i < mainSession().Queue.size() ? &mainSession().Queue[i] : nullptr;
+    if (model.Shows != TableModel::Source::Records || i < records || i >= model.RunTotal ||
+        i >= mainSession().Queue.size())
+        return std::nullopt;
+    return std::string(mainSession().Queue[i]);
 }
 
 // The path of a source row that is a file a cancelled run did not reach, or null.
-const std::string* unanalysedPath(const TableModel& model, size_t i) {
+std::optional<std::string> unanalysedPath(const TableModel& model, size_t i) {
     const size_t records = mainSession().Records.size();
     if (model.Shows != TableModel::Source::Records || i < records || i - records >= model.Unanalysed.size())
-        return nullptr;
+        return std::nullopt;
     const size_t q = model.Unanalysed[i - records];
-    return q < mainSession().Queue.size() ? &mainSession().Queue[q] : nullptr;
+    if (q >= mainSession().Queue.size()) return std::nullopt;
+    return std::string(mainSession().Queue[q]);
 }
 
 // The source row (queued row or record) that shown row r presents; past the
@@ -132,8 +135,8 @@ std::string sourceCell(size_t i, int column) {
         return i < model.Queued.size() ? queuedCell(model.Queued[i], column) : std::string();
     const std::vector<Meta>& records = mainSession().Records;
     if (i < records.size()) return recordCell(records[i], column, model.Text);
-    if (const std::string* p = pendingPath(model, i)) return unanalysedCell(*p, column, true);
-    const std::string* p = unanalysedPath(model, i);
+    if (const std::optional<std::string> p = pendingPath(model, i)) return unanalysedCell(*p, column, true);
+    const std::optional<std::string> p = unanalysedPath(model, i);
     return p ? unanalysedCell(*p, column, false) : std::string();
 }
 
@@ -159,7 +162,7 @@ bool showRecordOf(const TableModel& model, size_t r) {
     }
     if (i >= model.Queued.size()) return false;
     // A queued row shows its file's record from the last run, if it has one.
-    const std::string& path = mainSession().Queue[model.Queued[i].QueueIndex];
+    const std::string_view path = mainSession().Queue[model.Queued[i].QueueIndex];
     const size_t hint = model.Queued[i].QueueIndex;
     if (hint < records.size() && records[hint].Path == path) {
         showInPane(records[hint], model.Text);
@@ -265,7 +268,7 @@ void findUnanalysed(TableModel& model) {
     for (const Meta& m : session.Records) analysed.insert(m.Path);
     model.Unanalysed.clear();
     for (size_t q = 0; q < session.Queue.size(); ++q)
-        if (!analysed.count(session.Queue[q])) model.Unanalysed.push_back(q);
+        if (!analysed.count(std::string(session.Queue[q]))) model.Unanalysed.push_back(q);
 }
 
 // Sort, then filter: the view over the source rows.
@@ -372,7 +375,7 @@ std::vector<TableModel::QueuedRow> queuedRowsOf(const FileQueue& queue, const st
     for (size_t i = 0; i < queue.size(); ++i) {
         if (each) each();
         platform::FileAttr attr;
-        if (!platform::fileAttr(queue[i], true, attr)) continue;
+        if (!platform::fileAttr(std::string(queue[i]), true, attr)) continue;
         rows.push_back({i, attr.Size, attr.Modified});
     }
     return rows;
@@ -495,16 +498,16 @@ void removeSelectedRows() {
     std::unordered_set<std::string> gone;
     for (size_t src : selected) {
         if (model.Shows == TableModel::Source::Queue) {
-            if (src < model.Queued.size()) gone.insert(session.Queue[model.Queued[src].QueueIndex]);
+            if (src < model.Queued.size()) gone.emplace(session.Queue[model.Queued[src].QueueIndex]);
         } else if (src < session.Records.size()) {
             gone.insert(session.Records[src].Path);
-        } else if (const std::string* p = unanalysedPath(model, src)) {
-            gone.insert(*p);
+        } else if (std::optional<std::string> p = unanalysedPath(model, src)) {
+            gone.insert(std::move(*p));
         }
     }
     std::vector<size_t> positions;
     for (size_t i = 0; i < session.Queue.size(); ++i)
-        if (gone.count(session.Queue[i])) positions.push_back(i);
+        if (gone.count(std::string(session.Queue[i]))) positions.push_back(i);
     session.Queue.removeAt(positions);
     std::erase_if(session.Records, [&](const Meta& m) { return gone.count(m.Path) > 0; });
 

@@ -154,25 +154,24 @@ int run(const std::vector<std::string>& args) {
                    ? Done
                    : ReportFailed;
 
-    std::vector<std::string> listed;
-    if (!o.FilesFrom.empty()) {
-        std::string reason;
-        if (!readPathList(o.FilesFrom, o.Null, listed, reason))
-            return usage("cannot read " + (o.FilesFrom == "-" ? std::string("standard input") : o.FilesFrom) + ": " +
-                         reason);
-    }
+    // The list is opened first, so that a list that cannot be read is a usage
+    // error before anything is queued; its entries are queued as they are
+    // read, after the arguments, and never held as a list of their own.
+    std::FILE* list = nullptr;
+    const auto listError = [&o](const std::string& reason) {
+        return usage("cannot read " + (o.FilesFrom == "-" ? std::string("standard input") : o.FilesFrom) + ": " +
+                     reason);
+    };
+    std::string reason;
+    if (!o.FilesFrom.empty() && !(list = openPathList(o.FilesFrom, reason))) return listError(reason);
 
     AnalysisSession session;
     if (o.Jobs) session.Workers = o.Jobs;
     Intake intake(session.Queue);
     for (const std::string& p : o.Paths) intake.argument(p);
-    // Each listed path is let go once queued, so that the queue's copies
-    // reuse its memory: a long list is not held twice.
-    for (std::string& p : listed) {
-        intake.named(p);
-        std::string().swap(p);
-    }
-    std::vector<std::string>().swap(listed);
+    if (list && !readPathList(
+                    list, o.Null, [&intake](const std::string& p) { intake.named(p); }, reason))
+        return listError(reason);
 
     StdoutTarget out;
     const Reading reading = o.Readable ? Reading::Decoded : Reading::Raw;

@@ -12,7 +12,8 @@ namespace {
 // Collects the entries of a list read piece by piece.
 class ListSplitter {
 public:
-    ListSplitter(bool nul, std::vector<std::string>& paths) : separator_(nul ? '\0' : '\n'), paths_(paths) {}
+    ListSplitter(bool nul, const std::function<void(const std::string&)>& onEntry)
+        : separator_(nul ? '\0' : '\n'), onEntry_(onEntry) {}
 
     // False once an entry passes maxListEntry, or a run of empty ones does
     // (/dev/zero with --null would otherwise be read without end).
@@ -33,7 +34,7 @@ public:
     bool finish() { return endEntry(); }
     // Why the list was refused.
     std::string refusal() const {
-        const std::string entry = "entry " + std::to_string(paths_.size() + 1);
+        const std::string entry = "entry " + std::to_string(entries_ + 1);
         return blankRun_ ? "more than 32,767 empty entries before " + entry : entry + " is longer than 32,767 bytes";
     }
 
@@ -42,7 +43,8 @@ private:
         if (separator_ == '\n' && !entry_.empty() && entry_.back() == '\r') entry_.pop_back();
         if (entry_.size() > maxListEntry) return fail(false);
         if (entry_.empty()) return ++blanks_ <= maxListEntry || fail(true);
-        paths_.push_back(std::move(entry_));
+        onEntry_(entry_);
+        ++entries_;
         entry_.clear();
         blanks_ = 0;
         return true;
@@ -52,7 +54,8 @@ private:
         return false;
     }
     const char separator_;
-    std::vector<std::string>& paths_;
+    const std::function<void(const std::string&)>& onEntry_;
+    size_t entries_ = 0;
     std::string entry_;
     size_t blanks_ = 0;  // empty entries since the last path
     bool blankRun_ = false;
@@ -60,20 +63,22 @@ private:
 
 }  // namespace
 
-bool readPathList(const std::string& name, bool nul, std::vector<std::string>& paths, std::string& reason) {
+std::FILE* openPathList(const std::string& name, std::string& reason) {
     std::FILE* f = name == "-" ? stdin : openForReading(name);
-    if (!f) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    ListSplitter splitter(nul, paths);
+    if (!f) reason = std::strerror(errno);
+    return f;
+}
+
+bool readPathList(std::FILE* list, bool nul, const std::function<void(const std::string&)>& onEntry,
+                  std::string& reason) {
+    ListSplitter splitter(nul, onEntry);
     char buf[65536];
     size_t n;
     bool refused = false;
-    while (!refused && (n = std::fread(buf, 1, sizeof buf, f)) > 0) refused = !splitter.feed({buf, n});
-    const bool failed = !refused && std::ferror(f) != 0;
+    while (!refused && (n = std::fread(buf, 1, sizeof buf, list)) > 0) refused = !splitter.feed({buf, n});
+    const bool failed = !refused && std::ferror(list) != 0;
     if (failed) reason = std::strerror(errno);
-    if (f != stdin) std::fclose(f);
+    if (list != stdin) std::fclose(list);
     if (!failed && !refused) refused = !splitter.finish();
     if (refused) reason = splitter.refusal();
     return !failed && !refused;

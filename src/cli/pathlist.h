@@ -1,14 +1,20 @@
 #pragma once
+#include <cstdio>
+#include <functional>
 #include <string>
-#include <vector>
 
 // The longest entry a list may hold: the longest path Windows accepts.
 inline constexpr size_t maxListEntry = 32767;
 
-// Reads the list from the file name, or from standard input for "-": one path
-// per line (a CR before the LF is dropped), or, with nul, separated by NUL
-// bytes. Empty entries are skipped; nothing is trimmed. The list is split as it
-// is read, so an endless source (/dev/zero) stops at the first entry that
-// passes maxListEntry. False with reason set when the list cannot be opened or
-// read, or holds such an entry.
-bool readPathList(const std::string& name, bool nul, std::vector<std::string>& paths, std::string& reason);
+// Opens the list: the file name, or standard input for "-". Null with
+// reason set when it cannot be opened.
+std::FILE* openPathList(const std::string& name, std::string& reason);
+// Reads the opened list and closes it: one path per line (a CR before the LF
+// is dropped), or, with nul, separated by NUL bytes. Each entry goes to
+// onEntry as soon as it is complete, so that no list is held whole. Empty
+// entries are skipped; nothing is trimmed. An endless source (/dev/zero)
+// stops at the first entry that passes maxListEntry. False with reason set
+// when the list cannot be read or holds such an entry; the entries before
+// it have been handed on.
+bool readPathList(std::FILE* list, bool nul, const std::function<void(const std::string&)>& onEntry,
+                  std::string& reason);

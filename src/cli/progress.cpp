@@ -57,16 +57,14 @@ void analyzeWithProgress(AnalysisSession& session, const std::function<void(cons
     std::condition_variable wake;
     bool pending = false;
     session.Queue.sortByBytes();
-    std::vector<WalkedPlace> walked;
-    std::vector<std::string> paths = session.Queue.takePaths(walked);
     AnalysisEngine engine(
-        std::move(paths), session.Workers, session.Analyzer,
+        session.Queue.takePaths(), session.Workers, session.Analyzer,
         [&] {
             const std::lock_guard lock(mutex);
             pending = true;
             wake.notify_one();
         },
-        std::move(walked), true);
+        true);
     std::vector<Meta> batch;
     Clock::time_point drawn = started;
     for (;;) {

@@ -50,4 +50,12 @@ std::string toUpper(std::string_view s) { return mapCase(s, towupper_l, true); }
 
 std::string pathKey(std::string_view path) { return std::string(path); }
 
+uint64_t pathKeyHash(std::string_view path) {
+    ByteHash h;
+    for (char c : path) h.add(static_cast<unsigned char>(c));
+    return h.value();
+}
+
+bool samePathKey(std::string_view a, std::string_view b) { return a == b; }
+
 }  // namespace platform

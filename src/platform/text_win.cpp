@@ -62,4 +62,40 @@ std::string toUpper(std::string_view s) { return mapCase(s, LCMAP_UPPERCASE, asc
 // joins ſ with s and ς with σ, as the file system's own comparison does.
 std::string pathKey(std::string_view path) { return toLower(toUpper(path)); }
 
+namespace {
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+// An ASCII path's key is the path with A-Z lowered (mapCase above).
+uint64_t pathKeyHash(std::string_view path) {
+    ByteHash h;
+    if (!isAscii(path)) {
+        for (char c : pathKey(path)) h.add(static_cast<unsigned char>(c));
+        return h.value();
+    }
+    for (char c : path) h.add(static_cast<unsigned char>(asciiLower(c)));
+    return h.value();
+}
+
+bool samePathKey(std::string_view a, std::string_view b) {
+    if (a.size() == b.size()) {
+        // Up to the first byte that is not ASCII, the keys are the bytes lowered.
+        for (size_t i = 0; i < a.size(); ++i) {
+            const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x >= 0x80 || y >= 0x80) return pathKey(a) == pathKey(b);
+            if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+        }
+        return true;
+    }
+    // Other lengths: equal keys only where a character maps to another length.
+    if (isAscii(a) && isAscii(b)) return false;
+    return pathKey(a) == pathKey(b);
+}
+
 }  // namespace platform

@@ -122,7 +122,7 @@ TEST_F(WinQueueTest, NonAsciiFileIsWalkedAndAnalysedUnderItsOwnName) {
     writeFile(d.path("\xE6\x97\xA5/" + name), "hello");
     addPath(d.path("\xE6\x97\xA5"));
     ASSERT_EQ(queued(), std::vector<std::string>{d.path("\xE6\x97\xA5/" + name)});
-    const Meta m = analyzeFile(files[0]);
+    const Meta m = analyzeFile(std::string(files[0]));
     EXPECT_EQ(m.Status, "OK");
     EXPECT_EQ(m.Name, name);
     EXPECT_EQ(m.Size, "5 B");

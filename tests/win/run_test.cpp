@@ -231,7 +231,7 @@ TEST_F(AnalysisRun, APendingRowTakesItsRecordWhenItComesAndTheFilterFollows) {
     ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 30; }));
     ASSERT_TRUE(analysisRunning());
     const int last = treeSize - 1;
-    EXPECT_EQ(fixtures::cell(last, 0), platform::lastElement(fixtures::queue()[last]));
+    EXPECT_EQ(fixtures::cell(last, 0), platform::lastElement(std::string(fixtures::queue()[last])));
     EXPECT_EQ(fixtures::cell(last, 6), "Not analyzed");
     EXPECT_EQ(fixtures::cell(last, 7), "Pending");
     // Selected while pending, the row shows nothing; its record shows when it comes.
@@ -241,7 +241,7 @@ TEST_F(AnalysisRun, APendingRowTakesItsRecordWhenItComesAndTheFilterFollows) {
     send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(getText(mainPane()), "");
     ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }));
-    EXPECT_NE(getText(mainPane()).find(platform::lastElement(fixtures::queue()[last])), std::string::npos)
+    EXPECT_NE(getText(mainPane()).find(platform::lastElement(std::string(fixtures::queue()[last]))), std::string::npos)
         << getText(mainPane());
     EXPECT_NE(fixtures::cell(last, 7), "Pending");
 
