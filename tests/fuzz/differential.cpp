@@ -10,13 +10,17 @@
 
 namespace {
 
-// One scratch folder per process; its files are rewritten for every input.
+// One scratch folder per process, under TMPDIR if set (a tmpfs there spares
+// the disk a rewrite per input); its files are rewritten for every input.
 // The name lies in a plain array: the handler that removes the folder at exit
 // runs after the destructors of statics made later than it was registered.
 const char* scratchFolder() {
-    static char path[] = "/tmp/quorvath-fuzz-XXXXXX";
+    static char path[4096];
     static const bool made = [] {
-        if (!mkdtemp(path)) std::abort();
+        const char* base = std::getenv("TMPDIR");
+        if (!base || !*base) base = "/tmp";
+        const int n = std::snprintf(path, sizeof path, "%s/quorvath-fuzz-XXXXXX", base);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof path || !mkdtemp(path)) std::abort();
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(path, ec);
