@@ -1,0 +1,272 @@
+#pragma once
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "analysis/packedpaths.h"
+#include "analysis/queuedfile.h"
+
+// Makes a record of each path of a list on a pool of worker threads and hands
+// the records out in list order as they complete. The workers touch nothing
+// but the paths, the maker and the engine's own buffers; the owner learns of new records
+// through onReady, which runs on a worker thread and must only signal (post a
+// message, wake a waiter). After one call the next comes only once take()
+// has run, so a slow owner is never flooded; the end of the run is always
+// signalled.
+template <class Record>
+class RecordEngine {
+public:
+    // Makes the record of one file on a worker thread; it must not throw.
+    using Maker = std::function<Record(const QueuedFile& f)>;
+    // With heldUntilTaken, records waiting to be taken count against the
+    // window too, so that an owner slower than the workers (a report written
+    // to a slow pipe) holds back the run instead of gathering its records.
+    RecordEngine(PackedPaths paths, unsigned workers, Maker make, std::function<void()> onReady,
+                 bool heldUntilTaken = false);
+    // Cancels and waits for the files in progress.
+    ~RecordEngine();
+    RecordEngine(const RecordEngine&) = delete;
+    RecordEngine& operator=(const RecordEngine&) = delete;
+
+    // No worker claims another file; the files claimed finish (a worker
+    // claims several at once only while its files take microseconds each).
+    // Since files are claimed in order, the records then form a prefix of the list.
+    void cancel();
+    // Appends the records completed in list order since the last call; true
+    // once the run has ended and every record it made has been handed out.
+    bool take(std::vector<Record>& out);
+    // Waits until the run ends or the timeout passes; true when it has ended.
+    bool wait(std::chrono::milliseconds timeout);
+
+    size_t done() const;
+    size_t total() const { return paths_.size(); }
+    // The run has ended; take() hands out what is left.
+    bool finished() const;
+    bool cancelled() const;
+
+private:
+    void work();
+    // The most files a worker may claim at once now; called under the lock.
+    size_t claimLimit() const;
+    // Whether n more files may be claimed within the window; under the lock.
+    bool roomFor(size_t n) const { return next_ + n <= (heldUntilTaken_ ? taken_ : delivered_) + window_; }
+    // A worker (or the constructor's own place) is done; the last one ends the run.
+    void leave(size_t places);
+
+    const PackedPaths paths_;
+    const Maker make_;
+    const size_t workers_;
+    static constexpr size_t maxClaim = 16;
+    static constexpr std::chrono::microseconds fastFile{50};
+    const std::function<void()> onReady_;
+    // Records finished past a slower file wait here; a worker claims no file
+    // further than this ahead of the first unfinished one, so memory stays
+    // bounded whatever one slow file holds up.
+    const size_t window_;
+    bool heldUntilTaken_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable room_;   // a slot in the window came free, or cancel
+    std::condition_variable ended_;  // the last worker left
+    std::vector<Record> slots_;
+    std::vector<char> filled_;
+    std::vector<Record> ready_;  // in list order, not yet taken
+    size_t next_ = 0;            // the next file to claim
+    size_t delivered_ = 0;       // files before this one are in ready_ or taken
+    size_t taken_ = 0;           // files before this one are taken
+    size_t done_ = 0;
+    size_t workersLeft_ = 0;
+    size_t waiting_ = 0;  // workers waiting for room
+    bool cancel_ = false;
+    bool finished_ = false;
+    bool notifyPending_ = false;
+    std::vector<std::thread> threads_;
+};
+
+template <class Record>
+RecordEngine<Record>::RecordEngine(PackedPaths paths, unsigned workers, Maker make, std::function<void()> onReady,
+                                   bool heldUntilTaken)
+    : paths_(std::move(paths)),
+      make_(std::move(make)),
+      workers_(std::max(1u, workers)),
+      onReady_(std::move(onReady)),
+      window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
+      heldUntilTaken_(heldUntilTaken),
+      slots_(window_),
+      filled_(window_, 0) {
+    const size_t count = std::min<size_t>(std::max(1u, workers), paths_.size());
+    {
+        // The constructor holds one place of its own until every thread is
+        // started, so that an early finisher cannot end the run.
+        const std::lock_guard lock(mutex_);
+        workersLeft_ = count + 1;
+    }
+    size_t started = 0;
+    threads_.reserve(count);
+    for (; started < count; ++started) {
+        try {
+            threads_.emplace_back([this] {
+                work();
+                leave(1);
+            });
+        } catch (const std::system_error&) {
+            break;  // fewer threads than asked for still finish the list
+        }
+    }
+    // Not even one: the list is analysed here, on the caller's thread.
+    if (count > 0 && started == 0) {
+        heldUntilTaken_ = false;  // no one could take before the list is done
+        work();
+        leave(1);
+        ++started;
+    }
+    leave(count - started + 1);
+}
+
+template <class Record>
+RecordEngine<Record>::~RecordEngine() {
+    cancel();
+    for (std::thread& t : threads_) t.join();
+}
+
+template <class Record>
+void RecordEngine<Record>::cancel() {
+    {
+        const std::lock_guard lock(mutex_);
+        cancel_ = true;
+    }
+    room_.notify_all();
+}
+
+template <class Record>
+bool RecordEngine<Record>::take(std::vector<Record>& out) {
+    bool ended, wake;
+    {
+        const std::lock_guard lock(mutex_);
+        taken_ += ready_.size();
+        if (out.empty()) {
+            out.swap(ready_);
+        } else {
+            for (Record& m : ready_) out.push_back(std::move(m));
+            ready_.clear();
+        }
+        notifyPending_ = false;
+        ended = finished_;
+        wake = heldUntilTaken_ && waiting_ > 0 && roomFor(claimLimit());
+    }
+    if (wake) room_.notify_all();
+    return ended;
+}
+
+template <class Record>
+bool RecordEngine<Record>::wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, timeout, [this] { return finished_; });
+}
+
+template <class Record>
+size_t RecordEngine<Record>::done() const {
+    const std::lock_guard lock(mutex_);
+    return done_;
+}
+
+template <class Record>
+bool RecordEngine<Record>::finished() const {
+    const std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+template <class Record>
+bool RecordEngine<Record>::cancelled() const {
+    const std::lock_guard lock(mutex_);
+    return cancel_;
+}
+
+template <class Record>
+size_t RecordEngine<Record>::claimLimit() const {
+    // Near the end of the list each worker takes less, so that no one is
+    // left with a long tail.
+    const size_t left = paths_.size() - next_;
+    return std::min(std::clamp<size_t>(left / (4 * workers_), 1, maxClaim), left);
+}
+
+template <class Record>
+void RecordEngine<Record>::work() {
+    std::vector<Record> records;
+    records.reserve(maxClaim);
+    // Small cached files cost a few microseconds each, less than a hand-over
+    // of the shared lock between many workers, so a worker whose files went
+    // quickly claims more neighbours at once; one slow file brings it back
+    // to one. Every claimed file is finished, even after cancel, so a claim
+    // is kept short: no longer than maxClaim files of fastFile each.
+    size_t claim = 1;
+    for (;;) {
+        size_t first, count;
+        {
+            std::unique_lock lock(mutex_);
+            // A worker waits for room for its whole claim, so that an owner
+            // taking a few records at a time does not wake every worker each time.
+            ++waiting_;
+            room_.wait(lock,
+                       [&] { return cancel_ || next_ >= paths_.size() || roomFor(std::min(claim, claimLimit())); });
+            --waiting_;
+            if (cancel_ || next_ >= paths_.size()) break;
+            first = next_;
+            count = std::min(claim, claimLimit());
+            next_ += count;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        for (size_t i = first; i < first + count; ++i) {
+            // The one string of this path the run makes, while its file is analysed.
+            const std::string path(paths_[i]);
+            records.push_back(make_({path, paths_.walked(i)}));
+        }
+        const auto spent = std::chrono::steady_clock::now() - started;
+        claim = spent < fastFile * static_cast<long>(count) ? std::min(2 * claim, maxClaim) : 1;
+        bool notify = false, moreRoom = false;
+        {
+            const std::lock_guard lock(mutex_);
+            for (size_t k = 0; k < records.size(); ++k) {
+                slots_[(first + k) % window_] = std::move(records[k]);
+                filled_[(first + k) % window_] = 1;
+            }
+            done_ += records.size();
+            const size_t before = delivered_;
+            while (delivered_ < next_ && filled_[delivered_ % window_]) {
+                const size_t slot = delivered_ % window_;
+                ready_.push_back(std::move(slots_[slot]));
+                filled_[slot] = 0;
+                ++delivered_;
+            }
+            if (!ready_.empty() && !notifyPending_) notify = notifyPending_ = true;
+            // Held records make room only when taken (take() wakes then).
+            moreRoom = !heldUntilTaken_ && delivered_ != before && waiting_ > 0 && roomFor(claimLimit());
+        }
+        records.clear();
+        if (moreRoom) room_.notify_all();
+        if (notify && onReady_) onReady_();
+    }
+}
+
+template <class Record>
+void RecordEngine<Record>::leave(size_t places) {
+    bool last = false;
+    {
+        const std::lock_guard lock(mutex_);
+        workersLeft_ -= places;
+        if (workersLeft_ == 0) {
+            // Every claimed file has finished, so every record is in ready_.
+            last = finished_ = notifyPending_ = true;
+        }
+    }
+    if (!last) return;
+    ended_.notify_all();
+    // Always: an owner may have let an earlier signal pass without taking.
+    if (onReady_) onReady_();
+}
