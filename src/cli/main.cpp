@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 #ifdef __GLIBC__
@@ -105,9 +106,10 @@ public:
             }
             fileSink_ = std::make_unique<ReportOutputSink>(file_);
             sink = fileSink_.get();
-            // Text and CSV gather their own pieces; JSON flushes each line,
-            // which only a reader of a device or pipe needs.
-            if (format == Format::Json && file_.way() == platform::ReportOutput::Way::Replace) {
+            // Text gathers its own pieces; CSV writes 4 KiB at a time and JSON
+            // flushes each line, which only a reader of a device or pipe needs.
+            if ((format == Format::Json || format == Format::Csv) &&
+                file_.way() == platform::ReportOutput::Way::Replace) {
                 pieces_ = std::make_unique<PieceSink>(*fileSink_);
                 sink = pieces_.get();
             }
@@ -117,10 +119,15 @@ public:
                   : format == Format::Json ? jsonReportStream(*sink)
                                            : summaryReportStream(*sink);
     }
+    // Any thread, any time during the run: it reads only the record.
+    void prepare(const Meta& m, std::string& out) const {
+        if (stream_) stream_->prepare(m, out);
+    }
+    bool readsRecords() const { return stream_ && stream_->readsRecords(); }
     // After a failed write the rest is dropped: the status already says the
     // report is not whole.
-    void add(const Meta& m) {
-        if (!failed_ && !stream_->add(m)) fail();
+    void add(const Meta& m, std::string_view prepared) {
+        if (!failed_ && !stream_->addPrepared(m, prepared)) fail();
     }
     // False when the report is not complete; the old file then stays.
     bool close() {
@@ -185,11 +192,27 @@ int run(const std::vector<std::string>& args) {
     if (!o.Previews.empty()) previews.emplace(o.Previews);
     size_t position = 0;
 
-    // Each record goes to every report as the run delivers it, in queue
-    // order, and is then let go.
-    analyzeWithProgress(session, [&](const Meta& m) {
-        for (const auto& r : reports) r->add(m);
-        if (previews) previews->add(position, m.Path, m.Name);
+    // The reports' bytes of a file are made beside its analysis, on the
+    // workers; here each record goes to every report in queue order, and is
+    // then let go.
+    bool recordsRead = previews.has_value();
+    for (const auto& r : reports) recordsRead = recordsRead || r->readsRecords();
+    const FileAnalyzer& analyzer = session.Analyzer;
+    const auto prepare = [&reports, &analyzer, recordsRead](const QueuedFile& f) {
+        PreparedRecord p;
+        p.Record = analyzeContained(analyzer, f);
+        for (size_t i = 0; i < reports.size(); ++i) {
+            reports[i]->prepare(p.Record, p.Bytes);
+            p.Ends[i] = p.Bytes.size();
+        }
+        // Let go here, on the worker that made it, not on the thread that
+        // writes the reports.
+        if (!recordsRead) p.Record = Meta{};
+        return p;
+    };
+    analyzeWithProgress(session, prepare, [&](const PreparedRecord& p) {
+        for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));
+        if (previews) previews->add(position, p.Record.Path, p.Record.Name);
         ++position;
     });
 
@@ -226,12 +249,16 @@ int _dowildcard = 0;
 int main(int argc, char** argv) {
     platform::restrictDllSearch();
 #ifdef __GLIBC__
-    // glibc gives every thread a heap of its own, and each keeps the high
-    // point of the files its thread read: with eight workers a folder of
-    // hostile PNGs peaked at 227 MiB, against 162 MiB with one. One heap for
-    // all, as Windows' process heap is, kept it at 170 MiB at no measurable
-    // cost in time.
-    mallopt(M_ARENA_MAX, 1);
+    // A hostile file's text (an inflated PNG chunk, a PDF string) is held in
+    // buffers of up to a few MiB. glibc raises its threshold for mapping a
+    // buffer of its own to the size of the last one freed, after which such
+    // buffers stay in the freeing thread's heap, and every worker's heap kept
+    // the high point of the files it read (227 MiB for a folder of hostile
+    // PNGs at eight workers). A fixed threshold returns each at once: those
+    // folders peak lower than with one heap for all threads (71 against 81
+    // MiB, 124 against 135 MiB for eight crafted PDFs), and the workers no
+    // longer queue for that one heap's lock on small files.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
     prepareStdio();
     // A report to a pipe whose reader has gone fails with EPIPE and says so,

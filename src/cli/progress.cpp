@@ -47,7 +47,8 @@ private:
 
 }  // namespace
 
-void analyzeWithProgress(AnalysisSession& session, const std::function<void(const Meta&)>& onRecord) {
+void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare,
+                         const std::function<void(const PreparedRecord&)>& onRecord) {
     const bool showProgress = isatty(fileno(stderr)) != 0;
     const Clock::time_point started = Clock::now();
     ProgressLine line;
@@ -57,15 +58,15 @@ void analyzeWithProgress(AnalysisSession& session, const std::function<void(cons
     std::condition_variable wake;
     bool pending = false;
     session.Queue.sortByBytes();
-    AnalysisEngine engine(
-        session.Queue.takePaths(), session.Workers, session.Analyzer,
+    RecordEngine<PreparedRecord> engine(
+        session.Queue.takePaths(), session.Workers, prepare,
         [&] {
             const std::lock_guard lock(mutex);
             pending = true;
             wake.notify_one();
         },
         true);
-    std::vector<Meta> batch;
+    std::vector<PreparedRecord> batch;
     Clock::time_point drawn = started;
     for (;;) {
         {
@@ -78,7 +79,7 @@ void analyzeWithProgress(AnalysisSession& session, const std::function<void(cons
             // The records may go to the same terminal: the line steps aside.
             line.erase();
             if (onRecord)
-                for (const Meta& m : batch) onRecord(m);
+                for (const PreparedRecord& r : batch) onRecord(r);
             batch.clear();
         }
         if (ended) break;

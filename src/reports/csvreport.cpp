@@ -13,7 +13,7 @@ namespace {
 class BufferedSink {
 public:
     explicit BufferedSink(Sink& out) : out_(out) {}
-    void write(const std::string& s) {
+    void write(std::string_view s) {
         size_t done = 0;
         while (done < s.size()) {
             const size_t n = std::min(s.size() - done, sizeof buf_ - used_);
@@ -78,26 +78,27 @@ public:
     CsvStream(Sink& out, Reading reading) : buf_(out), reading_(reading) {
         buf_.write("File Name,Path,Size,Modified,Type,MIME,Metadata Summary,Status\n");
     }
-    bool add(const Meta& m) override {
-        row_.clear();
+    void prepare(const Meta& m, std::string& out) const override {
         for (const std::string* f : {&m.Name, &m.Path, &m.Size, &m.Modified, &m.Type, &m.MIME}) {
-            appendCsvField(row_, *f);
-            row_ += ',';
+            appendCsvField(out, *f);
+            out += ',';
         }
         // The Status column stays "Error" for whoever filters on it; the
         // summary of such a record has nothing else to say.
-        summary_.clear();
+        std::string summary;
         if (reading_ == Reading::Decoded && !m.Error.empty()) {
-            summary_ += "Error=";
-            summary_ += m.Error;
+            summary += "Error=";
+            summary += m.Error;
         } else {
-            appendSummaryMeta(summary_, infoOf(m, reading_));
+            appendSummaryMeta(summary, infoOf(m, reading_));
         }
-        appendCsvField(row_, summary_);
-        row_ += ',';
-        appendCsvField(row_, m.Status);
-        row_ += '\n';
-        buf_.write(row_);
+        appendCsvField(out, summary);
+        out += ',';
+        appendCsvField(out, m.Status);
+        out += '\n';
+    }
+    bool addPrepared(const Meta&, std::string_view prepared) override {
+        buf_.write(prepared);
         return buf_.ok();
     }
     bool finish() override { return buf_.flush(); }
@@ -105,8 +106,6 @@ public:
 private:
     BufferedSink buf_;
     const Reading reading_;
-    // Kept from row to row, so that a row costs no allocation once they have grown.
-    std::string row_, summary_;
 };
 
 }  // namespace

@@ -145,7 +145,14 @@ namespace {
 class JsonStream final : public ReportStream {
 public:
     explicit JsonStream(Sink& out) : out_(out) {}
-    bool add(const Meta& m) override { return ok_ = ok_ && writeJsonRecord(m, out_); }
+    void prepare(const Meta& m, std::string& out) const override {
+        out += jsonRecord(m);
+        out += '\n';
+    }
+    // Flushed line by line, so that a reader of a pipe has each record as it is made.
+    bool addPrepared(const Meta&, std::string_view prepared) override {
+        return ok_ = ok_ && out_.write(prepared.data(), prepared.size()) && out_.flush();
+    }
     bool finish() override { return ok_; }
 
 private:

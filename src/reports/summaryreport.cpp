@@ -20,10 +20,12 @@ void appendDate(std::string& out, const char* name, const RevealedDate& d) {
 class SummaryStream : public ReportStream {
 public:
     explicit SummaryStream(Sink& out) : out_(out) {}
-    bool add(const Meta& m) override {
+    void prepare(const Meta&, std::string&) const override {}
+    bool addPrepared(const Meta& m, std::string_view) override {
         summary_.add(m);
         return true;
     }
+    bool readsRecords() const override { return true; }
     bool finish() override { return out_.write(summaryJson(summary_.result())) && out_.flush(); }
 
 private:

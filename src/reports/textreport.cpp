@@ -7,22 +7,25 @@ namespace {
 class TextStream final : public ReportStream {
 public:
     TextStream(Sink& out, Reading reading) : out_(out), reading_(reading) {}
-    bool add(const Meta& m) override {
-        if (!ok_) return false;
+    void prepare(const Meta& m, std::string& out) const override {
         // Values are appended with their length: a NUL inside one is kept.
-        line("FILE: ", m.Name);
-        line("PATH: ", m.Path);
-        line("TYPE: ", m.Type);
-        line("MIME: ", m.MIME);
-        line("SIZE: ", m.Size);
-        line("MODIFIED: ", m.Modified);
-        line("STATUS: ", m.Status);
-        if (reading_ == Reading::Decoded && !m.Error.empty()) line("ERROR: ", m.Error);
+        line(out, "FILE: ", m.Name);
+        line(out, "PATH: ", m.Path);
+        line(out, "TYPE: ", m.Type);
+        line(out, "MIME: ", m.MIME);
+        line(out, "SIZE: ", m.Size);
+        line(out, "MODIFIED: ", m.Modified);
+        line(out, "STATUS: ", m.Status);
+        if (reading_ == Reading::Decoded && !m.Error.empty()) line(out, "ERROR: ", m.Error);
         for (const auto& [key, value] : infoOf(m, reading_)) {
-            text_ += key;
-            line(": ", value);
+            out += key;
+            line(out, ": ", value);
         }
-        text_ += separator;
+        out += separator;
+    }
+    bool addPrepared(const Meta&, std::string_view prepared) override {
+        if (!ok_) return false;
+        text_ += prepared;
         if (text_.size() >= piece) drain();
         return ok_;
     }
@@ -33,10 +36,10 @@ public:
 
 private:
     // Straight into the piece: a concatenation would build a string per line.
-    void line(std::string_view label, const std::string& value) {
-        text_ += label;
-        text_ += value;
-        text_ += '\n';
+    static void line(std::string& out, std::string_view label, const std::string& value) {
+        out += label;
+        out += value;
+        out += '\n';
     }
     void drain() {
         if (ok_ && !text_.empty()) ok_ = out_.write(text_);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/meta.h"
@@ -10,11 +11,29 @@
 // millions of files holds none of them past its place in the output. add()
 // takes the records in order, finish() ends the report once; both return false
 // when a write failed, after which add() writes nothing more.
+//
+// A record's bytes depend on that record alone, so they are made in two steps:
+// prepare() may run on any thread (the command line runs it on the worker that
+// analysed the file), addPrepared() takes the records in order.
 class ReportStream {
 public:
     virtual ~ReportStream() = default;
-    virtual bool add(const Meta& m) = 0;
+    // Appends this report's bytes for m to out; touches no state of the stream.
+    virtual void prepare(const Meta& m, std::string& out) const = 0;
+    // m in its place, with what prepare() made of it.
+    virtual bool addPrepared(const Meta& m, std::string_view prepared) = 0;
     virtual bool finish() = 0;
+    // False when addPrepared() reads only the prepared bytes, so that the
+    // record itself may be let go where it was made.
+    virtual bool readsRecords() const { return false; }
+    bool add(const Meta& m) {
+        scratch_.clear();
+        prepare(m, scratch_);
+        return addPrepared(m, scratch_);
+    }
+
+private:
+    std::string scratch_;  // kept from record to record, so that add() allocates once it has grown
 };
 
 // The text report: seven header lines, the sorted Info lines and a separator
