@@ -63,9 +63,8 @@ void FileQueue::removeAt(const std::vector<size_t>& positions) {
 }
 
 void FileQueue::sortByBytes() {
-    paths_.sortByBytes();
     // Entry numbers moved with their paths.
-    reindex(slots_.size());
+    if (paths_.sortByBytes()) reindex(slots_.size());
 }
 
 PackedPaths FileQueue::takePaths() {
