@@ -106,6 +106,56 @@ std::string cleanWindowsPath(std::string_view input) {
     return prefix + cleanUnprefixedWindowsPath(rest);
 }
 
+namespace {
+
+// Every element between separators is a name: none empty, "." or "..".
+bool elementsArePlain(std::string_view names, char sep) {
+    size_t start = 0;
+    for (size_t i = 0; i <= names.size(); ++i) {
+        if (i < names.size() && names[i] != sep) continue;
+        const size_t n = i - start;
+        if (n == 0 || (names[start] == '.' && (n == 1 || (n == 2 && names[start + 1] == '.')))) return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool posixJoinsPlainNames(std::string_view cleanFolder) { return !cleanFolder.empty() && cleanFolder[0] == '/'; }
+
+bool posixArePlainNames(std::string_view names) { return elementsArePlain(names, '/'); }
+
+bool windowsJoinsPlainNames(std::string_view cleanFolder) {
+    if (prefixLength(cleanFolder) > 0) return false;
+    if (cleanFolder.size() >= 3 && startsWithDrive(cleanFolder) && cleanFolder[2] == '\\') return true;
+    // \\server\share: a server, then a separator before the share.
+    if (cleanFolder.size() < 3 || cleanFolder[0] != '\\' || cleanFolder[1] != '\\' || cleanFolder[2] == '\\')
+        return false;
+    const size_t share = cleanFolder.find('\\', 3);
+    return share != std::string_view::npos && share + 1 < cleanFolder.size() && cleanFolder[share + 1] != '\\';
+}
+
+bool windowsArePlainNames(std::string_view names) {
+    return names.find_first_of(std::string_view("/:\0", 3)) == std::string_view::npos && elementsArePlain(names, '\\');
+}
+
+bool joinsPlainNames(std::string_view absoluteFolder) {
+#ifdef _WIN32
+    return windowsJoinsPlainNames(absoluteFolder);
+#else
+    return posixJoinsPlainNames(absoluteFolder);
+#endif
+}
+
+bool arePlainNames(std::string_view names) {
+#ifdef _WIN32
+    return windowsArePlainNames(names);
+#else
+    return posixArePlainNames(names);
+#endif
+}
+
 std::string cleanPath(const std::string& path) {
 #ifdef _WIN32
     return cleanWindowsPath(path);
