@@ -109,15 +109,16 @@ std::string cleanWindowsPath(std::string_view input) {
 namespace {
 
 // Every element between separators is a name: none empty, "." or "..".
+// The separators are found with find (memchr), not byte by byte: the walk
+// asks this of every entry.
 bool elementsArePlain(std::string_view names, char sep) {
-    size_t start = 0;
-    for (size_t i = 0; i <= names.size(); ++i) {
-        if (i < names.size() && names[i] != sep) continue;
-        const size_t n = i - start;
-        if (n == 0 || (names[start] == '.' && (n == 1 || (n == 2 && names[start + 1] == '.')))) return false;
-        start = i + 1;
+    for (size_t start = 0;;) {
+        const size_t end = names.find(sep, start);
+        const std::string_view e = names.substr(start, end == std::string_view::npos ? end : end - start);
+        if (e.empty() || e == "." || e == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
     }
-    return true;
 }
 
 }  // namespace
