@@ -37,6 +37,34 @@ TEST_F(QueueTest, WalkIsDepthFirstInByteOrder) {
               (std::vector<std::string>{d.path("C.txt"), d.path("a/x.txt"), d.path("a/y/z.txt"), d.path("b.txt")}));
 }
 
+// The walk sorts by each name's first eight bytes before the whole name:
+// names that share those bytes, end inside them, or hold bytes past ASCII
+// must still come in the order of their bytes, unsigned.
+TEST_F(QueueTest, NamesSortAsUnsignedBytesPastTheirFirstEight) {
+    TempDir d;
+    std::vector<std::string> names = {"abcdefghZ",
+                                      "abcdefgh1",
+                                      "abcdefgh",
+                                      "abcdefgh0",
+                                      "abcdefg",
+                                      "abcdefgi",
+                                      "a",
+                                      "ab",
+                                      "Z",
+                                      "a b",
+                                      "\xC3\xA9",
+                                      "\xE6\x97\xA5",
+                                      "abcdefgh\xC3\xA9",
+                                      "abcdefgh\xC3\x80x",
+                                      "abcdefgh\xC3\x80"};
+    for (const std::string& n : names) writeFile(d.path("dir/" + n), "x");
+    addPath(d.path("dir"));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want;
+    for (const std::string& n : names) want.push_back(d.path("dir/" + n));
+    EXPECT_EQ(queued(), want);
+}
+
 TEST_F(QueueTest, DuplicatesAndMissingPathsAndWhiteSpace) {
     TempDir d;
     writeFile(d.path("a.jpg"), "x");
