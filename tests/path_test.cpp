@@ -67,3 +67,84 @@ TEST(CleanPath, AnyNumberOfPrefixesIsCleanedWithoutRecursion) {
                   kept == "\\\\?\\" ? "\\\\?\\UNC\\srv\\sh\\y" : kept + "UNC\\srv\\y");
     }
 }
+
+// A walk joins each entry's names to its folder's cleaned form; wherever the
+// tests allow that, it must be what cleaning the whole entry gives, and the
+// usual folders (drive and UNC paths, any absolute POSIX one) must allow it.
+TEST(CleanPath, JoiningPlainNamesToACleanedFolderEqualsCleaningTheWhole) {
+    const struct {
+        const char* Folder;
+        bool Joins;
+    } windowsFolders[] = {
+        {"C:\\", true},
+        {"c:/Data/", true},
+        {"C:\\a\\..\\b\\.\\\\", true},
+        {"\\\\srv\\sh\\", true},
+        {"//srv/sh/x/", true},
+        {"\\\\\\srv\\sh\\", true},
+        {"\\\\srv\\sh\\..\\..\\", true},
+        // Kept whole: where the root is not fixed before the names (a UNC path
+        // without its share, a relative one) or takes a prefix.
+        {"\\\\srv\\", false},
+        {"\\\\", false},
+        {"\\\\?\\C:\\x\\", false},
+        {"\\\\.\\C:\\", false},
+        {"\\\\?\\UNC\\srv\\sh\\", false},
+        {"\\", false},
+        {"x\\", false},
+        {"b\\..\\", false},
+        {"C:x\\", false},
+    };
+    const struct {
+        const char* Folder;
+        bool Joins;
+    } posixFolders[] = {{"/", true},         {"/a/", true}, {"//a//b/", true},
+                        {"/a/../../", true}, {"a/", false}, {"../", false}};
+    const std::vector<std::string> names = {"a",
+                                            "a\\b",
+                                            " sp \\t. ",
+                                            "...",
+                                            "\xC2\xA0",
+                                            "UNC\\s",
+                                            "?\\C:",
+                                            "c:.",
+                                            "a/b",
+                                            "..\\x",
+                                            ".",
+                                            "",
+                                            "a\\\\b",
+                                            "a/../b",
+                                            "a//b",
+                                            "\xFF",
+                                            std::string("n\0l", 3)};
+    const auto joined = [](const std::string& folder, const std::string& n, char sep) {
+        return folder.back() == sep ? folder + n : folder + sep + n;
+    };
+    for (const auto& f : windowsFolders) {
+        const std::string folder = platform::cleanWindowsPath(f.Folder);
+        EXPECT_EQ(platform::windowsJoinsPlainNames(folder), f.Joins) << f.Folder;
+        for (const std::string& n : names) {
+            if (platform::windowsJoinsPlainNames(folder) && platform::windowsArePlainNames(n)) {
+                EXPECT_EQ(platform::cleanWindowsPath(f.Folder + n), joined(folder, n, '\\')) << f.Folder << n;
+            }
+        }
+    }
+    for (const auto& f : posixFolders) {
+        const std::string folder = platform::cleanPosixPath(f.Folder);
+        EXPECT_EQ(platform::posixJoinsPlainNames(folder), f.Joins) << f.Folder;
+        for (const std::string& n : names) {
+            if (platform::posixJoinsPlainNames(folder) && platform::posixArePlainNames(n)) {
+                EXPECT_EQ(platform::cleanPosixPath(f.Folder + n), joined(folder, n, '/')) << f.Folder << n;
+            }
+        }
+    }
+    // Names as a listing gives them pass; what the cleaning would change does
+    // not, nor a colon, which could make "\" and the names read as a drive.
+    for (const char* n : {"a", "a\\b", " sp \\t. ", "...", "\xC2\xA0"})
+        EXPECT_TRUE(platform::windowsArePlainNames(n)) << n;
+    for (const char* n : {"a/b", "..\\x", ".", "", "a\\\\b", "c:.", "x\\"})
+        EXPECT_FALSE(platform::windowsArePlainNames(n)) << n;
+    EXPECT_FALSE(platform::windowsArePlainNames(std::string("n\0l", 3)));
+    for (const char* n : {"a", "a/b", "...", "\xFF", "a\\b"}) EXPECT_TRUE(platform::posixArePlainNames(n)) << n;
+    for (const char* n : {"a/../b", "./a", "", "a//b", "a/"}) EXPECT_FALSE(platform::posixArePlainNames(n)) << n;
+}

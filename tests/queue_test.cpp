@@ -8,6 +8,7 @@
 #include "analysis/queue.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/walk.h"
 #include "support/fixtures.h"
 
 using fixtures::TempDir;
@@ -34,6 +35,34 @@ TEST_F(QueueTest, WalkIsDepthFirstInByteOrder) {
     addPath(d.path());
     EXPECT_EQ(queued(),
               (std::vector<std::string>{d.path("C.txt"), d.path("a/x.txt"), d.path("a/y/z.txt"), d.path("b.txt")}));
+}
+
+// The walk sorts by each name's first eight bytes before the whole name:
+// names that share those bytes, end inside them, or hold bytes past ASCII
+// must still come in the order of their bytes, unsigned.
+TEST_F(QueueTest, NamesSortAsUnsignedBytesPastTheirFirstEight) {
+    TempDir d;
+    std::vector<std::string> names = {"abcdefghZ",
+                                      "abcdefgh1",
+                                      "abcdefgh",
+                                      "abcdefgh0",
+                                      "abcdefg",
+                                      "abcdefgi",
+                                      "a",
+                                      "ab",
+                                      "Z",
+                                      "a b",
+                                      "\xC3\xA9",
+                                      "\xE6\x97\xA5",
+                                      "abcdefgh\xC3\xA9",
+                                      "abcdefgh\xC3\x80x",
+                                      "abcdefgh\xC3\x80"};
+    for (const std::string& n : names) writeFile(d.path("dir/" + n), "x");
+    addPath(d.path("dir"));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want;
+    for (const std::string& n : names) want.push_back(d.path("dir/" + n));
+    EXPECT_EQ(queued(), want);
 }
 
 TEST_F(QueueTest, DuplicatesAndMissingPathsAndWhiteSpace) {
@@ -68,6 +97,78 @@ TEST_F(QueueTest, NonAsciiNamesSurvive) {
     writeFile(d.path("dir/" + name), "x");
     addPath(d.path("dir"));
     EXPECT_EQ(queued(), std::vector<std::string>{d.path("dir/" + name)});
+}
+
+namespace {
+
+// The queue a walk of root gave when each entry was made absolute and
+// cleaned as a whole, as a path named on its own is.
+FileQueue queuedEntryByEntry(const std::string& root) {
+    FileQueue q;
+    const size_t below = platform::isSeparator(root.back()) ? root.size() : root.size() + 1;
+    platform::walkTree(
+        root, [&](const std::string& entry, bool regular) { addOne(q, entry, entry.size() - below, regular); });
+    return q;
+}
+
+// p with its "/" turned into the platform's separator.
+std::string native(std::string p) {
+    std::replace(p.begin(), p.end(), '/', platform::pathSeparator);
+    return p;
+}
+
+}  // namespace
+
+// A walked entry takes its folder's absolute form once; however the folder
+// was spelled, the queue is the one that cleaning each entry whole gave:
+// every byte, the order and each entry's walked place.
+TEST(WalkedQueue, EqualsTheQueueOfEntriesCleanedOneByOne) {
+    TempDir d;
+    std::vector<std::string> names = {" lead.txt", "trail .txt", "a,b.txt",          "\xC2\xA0nbsp.txt",
+                                      "UP.JPG",    "sub/b.txt",  "sub/deeper/c.txt", "other/x.txt"};
+#ifndef _WIN32
+    for (const char* n : {"q\"uote.txt", "\xFF.bin", "dot."}) names.emplace_back(n);
+#endif
+    for (const std::string& n : names) writeFile(d.path((n.starts_with("other/") ? "" : "tree/") + n), "x");
+    std::filesystem::create_directories(fixtures::fsPath(d.path("tree/empty")));
+    std::vector<std::string> absolute = {"tree", "tree/", "tree//", "tree/sub/..", "other/../tree", "tree/."};
+    std::vector<std::string> relative = {"tree", "./tree/", "tree/sub/../sub", ".", "other/.."};
+#ifndef _WIN32
+    // Through a link: "via/" is walked (the trailing separator follows it);
+    // ".." after it is lexical, while the walk goes to the target's parent.
+    std::filesystem::create_directory_symlink("../tree", d.path("other/via"));
+    std::filesystem::create_directory_symlink("deeper", d.path("tree/sub/to-folder"));
+    std::filesystem::create_symlink("../a,b.txt", d.path("tree/sub/to-file"));
+    for (const char* r : {"other/via/", "other/via/sub", "other/via/.."}) absolute.emplace_back(r);
+    relative.emplace_back("other/via/");
+#else
+    // Another spelling of the drive path, a prefixed one (cleaned entry by
+    // entry), and the current folder of a drive, which the walk spells as
+    // "C:\name": the drive's root, not that folder.
+    std::string forward = d.path("tree");
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    const std::vector<std::string> windowsRoots = {forward, "\\\\?\\" + d.path("tree"), d.path().substr(0, 2)};
+#endif
+    const auto check = [](const std::string& root) -> size_t {
+        FileQueue q;
+        addPath(q, root);
+        const FileQueue want = queuedEntryByEntry(root);
+        EXPECT_EQ(q.paths(), want.paths()) << root;
+        for (size_t i = 0; i < want.size() && i < q.size(); ++i) {
+            EXPECT_EQ(q.packed().walked(i).From, want.packed().walked(i).From) << root << ": " << want[i];
+            EXPECT_EQ(q.packed().walked(i).Regular, want.packed().walked(i).Regular) << root << ": " << want[i];
+        }
+        return want.size();
+    };
+    for (const std::string& r : absolute) EXPECT_GT(check(d.path() + platform::pathSeparator + native(r)), 0u) << r;
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(fixtures::fsPath(d.path()));
+    for (const std::string& r : relative) EXPECT_GT(check(native(r)), 0u) << r;
+#ifdef _WIN32
+    std::filesystem::current_path(fixtures::fsPath(d.path("tree")));
+    for (const std::string& r : windowsRoots) check(r);
+#endif
+    std::filesystem::current_path(old);
 }
 
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,4 +90,34 @@ TEST(PathKey, HashAndEqualityAgreeWithTheKey) {
 #else
     EXPECT_FALSE(platform::samePathKey("C:\\Dir\\a.txt", "c:\\dIR\\A.TXT"));
 #endif
+}
+
+// The hash takes whole words where it can: a run of bytes, split anywhere,
+// must hash as the same bytes added one by one, and paths that differ in a
+// byte anywhere, trailing NULs included, must spread over a table's slots.
+TEST(ByteHash, RunsAndSingleBytesAgreeAndPathsSpread) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) bytes += static_cast<char>(i * 37 + 200);
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+        platform::ByteHash single;
+        for (size_t i = 0; i < n; ++i) single.add(static_cast<unsigned char>(bytes[i]));
+        for (size_t split = 0; split <= n; ++split) {
+            platform::ByteHash runs;
+            runs.add(std::string_view(bytes).substr(0, split));
+            runs.add(std::string_view(bytes).substr(split, n - split));
+            ASSERT_EQ(runs.value(), single.value()) << n << " split at " << split;
+        }
+    }
+    std::set<uint64_t> values, slots;
+    for (int i = 0; i < 30000; ++i) {
+        std::string p = "/tmp/small30k/" + std::to_string(i / 1000) + "/f" + std::to_string(i) + ".jpg";
+        if (i % 7 == 0) p.append(static_cast<size_t>(i % 5), '\0');
+        platform::ByteHash h;
+        h.add(p);
+        values.insert(h.value());
+        slots.insert(h.value() & 0xFFFF);
+    }
+    EXPECT_EQ(values.size(), 30000u);
+    // 30,000 random values fill about 24,200 of 65,536 slots.
+    EXPECT_GT(slots.size(), 23000u);
 }

@@ -83,9 +83,13 @@ void PackedPaths::keepOnly(const std::vector<bool>& keep) {
     *this = std::move(kept);
 }
 
-void PackedPaths::sortByBytes() {
+bool PackedPaths::sortByBytes() {
     // string_view compares as unsigned bytes, as std::string does.
-    std::sort(entries_.begin(), entries_.end(), [this](uint64_t x, uint64_t y) { return pathOf(x) < pathOf(y); });
+    const auto before = [this](uint64_t x, uint64_t y) { return pathOf(x) < pathOf(y); };
+    // One pass costs far less than a sort that finds nothing to move.
+    if (std::is_sorted(entries_.begin(), entries_.end(), before)) return false;
+    std::sort(entries_.begin(), entries_.end(), before);
+    return true;
 }
 
 std::vector<std::string> PackedPaths::strings() const {

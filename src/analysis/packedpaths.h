@@ -22,8 +22,9 @@ public:
     // Keeps the entries whose keep flag is set, in their order, repacked so
     // that the dropped paths' bytes go.
     void keepOnly(const std::vector<bool>& keep);
-    // Ascending byte order; only the locators move.
-    void sortByBytes();
+    // Ascending byte order; only the locators move. False when the list was
+    // in that order already (a walked folder's is) and nothing moved.
+    bool sortByBytes();
 
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }

@@ -63,9 +63,8 @@ void FileQueue::removeAt(const std::vector<size_t>& positions) {
 }
 
 void FileQueue::sortByBytes() {
-    paths_.sortByBytes();
     // Entry numbers moved with their paths.
-    reindex(slots_.size());
+    if (paths_.sortByBytes()) reindex(slots_.size());
 }
 
 PackedPaths FileQueue::takePaths() {
@@ -107,13 +106,26 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
         queueOne(p);
         return;
     }
-    // The walk spells each entry as p joined with the names below it.
-    const size_t below = platform::isSeparator(p.back()) ? p.size() : p.size() + 1;
+    // The walk spells each entry as the folder, as given and ending in a
+    // separator, followed by the names below it.
+    const std::string folder = platform::isSeparator(p.back()) ? p : p + platform::pathSeparator;
+    // Where the folder's absolute form takes listed names as they are, an
+    // entry's is that form and its names: the folder is made absolute and
+    // cleaned once, not with every entry.
+    std::string absolute;
+    const bool joined = platform::absolutePath(folder, absolute) && platform::joinsPlainNames(absolute);
+    if (joined && !platform::isSeparator(absolute.back())) absolute += platform::pathSeparator;
+    const size_t from = absolute.size();
     platform::walkTree(
         p,
         [&](const std::string& entry, bool regular) {
             if (onFile) onFile();
-            addOne(queue, entry, entry.size() - std::min(below, entry.size()), regular);
+            const std::string_view names = std::string_view(entry).substr(std::min(folder.size(), entry.size()));
+            if (!joined || !platform::arePlainNames(names)) return addOne(queue, entry, names.size(), regular);
+            absolute.resize(from);
+            absolute += names;
+            queue.append(absolute,
+                         from <= UINT32_MAX ? WalkedPlace{static_cast<uint32_t>(from), regular} : WalkedPlace{});
         },
         onUnlisted);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -21,6 +22,15 @@ bool absolutePath(const std::string& path, std::string& out);
 
 // Lexical cleaning of an absolute path, as above.
 std::string cleanPath(const std::string& path);
+
+// For a folder walk, which spells each entry as the folder (ending in a
+// separator) followed by the names it listed: an entry's absolute form is
+// absolutePath(folder), a separator unless that ends in one, and the names as
+// they are, when absolutePath(folder) passes joinsPlainNames and the names
+// pass arePlainNames (see pathclean.h). Otherwise each entry is made absolute
+// whole.
+bool joinsPlainNames(std::string_view absoluteFolder);
+bool arePlainNames(std::string_view names);
 
 // Joins two elements with one separator; a trailing separator of a is not doubled.
 std::string joinPath(const std::string& a, const std::string& b);

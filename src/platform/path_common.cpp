@@ -106,6 +106,57 @@ std::string cleanWindowsPath(std::string_view input) {
     return prefix + cleanUnprefixedWindowsPath(rest);
 }
 
+namespace {
+
+// Every element between separators is a name: none empty, "." or "..".
+// The separators are found with find (memchr), not byte by byte: the walk
+// asks this of every entry.
+bool elementsArePlain(std::string_view names, char sep) {
+    for (size_t start = 0;;) {
+        const size_t end = names.find(sep, start);
+        const std::string_view e = names.substr(start, end == std::string_view::npos ? end : end - start);
+        if (e.empty() || e == "." || e == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+bool posixJoinsPlainNames(std::string_view cleanFolder) { return !cleanFolder.empty() && cleanFolder[0] == '/'; }
+
+bool posixArePlainNames(std::string_view names) { return elementsArePlain(names, '/'); }
+
+bool windowsJoinsPlainNames(std::string_view cleanFolder) {
+    if (prefixLength(cleanFolder) > 0) return false;
+    if (cleanFolder.size() >= 3 && startsWithDrive(cleanFolder) && cleanFolder[2] == '\\') return true;
+    // \\server\share: a server, then a separator before the share.
+    if (cleanFolder.size() < 3 || cleanFolder[0] != '\\' || cleanFolder[1] != '\\' || cleanFolder[2] == '\\')
+        return false;
+    const size_t share = cleanFolder.find('\\', 3);
+    return share != std::string_view::npos && share + 1 < cleanFolder.size() && cleanFolder[share + 1] != '\\';
+}
+
+bool windowsArePlainNames(std::string_view names) {
+    return names.find_first_of(std::string_view("/:\0", 3)) == std::string_view::npos && elementsArePlain(names, '\\');
+}
+
+bool joinsPlainNames(std::string_view absoluteFolder) {
+#ifdef _WIN32
+    return windowsJoinsPlainNames(absoluteFolder);
+#else
+    return posixJoinsPlainNames(absoluteFolder);
+#endif
+}
+
+bool arePlainNames(std::string_view names) {
+#ifdef _WIN32
+    return windowsArePlainNames(names);
+#else
+    return posixArePlainNames(names);
+#endif
+}
+
 std::string cleanPath(const std::string& path) {
 #ifdef _WIN32
     return cleanWindowsPath(path);

@@ -1,5 +1,8 @@
 #pragma once
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,18 +37,59 @@ uint64_t pathKeyHash(std::string_view path);
 bool samePathKey(std::string_view a, std::string_view b);
 
 // A 64-bit hash of bytes, mixed so that its low bits serve as a table index.
+// The bytes are taken eight at a time, one multiplication a word rather than
+// one a byte; a run added at once hashes as its bytes added one by one.
 class ByteHash {
 public:
-    void add(unsigned char c) { h_ = (h_ ^ c) * 0x100000001b3ULL; }
+    void add(unsigned char c) {
+        word_ |= static_cast<uint64_t>(c) << (8 * (count_ % 8));
+        if (++count_ % 8 == 0) mixWord();
+    }
+    void add(std::string_view s) {
+        // On locals: stores to the members could alias the bytes read.
+        uint64_t h = h_, word = word_, count = count_;
+        for (size_t i = 0; i < s.size();) {
+            if (count % 8 == 0 && s.size() - i >= 8) {
+                // A whole word in the order add(c) places its bytes.
+                std::memcpy(&word, s.data() + i, 8);
+                if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+                i += 8;
+                count += 8;
+            } else {
+                // The bytes that fill the word so far, or end the run.
+                const size_t n = std::min<size_t>(8 - count % 8, s.size() - i);
+                for (size_t k = 0; k < n; ++k)
+                    word |= static_cast<uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * (count % 8 + k));
+                i += n;
+                count += n;
+                if (count % 8 != 0) continue;
+            }
+            h = mix(h, word);
+            word = 0;
+        }
+        h_ = h, word_ = word, count_ = count;
+    }
     uint64_t value() const {
-        uint64_t z = h_;
+        // The last word may be partly filled; the count tells "a" from "a\0".
+        uint64_t z = mix(h_, word_) ^ count_;
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
         return z ^ (z >> 31);
     }
 
 private:
+    static constexpr uint64_t wordFactor = 0x9e3779b97f4a7c15ULL;
+    // Rotated first, so that what a product carried into the high bits
+    // reaches the low bits of the next.
+    static uint64_t mix(uint64_t h, uint64_t word) { return (std::rotl(h, 23) ^ word) * wordFactor; }
+    void mixWord() {
+        h_ = mix(h_, word_);
+        word_ = 0;
+    }
+
     uint64_t h_ = 0xcbf29ce484222325ULL;
+    uint64_t word_ = 0;
+    uint64_t count_ = 0;
 };
 
 }  // namespace platform

@@ -52,7 +52,7 @@ std::string pathKey(std::string_view path) { return std::string(path); }
 
 uint64_t pathKeyHash(std::string_view path) {
     ByteHash h;
-    for (char c : path) h.add(static_cast<unsigned char>(c));
+    h.add(path);
     return h.value();
 }
 

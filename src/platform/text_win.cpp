@@ -76,7 +76,7 @@ bool isAscii(std::string_view s) {
 uint64_t pathKeyHash(std::string_view path) {
     ByteHash h;
     if (!isAscii(path)) {
-        for (char c : pathKey(path)) h.add(static_cast<unsigned char>(c));
+        h.add(pathKey(path));
         return h.value();
     }
     for (char c : path) h.add(static_cast<unsigned char>(asciiLower(c)));

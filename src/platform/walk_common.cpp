@@ -1,6 +1,7 @@
 #include "platform/walk.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -28,10 +29,40 @@ void appendName(std::string& path, const std::string& name) {
     path += name;
 }
 
+// A name's first eight bytes as one number, padded with zeros: two names
+// whose heads differ are in the order of their heads, so most comparisons
+// of a sort take one step rather than a call to compare the bytes.
+uint64_t headOf(const std::string& name) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+    return head;
+}
+
 bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
     if (!folder.list(entries)) return false;
-    std::sort(entries.begin(), entries.end(),
-              [](const ListedEntry& x, const ListedEntry& y) { return x.Name < y.Name; });
+    struct Key {
+        uint64_t Head;
+        size_t Index;
+    };
+    std::vector<Key> keys(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) keys[i] = {headOf(entries[i].Name), i};
+    std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+        return x.Head != y.Head ? x.Head < y.Head : entries[x.Index].Name < entries[y.Index].Name;
+    });
+    // Moved into place along each cycle of the order: a folder of a million
+    // names is not held twice.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].Index == i) continue;
+        ListedEntry held = std::move(entries[i]);
+        size_t at = i;
+        for (size_t from = keys[at].Index; from != i; from = keys[at].Index) {
+            entries[at] = std::move(entries[from]);
+            keys[at].Index = at;
+            at = from;
+        }
+        entries[at] = std::move(held);
+        keys[at].Index = at;
+    }
     return true;
 }
 

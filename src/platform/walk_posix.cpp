@@ -64,7 +64,7 @@ bool Folder::list(std::vector<ListedEntry>& out) const {
     }
     rewinddir(dir);
     while (const dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
+        std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         bool enter = e->d_type == DT_DIR;
         bool regular = e->d_type == DT_REG;
@@ -74,7 +74,7 @@ bool Folder::list(std::vector<ListedEntry>& out) const {
             enter = S_ISDIR(st.st_mode);
             regular = S_ISREG(st.st_mode);
         }
-        out.push_back({name, enter, regular});
+        out.push_back({std::move(name), enter, regular});
     }
     closedir(dir);
     return true;
