@@ -213,6 +213,27 @@ TEST(Engine, HeldUntilTakenAnOwnerThatDoesNotTakeHoldsBackTheRun) {
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
 }
 
+// Weighed records count by their bytes too: large ones stop the workers
+// before the (then larger) window of records is full.
+TEST(Engine, HeldRecordsAreBoundedByTheirBytes) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    std::atomic<size_t> started{0};
+    const FileAnalyzer analyzer = [&](const std::string& p) {
+        ++started;
+        return okRecord(p);
+    };
+    RecordEngine<Meta> engine(paths, 4, analyzer, nullptr, true, [](const Meta&) { return size_t{1} << 20; });
+    std::this_thread::sleep_for(200ms);
+    // 64 MiB of records of 1 MiB, and the claims in progress; the window
+    // alone would allow 256.
+    EXPECT_LE(started.load(), 64u + 4u * 16u);
+    std::vector<Meta> out;
+    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(out.size(), paths.size());
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+}
+
 TEST(Engine, NotifiesOncePerTakeAndAtTheEnd) {
     std::vector<std::string> paths(500, "/x");
     std::mutex m;

@@ -24,11 +24,16 @@ class RecordEngine {
 public:
     // Makes the record of one file on a worker thread; it must not throw.
     using Maker = std::function<Record(const QueuedFile& f)>;
+    // The bytes a record holds, roughly.
+    using Weigher = std::function<size_t(const Record&)>;
     // With heldUntilTaken, records waiting to be taken count against the
     // window too, so that an owner slower than the workers (a report written
     // to a slow pipe) holds back the run instead of gathering its records.
+    // With a weigher as well, the window holds four times as many records
+    // (an owner woken a little late then finds the workers still busy), as
+    // long as those not yet taken hold less than heldBudget bytes.
     RecordEngine(PackedPaths paths, unsigned workers, Maker make, std::function<void()> onReady,
-                 bool heldUntilTaken = false);
+                 bool heldUntilTaken = false, Weigher weigh = {});
     // Cancels and waits for the files in progress.
     ~RecordEngine();
     RecordEngine(const RecordEngine&) = delete;
@@ -55,7 +60,9 @@ private:
     // The most files a worker may claim at once now; called under the lock.
     size_t claimLimit() const;
     // Whether n more files may be claimed within the window; under the lock.
-    bool roomFor(size_t n) const { return next_ + n <= (heldUntilTaken_ ? taken_ : delivered_) + window_; }
+    bool roomFor(size_t n) const {
+        return next_ + n <= (heldUntilTaken_ ? taken_ : delivered_) + window_ && heldBytes_ < heldBudget;
+    }
     // A worker (or the constructor's own place) is done; the last one ends the run.
     void leave(size_t places);
 
@@ -64,7 +71,9 @@ private:
     const size_t workers_;
     static constexpr size_t maxClaim = 16;
     static constexpr std::chrono::microseconds fastFile{50};
+    static constexpr size_t heldBudget = size_t{64} << 20;
     const std::function<void()> onReady_;
+    const Weigher weigh_;
     // Records finished past a slower file wait here; a worker claims no file
     // further than this ahead of the first unfinished one, so memory stays
     // bounded whatever one slow file holds up.
@@ -76,10 +85,13 @@ private:
     std::condition_variable ended_;  // the last worker left
     std::vector<Record> slots_;
     std::vector<char> filled_;
-    std::vector<Record> ready_;  // in list order, not yet taken
-    size_t next_ = 0;            // the next file to claim
-    size_t delivered_ = 0;       // files before this one are in ready_ or taken
-    size_t taken_ = 0;           // files before this one are taken
+    std::vector<size_t> weights_;  // of the records in slots_
+    std::vector<Record> ready_;    // in list order, not yet taken
+    size_t heldBytes_ = 0;         // weighed, in slots_ and ready_
+    size_t readyBytes_ = 0;        // weighed, in ready_
+    size_t next_ = 0;              // the next file to claim
+    size_t delivered_ = 0;         // files before this one are in ready_ or taken
+    size_t taken_ = 0;             // files before this one are taken
     size_t done_ = 0;
     size_t workersLeft_ = 0;
     size_t waiting_ = 0;  // workers waiting for room
@@ -91,15 +103,17 @@ private:
 
 template <class Record>
 RecordEngine<Record>::RecordEngine(PackedPaths paths, unsigned workers, Maker make, std::function<void()> onReady,
-                                   bool heldUntilTaken)
+                                   bool heldUntilTaken, Weigher weigh)
     : paths_(std::move(paths)),
       make_(std::move(make)),
       workers_(std::max(1u, workers)),
       onReady_(std::move(onReady)),
-      window_(std::max<size_t>(64, 16 * static_cast<size_t>(std::max(1u, workers)))),
+      weigh_(heldUntilTaken ? std::move(weigh) : Weigher{}),
+      window_(std::max<size_t>(64, (weigh_ ? 64 : 16) * static_cast<size_t>(std::max(1u, workers)))),
       heldUntilTaken_(heldUntilTaken),
       slots_(window_),
-      filled_(window_, 0) {
+      filled_(window_, 0),
+      weights_(window_, 0) {
     const size_t count = std::min<size_t>(std::max(1u, workers), paths_.size());
     {
         // The constructor holds one place of its own until every thread is
@@ -150,6 +164,8 @@ bool RecordEngine<Record>::take(std::vector<Record>& out) {
     {
         const std::lock_guard lock(mutex_);
         taken_ += ready_.size();
+        heldBytes_ -= readyBytes_;
+        readyBytes_ = 0;
         if (out.empty()) {
             out.swap(ready_);
         } else {
@@ -229,18 +245,24 @@ void RecordEngine<Record>::work() {
         }
         const auto spent = std::chrono::steady_clock::now() - started;
         claim = spent < fastFile * static_cast<long>(count) ? std::min(2 * claim, maxClaim) : 1;
+        size_t weights[maxClaim] = {};
+        if (weigh_)
+            for (size_t k = 0; k < records.size(); ++k) weights[k] = weigh_(records[k]);
         bool notify = false, moreRoom = false;
         {
             const std::lock_guard lock(mutex_);
             for (size_t k = 0; k < records.size(); ++k) {
                 slots_[(first + k) % window_] = std::move(records[k]);
                 filled_[(first + k) % window_] = 1;
+                weights_[(first + k) % window_] = weights[k];
+                heldBytes_ += weights[k];
             }
             done_ += records.size();
             const size_t before = delivered_;
             while (delivered_ < next_ && filled_[delivered_ % window_]) {
                 const size_t slot = delivered_ % window_;
                 ready_.push_back(std::move(slots_[slot]));
+                readyBytes_ += weights_[slot];
                 filled_[slot] = 0;
                 ++delivered_;
             }

@@ -45,6 +45,17 @@ private:
     size_t width_ = 0;
 };
 
+// What a record waiting to be written holds: its report bytes, and the
+// record itself where an output still reads it.
+size_t heldBytes(const PreparedRecord& p) {
+    const Meta& m = p.Record;
+    size_t n =
+        sizeof p + p.Bytes.capacity() + m.Path.size() + m.Name.size() + m.Type.size() + m.MIME.size() + m.Error.size();
+    for (const ::Info* info : {&m.Info, &m.Decoded})
+        for (const auto& [key, value] : *info) n += key.size() + value.size();
+    return n;
+}
+
 }  // namespace
 
 void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare,
@@ -65,7 +76,7 @@ void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare
             pending = true;
             wake.notify_one();
         },
-        true);
+        true, heldBytes);
     std::vector<PreparedRecord> batch;
     Clock::time_point drawn = started;
     for (;;) {
