@@ -65,6 +65,7 @@ private:
     void* handle_ = nullptr;
 #else
     int fd_ = -1;
+    uint64_t written_ = 0, flushing_ = 0;  // bytes written; bytes handed to the disk early
 #endif
 };
 

@@ -21,9 +21,11 @@ namespace {
 // atomic flags, since a handler may neither allocate nor take a lock.
 constexpr size_t trackedSlots = 8;
 constexpr size_t trackedLength = 4096;
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): one stop handler per process
 char trackedNames[trackedSlots][trackedLength];
 std::atomic<bool> trackedInUse[trackedSlots];
 std::atomic<bool> trackedReady[trackedSlots];
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 int track(const std::string& name) {
     if (name.size() >= trackedLength) return -1;  // beyond what unlink takes in one call anyway
@@ -88,6 +90,7 @@ bool identityOf(const struct stat& st, FileId& id) {
 }
 
 constexpr unsigned maxNameTries = 1000;
+constexpr uint64_t earlyFlush = uint64_t{1} << 20;
 
 }  // namespace
 
@@ -181,7 +184,19 @@ bool ReportOutput::openTemporary(const std::string& target) {
 
 bool ReportOutput::write(const void* data, size_t len) {
     if (fd_ < 0) return false;
-    return writeAll(fd_, data, len);
+    if (!writeAll(fd_, data, len)) return false;
+    written_ += len;
+#ifdef __linux__
+    // A temporary is synchronised before it replaces the report; starting
+    // its writeback each MiB while the run goes on leaves that wait only the
+    // last piece. Only a hint: the final fsync still decides.
+    if (way_ == Way::Replace && written_ - flushing_ >= earlyFlush) {
+        (void)sync_file_range(fd_, static_cast<off_t>(flushing_), static_cast<off_t>(written_ - flushing_),
+                              SYNC_FILE_RANGE_WRITE);
+        flushing_ = written_;
+    }
+#endif
+    return true;
 }
 
 bool ReportOutput::commit() {
