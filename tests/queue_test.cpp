@@ -303,9 +303,10 @@ void expectSame(const FileQueue& q, const QueueModel& model, int step) {
 }  // namespace
 
 // Appends of paths that often repeat (or differ only in letter case, or by a
-// character whose folding changes its length), removals, sorting and a
-// clear, against the plain model: through many rehashes and blocks the
-// queue keeps the model's order, entries and duplicate test.
+// character whose folding changes its length), appends of paths known to be
+// new (left out of the duplicate index until an append needs it), removals,
+// sorting and a clear, against the plain model: through many rehashes and
+// blocks the queue keeps the model's order, entries and duplicate test.
 TEST(FileQueue, PackedQueueFollowsAPlainModel) {
     const std::vector<std::string> parts = {"/",        "a", "A", "b",    "\xC3\xA9",     "\xC3\x89",   "s",
                                             "\xC5\xBF", "k", "K", "\xFF", "\xE2\x84\xAA", "long-name-", ""};
@@ -321,7 +322,11 @@ TEST(FileQueue, PackedQueueFollowsAPlainModel) {
             std::string p;
             for (unsigned n = rng() % 9; n > 0; --n) p += parts[rng() % parts.size()];
             const WalkedPlace w{static_cast<uint32_t>(rng() % 3 == 0 ? rng() : rng() % 200), rng() % 2 == 0};
-            ASSERT_EQ(q.append(p, w), model.append(p, w)) << "step " << step << ": " << p;
+            if (op < 900) {
+                ASSERT_EQ(q.append(p, w), model.append(p, w)) << "step " << step << ": " << p;
+            } else if (model.append(p, w)) {
+                q.appendDistinct(p, w);
+            }
         } else if (op < 996) {
             std::vector<size_t> positions;
             for (unsigned n = rng() % 6; n > 0; --n) positions.push_back(rng() % (model.Entries.size() + 3));

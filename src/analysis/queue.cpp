@@ -18,6 +18,7 @@ constexpr size_t maxLoadNum = 3, maxLoadDen = 4;
 }  // namespace
 
 bool FileQueue::append(std::string_view path, WalkedPlace walked) {
+    if (indexed_ < paths_.size()) reindex(std::max(slots_.size(), slotsFor(paths_.size() + 1)));
     const uint64_t hash = platform::pathKeyHash(path);
     if (!slots_.empty()) {
         const size_t mask = slots_.size() - 1;
@@ -31,22 +32,37 @@ bool FileQueue::append(std::string_view path, WalkedPlace walked) {
     return true;
 }
 
+void FileQueue::appendDistinct(std::string_view path, WalkedPlace walked) {
+    if (paths_.size() >= UINT32_MAX - 1) throw std::length_error("queue too long");
+    paths_.push_back(path, walked);
+}
+
+size_t FileQueue::slotsFor(size_t entries) {
+    size_t slots = 16;
+    while (entries * maxLoadDen > slots * maxLoadNum) slots *= 2;
+    return slots;
+}
+
 void FileQueue::index(uint32_t entry, uint64_t hash) {
     const size_t mask = slots_.size() - 1;
     size_t s = hash & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = entry + 1;
+    indexed_ = static_cast<size_t>(entry) + 1;
 }
 
 void FileQueue::reindex(size_t slots) {
     std::vector<uint32_t>().swap(slots_);
-    slots_.assign(slots, 0);
+    indexed_ = 0;
+    if (paths_.empty() && slots == 0) return;
+    slots_.assign(std::max(slots, slotsFor(paths_.size())), 0);
     for (size_t i = 0; i < paths_.size(); ++i) index(static_cast<uint32_t>(i), platform::pathKeyHash(paths_[i]));
 }
 
 void FileQueue::clear() {
     paths_.clear();
     std::vector<uint32_t>().swap(slots_);
+    indexed_ = 0;
 }
 
 void FileQueue::removeAt(const std::vector<size_t>& positions) {
@@ -72,6 +88,7 @@ PackedPaths FileQueue::takePaths() {
     paths_.clear();
     // Not just emptied: the table's memory goes as well.
     std::vector<uint32_t>().swap(slots_);
+    indexed_ = 0;
     return taken;
 }
 
@@ -114,6 +131,9 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
     // cleaned once, not with every entry.
     std::string absolute;
     const bool joined = platform::absolutePath(folder, absolute) && platform::joinsPlainNames(absolute);
+    // One walk's entries differ from each other; into an empty queue they
+    // need no duplicate test where the key is the path's bytes.
+    const bool distinct = platform::pathKeyIsPath && queue.empty();
     if (joined && !platform::isSeparator(absolute.back())) absolute += platform::pathSeparator;
     const size_t from = absolute.size();
     platform::walkTree(
@@ -124,8 +144,12 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
             if (!joined || !platform::arePlainNames(names)) return addOne(queue, entry, names.size(), regular);
             absolute.resize(from);
             absolute += names;
-            queue.append(absolute,
-                         from <= UINT32_MAX ? WalkedPlace{static_cast<uint32_t>(from), regular} : WalkedPlace{});
+            const WalkedPlace place =
+                from <= UINT32_MAX ? WalkedPlace{static_cast<uint32_t>(from), regular} : WalkedPlace{};
+            if (distinct)
+                queue.appendDistinct(absolute, place);
+            else
+                queue.append(absolute, place);
         },
         onUnlisted);
 }

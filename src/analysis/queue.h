@@ -18,6 +18,10 @@ class FileQueue {
 public:
     // Appends path unless an equal one is queued; returns whether it was added.
     bool append(std::string_view path, WalkedPlace walked = {});
+    // Appends a path the caller knows to differ from every queued one (a
+    // walk's entries on a file system whose names differ by their bytes);
+    // the duplicate index takes it in when an append next needs the index.
+    void appendDistinct(std::string_view path, WalkedPlace walked = {});
     void clear();
     // Drops the entries at the given positions (any order, repeats allowed);
     // a dropped path can be queued again.
@@ -40,10 +44,13 @@ public:
 private:
     void index(uint32_t entry, uint64_t hash);
     void reindex(size_t slots);
+    // Room in slots_ for the given number of entries, at most 3/4 full.
+    static size_t slotsFor(size_t entries);
 
     PackedPaths paths_;
     // Entry number + 1, or 0 for a free slot; a power of two in size.
     std::vector<uint32_t> slots_;
+    size_t indexed_ = 0;  // the entries before this one are in slots_
 };
 
 // Queues the file p, or every file beneath the folder p (links not followed).

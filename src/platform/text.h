@@ -35,6 +35,13 @@ std::string pathKey(std::string_view path);
 // of a million paths can test each against its neighbours cheaply.
 uint64_t pathKeyHash(std::string_view path);
 bool samePathKey(std::string_view a, std::string_view b);
+// Whether the key is the path itself, so that paths of different bytes never
+// have the same key.
+#ifdef _WIN32
+inline constexpr bool pathKeyIsPath = false;
+#else
+inline constexpr bool pathKeyIsPath = true;
+#endif
 
 // A 64-bit hash of bytes, mixed so that its low bits serve as a table index.
 // The bytes are taken eight at a time, one multiplication a word rather than
