@@ -198,8 +198,7 @@ int run(const std::vector<std::string>& args) {
     bool recordsRead = previews.has_value();
     for (const auto& r : reports) recordsRead = recordsRead || r->readsRecords();
     const FileAnalyzer& analyzer = session.Analyzer;
-    const auto prepare = [&reports, &analyzer, recordsRead](const QueuedFile& f) {
-        PreparedRecord p;
+    const auto prepare = [&reports, &analyzer, recordsRead](const QueuedFile& f, PreparedRecord& p) {
         p.Record = analyzeContained(analyzer, f);
         for (size_t i = 0; i < reports.size(); ++i) {
             reports[i]->prepare(p.Record, p.Bytes);
@@ -208,7 +207,6 @@ int run(const std::vector<std::string>& args) {
         // Let go here, on the worker that made it, not on the thread that
         // writes the reports.
         if (!recordsRead) p.Record = Meta{};
-        return p;
     };
     analyzeWithProgress(session, prepare, [&](const PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -56,6 +57,34 @@ size_t heldBytes(const PreparedRecord& p) {
     return n;
 }
 
+// Report buffers of written records, for the workers to fill again: the
+// writer then frees none (a free of another thread's memory waits for that
+// thread's heap) and a worker allocates none once the run is going.
+class BufferShelf {
+public:
+    void put(std::vector<PreparedRecord>& written) {
+        const std::lock_guard lock(mutex_);
+        for (PreparedRecord& r : written)
+            if (shelf_.size() < maxKept && r.Bytes.capacity() <= maxSize) shelf_.push_back(std::move(r.Bytes));
+    }
+    std::string get() {
+        std::string s;
+        const std::lock_guard lock(mutex_);
+        if (!shelf_.empty()) {
+            s = std::move(shelf_.back());
+            shelf_.pop_back();
+        }
+        s.clear();
+        return s;
+    }
+
+private:
+    // A few MiB at most; a large buffer (a hostile file's) is let go.
+    static constexpr size_t maxKept = 2048, maxSize = 4096;
+    std::mutex mutex_;
+    std::vector<std::string> shelf_;
+};
+
 }  // namespace
 
 void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare,
@@ -69,8 +98,15 @@ void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare
     std::condition_variable wake;
     bool pending = false;
     session.Queue.sortByBytes();
+    BufferShelf shelf;
     RecordEngine<PreparedRecord> engine(
-        session.Queue.takePaths(), session.Workers, prepare,
+        session.Queue.takePaths(), session.Workers,
+        [&](const QueuedFile& f) {
+            PreparedRecord p;
+            p.Bytes = shelf.get();
+            prepare(f, p);
+            return p;
+        },
         [&] {
             const std::lock_guard lock(mutex);
             pending = true;
@@ -91,6 +127,7 @@ void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare
             line.erase();
             if (onRecord)
                 for (const PreparedRecord& r : batch) onRecord(r);
+            shelf.put(batch);
             batch.clear();
         }
         if (ended) break;

@@ -21,7 +21,8 @@ struct PreparedRecord {
         return std::string_view(Bytes).substr(from, Ends[i] - from);
     }
 };
-using RecordPreparer = std::function<PreparedRecord(const QueuedFile& f)>;
+// Fills p for the file f; p.Bytes comes empty, with room from an earlier record.
+using RecordPreparer = std::function<void(const QueuedFile& f, PreparedRecord& p)>;
 
 // Runs the session's analysis to its end. While standard error is a terminal
 // it shows a progress line there (files done of total, files per second),
