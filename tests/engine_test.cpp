@@ -300,6 +300,33 @@ TEST(Engine, EachFileComesWithItsPathAndWalkedPlace) {
     }
 }
 
+// Workers started before the list is built wait for it, then analyse it as
+// the one-step engine does; an engine that never gets its list still ends.
+TEST(Engine, WorkersStartedEarlyWaitForTheList) {
+    std::atomic<size_t> started{0};
+    const FileAnalyzer analyzer = [&](const std::string& p) {
+        ++started;
+        return okRecord(p);
+    };
+    { RecordEngine<Meta> idle(4, analyzer, nullptr, true); }
+    RecordEngine<Meta> engine(4, analyzer, nullptr, true);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(started.load(), 0u);
+    EXPECT_FALSE(engine.finished());
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    engine.start(paths);
+    std::vector<Meta> out;
+    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(out.size(), paths.size());
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+
+    RecordEngine<Meta> none(4, analyzer, nullptr, true);
+    none.start({});
+    EXPECT_TRUE(none.wait(30s));
+    EXPECT_TRUE(none.take(out));
+}
+
 TEST(Engine, EmptyListEndsAtOnce) {
     int calls = 0;
     AnalysisEngine engine({}, 8, analyzeFile, [&] { ++calls; });

@@ -34,6 +34,12 @@ public:
     // long as those not yet taken hold less than heldBudget bytes.
     RecordEngine(PackedPaths paths, unsigned workers, Maker make, std::function<void()> onReady,
                  bool heldUntilTaken = false, Weigher weigh = {});
+    // Starts the workers now, idle until start() hands them the list, so that
+    // their start-up overlaps the building of the list (a folder walk).
+    RecordEngine(unsigned workers, Maker make, std::function<void()> onReady, bool heldUntilTaken = false,
+                 Weigher weigh = {});
+    // Once, after the second constructor.
+    void start(PackedPaths paths);
     // Cancels and waits for the files in progress.
     ~RecordEngine();
     RecordEngine(const RecordEngine&) = delete;
@@ -66,7 +72,7 @@ private:
     // A worker (or the constructor's own place) is done; the last one ends the run.
     void leave(size_t places);
 
-    const PackedPaths paths_;
+    PackedPaths paths_;  // set once, by start()
     const Maker make_;
     const size_t workers_;
     static constexpr size_t maxClaim = 16;
@@ -96,16 +102,25 @@ private:
     size_t workersLeft_ = 0;
     size_t waiting_ = 0;  // workers waiting for room
     bool cancel_ = false;
+    bool started_ = false;  // the list is in
     bool finished_ = false;
     bool notifyPending_ = false;
     std::vector<std::thread> threads_;
+    size_t threadsAsked_ = 0;
 };
 
 template <class Record>
 RecordEngine<Record>::RecordEngine(PackedPaths paths, unsigned workers, Maker make, std::function<void()> onReady,
                                    bool heldUntilTaken, Weigher weigh)
-    : paths_(std::move(paths)),
-      make_(std::move(make)),
+    : RecordEngine(static_cast<unsigned>(std::min<size_t>(std::max(1u, workers), paths.size())), std::move(make),
+                   std::move(onReady), heldUntilTaken, std::move(weigh)) {
+    start(std::move(paths));
+}
+
+template <class Record>
+RecordEngine<Record>::RecordEngine(unsigned workers, Maker make, std::function<void()> onReady, bool heldUntilTaken,
+                                   Weigher weigh)
+    : make_(std::move(make)),
       workers_(std::max(1u, workers)),
       onReady_(std::move(onReady)),
       weigh_(heldUntilTaken ? std::move(weigh) : Weigher{}),
@@ -113,17 +128,16 @@ RecordEngine<Record>::RecordEngine(PackedPaths paths, unsigned workers, Maker ma
       heldUntilTaken_(heldUntilTaken),
       slots_(window_),
       filled_(window_, 0),
-      weights_(window_, 0) {
-    const size_t count = std::min<size_t>(std::max(1u, workers), paths_.size());
+      weights_(window_, 0),
+      threadsAsked_(workers) {
     {
-        // The constructor holds one place of its own until every thread is
-        // started, so that an early finisher cannot end the run.
+        // start() holds one place of its own until every thread is started
+        // and the list is in, so that an early finisher cannot end the run.
         const std::lock_guard lock(mutex_);
-        workersLeft_ = count + 1;
+        workersLeft_ = threadsAsked_ + 1;
     }
-    size_t started = 0;
-    threads_.reserve(count);
-    for (; started < count; ++started) {
+    threads_.reserve(threadsAsked_);
+    while (threads_.size() < threadsAsked_) {
         try {
             threads_.emplace_back([this] {
                 work();
@@ -133,14 +147,25 @@ RecordEngine<Record>::RecordEngine(PackedPaths paths, unsigned workers, Maker ma
             break;  // fewer threads than asked for still finish the list
         }
     }
+}
+
+template <class Record>
+void RecordEngine<Record>::start(PackedPaths paths) {
+    {
+        const std::lock_guard lock(mutex_);
+        paths_ = std::move(paths);
+        started_ = true;
+    }
+    room_.notify_all();
+    size_t running = threads_.size();
     // Not even one: the list is analysed here, on the caller's thread.
-    if (count > 0 && started == 0) {
+    if (threadsAsked_ > 0 && running == 0) {
         heldUntilTaken_ = false;  // no one could take before the list is done
         work();
         leave(1);
-        ++started;
+        ++running;
     }
-    leave(count - started + 1);
+    leave(threadsAsked_ - running + 1);
 }
 
 template <class Record>
@@ -229,8 +254,9 @@ void RecordEngine<Record>::work() {
             // A worker waits for room for its whole claim, so that an owner
             // taking a few records at a time does not wake every worker each time.
             ++waiting_;
-            room_.wait(lock,
-                       [&] { return cancel_ || next_ >= paths_.size() || roomFor(std::min(claim, claimLimit())); });
+            room_.wait(lock, [&] {
+                return cancel_ || (started_ && (next_ >= paths_.size() || roomFor(std::min(claim, claimLimit()))));
+            });
             --waiting_;
             if (cancel_ || next_ >= paths_.size()) break;
             first = next_;

@@ -174,31 +174,14 @@ int run(const std::vector<std::string>& args) {
 
     AnalysisSession session;
     if (o.Jobs) session.Workers = o.Jobs;
-    Intake intake(session.Queue);
-    for (const std::string& p : o.Paths) intake.argument(p);
-    if (list && !readPathList(
-                    list, o.Null, [&intake](const std::string& p) { intake.named(p); }, reason))
-        return listError(reason);
-
-    StdoutTarget out;
-    const Reading reading = o.Readable ? Reading::Decoded : Reading::Raw;
-    std::vector<std::unique_ptr<Report>> reports;
-    if (!o.Json.empty()) reports.push_back(std::make_unique<Report>(o.Json, Format::Json, reading, out));
-    if (!o.Txt.empty()) reports.push_back(std::make_unique<Report>(o.Txt, Format::Text, reading, out));
-    if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
-    if (!o.Summary.empty()) reports.push_back(std::make_unique<Report>(o.Summary, Format::Summary, reading, out));
-
-    std::optional<PreviewWriter> previews;
-    if (!o.Previews.empty()) previews.emplace(o.Previews);
-    size_t position = 0;
 
     // The reports' bytes of a file are made beside its analysis, on the
-    // workers; here each record goes to every report in queue order, and is
-    // then let go.
-    bool recordsRead = previews.has_value();
-    for (const auto& r : reports) recordsRead = recordsRead || r->readsRecords();
+    // workers; the reports are opened once the queue is built.
+    std::vector<std::unique_ptr<Report>> reports;
+    std::optional<PreviewWriter> previews;
+    bool recordsRead = false;
     const FileAnalyzer& analyzer = session.Analyzer;
-    const auto prepare = [&reports, &analyzer, recordsRead](const QueuedFile& f, PreparedRecord& p) {
+    const auto prepare = [&reports, &analyzer, &recordsRead](const QueuedFile& f, PreparedRecord& p) {
         p.Record = analyzeContained(analyzer, f);
         for (size_t i = 0; i < reports.size(); ++i) {
             reports[i]->prepare(p.Record, p.Bytes);
@@ -208,7 +191,35 @@ int run(const std::vector<std::string>& args) {
         // writes the reports.
         if (!recordsRead) p.Record = Meta{};
     };
-    analyzeWithProgress(session, prepare, [&](const PreparedRecord& p) {
+    // A folder or a list may queue many files: the workers start while they
+    // are found. Named files alone start no more workers than they need.
+    bool manyFiles = list != nullptr || o.Paths.size() >= session.Workers;
+    for (const std::string& p : o.Paths) {
+        platform::FileAttr attr;
+        manyFiles = manyFiles || (platform::fileAttr(p, true, attr) && attr.IsFolder);
+    }
+    CommandLineRun analysis(session.Workers, prepare, manyFiles);
+
+    Intake intake(session.Queue);
+    for (const std::string& p : o.Paths) intake.argument(p);
+    if (list && !readPathList(
+                    list, o.Null, [&intake](const std::string& p) { intake.named(p); }, reason))
+        return listError(reason);
+
+    StdoutTarget out;
+    const Reading reading = o.Readable ? Reading::Decoded : Reading::Raw;
+    if (!o.Json.empty()) reports.push_back(std::make_unique<Report>(o.Json, Format::Json, reading, out));
+    if (!o.Txt.empty()) reports.push_back(std::make_unique<Report>(o.Txt, Format::Text, reading, out));
+    if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
+    if (!o.Summary.empty()) reports.push_back(std::make_unique<Report>(o.Summary, Format::Summary, reading, out));
+
+    if (!o.Previews.empty()) previews.emplace(o.Previews);
+    size_t position = 0;
+    recordsRead = previews.has_value();
+    for (const auto& r : reports) recordsRead = recordsRead || r->readsRecords();
+
+    // Each record goes to every report in queue order, and is then let go.
+    analysis.run(session.Queue, [&](const PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));
         if (previews) previews->add(position, p.Record.Path, p.Record.Name);
         ++position;

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "analysis/session.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,69 +59,67 @@ size_t heldBytes(const PreparedRecord& p) {
     return n;
 }
 
-// Report buffers of written records, for the workers to fill again: the
-// writer then frees none (a free of another thread's memory waits for that
-// thread's heap) and a worker allocates none once the run is going.
-class BufferShelf {
-public:
-    void put(std::vector<PreparedRecord>& written) {
-        const std::lock_guard lock(mutex_);
-        for (PreparedRecord& r : written)
-            if (shelf_.size() < maxKept && r.Bytes.capacity() <= maxSize) shelf_.push_back(std::move(r.Bytes));
-    }
-    std::string get() {
-        std::string s;
-        const std::lock_guard lock(mutex_);
-        if (!shelf_.empty()) {
-            s = std::move(shelf_.back());
-            shelf_.pop_back();
-        }
-        s.clear();
-        return s;
-    }
-
-private:
-    // A few MiB at most; a large buffer (a hostile file's) is let go.
-    static constexpr size_t maxKept = 2048, maxSize = 4096;
-    std::mutex mutex_;
-    std::vector<std::string> shelf_;
-};
-
 }  // namespace
 
-void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare,
-                         const std::function<void(const PreparedRecord&)>& onRecord) {
+void BufferShelf::put(std::vector<PreparedRecord>& written) {
+    const std::lock_guard lock(mutex_);
+    for (PreparedRecord& r : written)
+        if (shelf_.size() < maxKept && r.Bytes.capacity() <= maxSize) shelf_.push_back(std::move(r.Bytes));
+}
+
+std::string BufferShelf::get() {
+    std::string s;
+    const std::lock_guard lock(mutex_);
+    if (!shelf_.empty()) {
+        s = std::move(shelf_.back());
+        shelf_.pop_back();
+    }
+    s.clear();
+    return s;
+}
+
+CommandLineRun::CommandLineRun(unsigned workers, RecordPreparer prepare, bool early)
+    : workers_(workers), prepare_(std::move(prepare)) {
+    if (early) makeEngine(std::nullopt);
+}
+
+RecordEngine<PreparedRecord>& CommandLineRun::makeEngine(std::optional<PackedPaths> paths) {
+    const auto make = [this](const QueuedFile& f) {
+        PreparedRecord p;
+        p.Bytes = shelf_.get();
+        prepare_(f, p);
+        return p;
+    };
+    const auto onReady = [this] {
+        const std::lock_guard lock(mutex_);
+        pending_ = true;
+        wake_.notify_one();
+    };
+    // Records not yet written count against the engine's window, by their
+    // bytes as well, so that a slow reader holds the run back.
+    if (paths) return engine_.emplace(std::move(*paths), workers_, make, onReady, true, heldBytes);
+    return engine_.emplace(workers_, make, onReady, true, heldBytes);
+}
+
+void CommandLineRun::run(FileQueue& queue, const std::function<void(const PreparedRecord&)>& onRecord) {
     const bool showProgress = isatty(fileno(stderr)) != 0;
     const Clock::time_point started = Clock::now();
     ProgressLine line;
-    // The engine is driven here rather than through the session, which keeps
+    // The engine is driven here rather than through a session, which keeps
     // every record for the window's table: each batch is handed on and let go.
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool pending = false;
-    session.Queue.sortByBytes();
-    BufferShelf shelf;
-    RecordEngine<PreparedRecord> engine(
-        session.Queue.takePaths(), session.Workers,
-        [&](const QueuedFile& f) {
-            PreparedRecord p;
-            p.Bytes = shelf.get();
-            prepare(f, p);
-            return p;
-        },
-        [&] {
-            const std::lock_guard lock(mutex);
-            pending = true;
-            wake.notify_one();
-        },
-        true, heldBytes);
+    queue.sortByBytes();
+    if (engine_)
+        engine_->start(queue.takePaths());
+    else
+        makeEngine(queue.takePaths());
+    RecordEngine<PreparedRecord>& engine = *engine_;
     std::vector<PreparedRecord> batch;
     Clock::time_point drawn = started;
     for (;;) {
         {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, redrawEvery, [&] { return pending; });
-            pending = false;
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, redrawEvery, [this] { return pending_; });
+            pending_ = false;
         }
         const bool ended = engine.take(batch);
         if (!batch.empty()) {
@@ -127,7 +127,7 @@ void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare
             line.erase();
             if (onRecord)
                 for (const PreparedRecord& r : batch) onRecord(r);
-            shelf.put(batch);
+            shelf_.put(batch);
             batch.clear();
         }
         if (ended) break;

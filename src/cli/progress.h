@@ -1,11 +1,17 @@
 #pragma once
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "analysis/session.h"
+#include "analysis/meta.h"
+#include "analysis/queue.h"
+#include "analysis/recordengine.h"
 
 // A record as the command line hands it on: the reports' bytes, made on the
 // worker that analysed the file, and the record itself where an output still
@@ -24,13 +30,46 @@ struct PreparedRecord {
 // Fills p for the file f; p.Bytes comes empty, with room from an earlier record.
 using RecordPreparer = std::function<void(const QueuedFile& f, PreparedRecord& p)>;
 
-// Runs the session's analysis to its end. While standard error is a terminal
-// it shows a progress line there (files done of total, files per second),
-// redrawn in place a few times a second and erased at the end; otherwise it
-// writes nothing.
-// prepare makes each file's record on a worker thread (it must not throw);
-// each goes to onRecord, in queue order, soon after it completes, and is not
-// kept: session.Records stays empty, and the queue is handed to the run (it
-// is empty afterwards).
-void analyzeWithProgress(AnalysisSession& session, const RecordPreparer& prepare,
-                         const std::function<void(const PreparedRecord&)>& onRecord);
+// Report buffers of written records, for the workers to fill again: the
+// writer then frees none (a free of another thread's memory waits for that
+// thread's heap) and a worker allocates none once the run is going.
+class BufferShelf {
+public:
+    void put(std::vector<PreparedRecord>& written);
+    std::string get();
+
+private:
+    // A few MiB at most; a large buffer (a hostile file's) is let go.
+    static constexpr size_t maxKept = 2048, maxSize = 4096;
+    std::mutex mutex_;
+    std::vector<std::string> shelf_;
+};
+
+// The command line's analysis run. With early, the workers start when it is
+// made and wait while the queue is built, so that their start-up overlaps a
+// long intake (a folder walk, a list); otherwise run() starts as many as the
+// queue needs.
+class CommandLineRun {
+public:
+    // prepare makes each file's record on a worker thread (it must not throw).
+    CommandLineRun(unsigned workers, RecordPreparer prepare, bool early);
+    // Analyses the queue to its end. While standard error is a terminal it
+    // shows a progress line there (files done of total, files per second),
+    // redrawn in place a few times a second and erased at the end; otherwise
+    // it writes nothing. Each record goes to onRecord, in queue order, soon
+    // after it completes, and is not kept; the queue is handed to the run
+    // (it is empty afterwards).
+    void run(FileQueue& queue, const std::function<void(const PreparedRecord&)>& onRecord);
+
+private:
+    RecordEngine<PreparedRecord>& makeEngine(std::optional<PackedPaths> paths);
+
+    const unsigned workers_;
+    const RecordPreparer prepare_;
+    BufferShelf shelf_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false;
+    // Last, so that its workers stop before what they use goes.
+    std::optional<RecordEngine<PreparedRecord>> engine_;
+};
