@@ -90,6 +90,28 @@ Meta okRecord(const std::string& p) {
     return m;
 }
 
+std::vector<std::string> numberedPaths(int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    return paths;
+}
+
+// Counts the files the workers have begun.
+FileAnalyzer counting(std::atomic<size_t>& started) {
+    return [&started](const std::string& p) {
+        ++started;
+        return okRecord(p);
+    };
+}
+
+// Takes the records until the run ends; they must be the list's, in order.
+void expectTheListInOrder(RecordEngine<Meta>& engine, const std::vector<std::string>& paths) {
+    std::vector<Meta> out;
+    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(out.size(), paths.size());
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+}
+
 Meta throwingAnalyzer(const std::string& p) {
     if (p.find(".throw.") != std::string::npos) throw std::runtime_error("fault inside an extractor");
     return analyzeFile(p);
@@ -176,8 +198,7 @@ TEST(Engine, CancelKeepsAnAnalysedPrefixAndTheWholeQueue) {
 }
 
 TEST(Engine, ASlowFileHoldsBackOnlyABoundedWindow) {
-    std::vector<std::string> paths;
-    for (int i = 0; i < 5000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    const std::vector<std::string> paths = numberedPaths(5000);
     std::atomic<size_t> started{0};
     const FileAnalyzer analyzer = [&](const std::string& p) {
         ++started;
@@ -196,42 +217,26 @@ TEST(Engine, ASlowFileHoldsBackOnlyABoundedWindow) {
 }
 
 TEST(Engine, HeldUntilTakenAnOwnerThatDoesNotTakeHoldsBackTheRun) {
-    std::vector<std::string> paths;
-    for (int i = 0; i < 5000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    const std::vector<std::string> paths = numberedPaths(5000);
     std::atomic<size_t> started{0};
-    const FileAnalyzer analyzer = [&](const std::string& p) {
-        ++started;
-        return okRecord(p);
-    };
-    AnalysisEngine engine(paths, 4, analyzer, nullptr, true);
+    AnalysisEngine engine(paths, 4, counting(started), nullptr, true);
     std::this_thread::sleep_for(200ms);
     // Nothing taken: a window of 64 records, and the files in progress.
     EXPECT_LE(started.load(), 64u + 4u);
-    std::vector<Meta> out;
-    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(out.size(), paths.size());
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+    expectTheListInOrder(engine, paths);
 }
 
 // Weighed records count by their bytes too: large ones stop the workers
 // before the (then larger) window of records is full.
 TEST(Engine, HeldRecordsAreBoundedByTheirBytes) {
-    std::vector<std::string> paths;
-    for (int i = 0; i < 5000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    const std::vector<std::string> paths = numberedPaths(5000);
     std::atomic<size_t> started{0};
-    const FileAnalyzer analyzer = [&](const std::string& p) {
-        ++started;
-        return okRecord(p);
-    };
-    RecordEngine<Meta> engine(paths, 4, analyzer, nullptr, true, [](const Meta&) { return size_t{1} << 20; });
+    RecordEngine<Meta> engine(paths, 4, counting(started), nullptr, true, [](const Meta&) { return size_t{1} << 20; });
     std::this_thread::sleep_for(200ms);
     // 64 MiB of records of 1 MiB, and the claims in progress; the window
     // alone would allow 256.
     EXPECT_LE(started.load(), 64u + 4u * 16u);
-    std::vector<Meta> out;
-    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(out.size(), paths.size());
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+    expectTheListInOrder(engine, paths);
 }
 
 TEST(Engine, NotifiesOncePerTakeAndAtTheEnd) {
@@ -304,27 +309,19 @@ TEST(Engine, EachFileComesWithItsPathAndWalkedPlace) {
 // the one-step engine does; an engine that never gets its list still ends.
 TEST(Engine, WorkersStartedEarlyWaitForTheList) {
     std::atomic<size_t> started{0};
-    const FileAnalyzer analyzer = [&](const std::string& p) {
-        ++started;
-        return okRecord(p);
-    };
-    { RecordEngine<Meta> idle(4, analyzer, nullptr, true); }
-    RecordEngine<Meta> engine(4, analyzer, nullptr, true);
+    { RecordEngine<Meta> idle(4, counting(started), nullptr, true); }
+    RecordEngine<Meta> engine(4, counting(started), nullptr, true);
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(started.load(), 0u);
     EXPECT_FALSE(engine.finished());
-    std::vector<std::string> paths;
-    for (int i = 0; i < 3000; ++i) paths.push_back("/p" + std::to_string(100000 + i));
+    const std::vector<std::string> paths = numberedPaths(3000);
     engine.start(paths);
-    std::vector<Meta> out;
-    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(out.size(), paths.size());
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]);
+    expectTheListInOrder(engine, paths);
 
-    RecordEngine<Meta> none(4, analyzer, nullptr, true);
+    RecordEngine<Meta> none(4, counting(started), nullptr, true);
     none.start({});
     EXPECT_TRUE(none.wait(30s));
-    EXPECT_TRUE(none.take(out));
+    expectTheListInOrder(none, {});
 }
 
 TEST(Engine, EmptyListEndsAtOnce) {
