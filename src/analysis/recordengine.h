@@ -87,7 +87,7 @@ private:
     bool heldUntilTaken_;
 
     mutable std::mutex mutex_;
-    std::condition_variable room_;   // a slot in the window came free, or cancel
+    std::condition_variable room_;   // room for a claim, the list, or cancel came
     std::condition_variable ended_;  // the last worker left
     std::vector<Record> slots_;
     std::vector<char> filled_;
