@@ -49,20 +49,10 @@ bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
     std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
         return x.Head != y.Head ? x.Head < y.Head : entries[x.Index].Name < entries[y.Index].Name;
     });
-    // Moved into place along each cycle of the order: a folder of a million
-    // names is not held twice.
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].Index == i) continue;
-        ListedEntry held = std::move(entries[i]);
-        size_t at = i;
-        for (size_t from = keys[at].Index; from != i; from = keys[at].Index) {
-            entries[at] = std::move(entries[from]);
-            keys[at].Index = at;
-            at = from;
-        }
-        entries[at] = std::move(held);
-        keys[at].Index = at;
-    }
+    std::vector<ListedEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key& k : keys) sorted.push_back(std::move(entries[k.Index]));
+    entries.swap(sorted);
     return true;
 }
 
