@@ -63,6 +63,8 @@ public:
 
 private:
     void work();
+    std::unique_lock<std::mutex> lockBriefly() const;
+    void startWorkers();
     // The most files a worker may claim at once now; called under the lock.
     size_t claimLimit() const;
     // Whether n more files may be claimed within the window; under the lock.
@@ -105,8 +107,9 @@ private:
     bool started_ = false;  // the list is in
     bool finished_ = false;
     bool notifyPending_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // filled by starter_
     size_t threadsAsked_ = 0;
+    std::thread starter_;
 };
 
 template <class Record>
@@ -137,6 +140,24 @@ RecordEngine<Record>::RecordEngine(unsigned workers, Maker make, std::function<v
         workersLeft_ = threadsAsked_ + 1;
     }
     threads_.reserve(threadsAsked_);
+    // A thread of their own starts the workers (a millisecond for sixteen),
+    // so that the caller builds the list meanwhile and the first ones work
+    // while the last start.
+    try {
+        starter_ = std::thread([this] {
+            startWorkers();
+            const size_t running = threads_.size();
+            // Not even one: this thread analyses the list itself.
+            if (running == 0 && threadsAsked_ > 0) work();
+            leave(threadsAsked_ - running);
+        });
+    } catch (const std::system_error&) {
+        startWorkers();
+    }
+}
+
+template <class Record>
+void RecordEngine<Record>::startWorkers() {
     while (threads_.size() < threadsAsked_) {
         try {
             threads_.emplace_back([this] {
@@ -157,6 +178,11 @@ void RecordEngine<Record>::start(PackedPaths paths) {
         started_ = true;
     }
     room_.notify_all();
+    // The starter accounts for the places it could not fill.
+    if (starter_.joinable()) {
+        leave(1);
+        return;
+    }
     size_t running = threads_.size();
     // Not even one: the list is analysed here, on the caller's thread.
     if (threadsAsked_ > 0 && running == 0) {
@@ -171,6 +197,7 @@ void RecordEngine<Record>::start(PackedPaths paths) {
 template <class Record>
 RecordEngine<Record>::~RecordEngine() {
     cancel();
+    if (starter_.joinable()) starter_.join();
     for (std::thread& t : threads_) t.join();
 }
 
@@ -238,67 +265,82 @@ size_t RecordEngine<Record>::claimLimit() const {
 }
 
 template <class Record>
+std::unique_lock<std::mutex> RecordEngine<Record>::lockBriefly() const {
+    // The lock is held for well under a microsecond, and sleeping in the
+    // kernel for it and being woken costs several: a worker that finds it
+    // taken tries again a few times first.
+    for (int i = 0; i < 64; ++i) {
+        if (mutex_.try_lock()) return std::unique_lock(mutex_, std::adopt_lock);
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return std::unique_lock(mutex_);
+}
+
+template <class Record>
 void RecordEngine<Record>::work() {
-    std::vector<Record> records;
-    records.reserve(maxClaim);
     // Small cached files cost a few microseconds each, less than a hand-over
     // of the shared lock between many workers, so a worker whose files went
     // quickly claims more neighbours at once; one slow file brings it back
     // to one. Every claimed file is finished, even after cancel, so a claim
     // is kept short: no longer than maxClaim files of fastFile each.
     size_t claim = 1;
+    // Held from handing in one claim's records to making the next claim.
+    std::unique_lock lock = lockBriefly();
     for (;;) {
-        size_t first, count;
-        {
-            std::unique_lock lock(mutex_);
-            // A worker waits for room for its whole claim, so that an owner
-            // taking a few records at a time does not wake every worker each time.
-            ++waiting_;
-            room_.wait(lock, [&] {
-                return cancel_ || (started_ && (next_ >= paths_.size() || roomFor(std::min(claim, claimLimit()))));
-            });
-            --waiting_;
-            if (cancel_ || next_ >= paths_.size()) break;
-            first = next_;
-            count = std::min(claim, claimLimit());
-            next_ += count;
-        }
+        // A worker waits for room for its whole claim, so that an owner
+        // taking a few records at a time does not wake every worker each time.
+        ++waiting_;
+        room_.wait(lock, [&] {
+            return cancel_ || (started_ && (next_ >= paths_.size() || roomFor(std::min(claim, claimLimit()))));
+        });
+        --waiting_;
+        if (cancel_ || next_ >= paths_.size()) break;
+        const size_t first = next_;
+        const size_t count = std::min(claim, claimLimit());
+        next_ += count;
+        lock.unlock();
+
+        // The claimed slots are this worker's alone until it marks them
+        // filled: the records they held went out before the claim was made.
+        // So they are filled outside the lock, which is then held only for
+        // the marks and the hand-over.
         const auto started = std::chrono::steady_clock::now();
         for (size_t i = first; i < first + count; ++i) {
             // The one string of this path the run makes, while its file is analysed.
             const std::string path(paths_[i]);
-            records.push_back(make_({path, paths_.walked(i)}));
+            Record& slot = slots_[i % window_];
+            slot = make_({path, paths_.walked(i)});
+            weights_[i % window_] = weigh_ ? weigh_(slot) : 0;
         }
         const auto spent = std::chrono::steady_clock::now() - started;
         claim = spent < fastFile * static_cast<long>(count) ? std::min(2 * claim, maxClaim) : 1;
-        size_t weights[maxClaim] = {};
-        if (weigh_)
-            for (size_t k = 0; k < records.size(); ++k) weights[k] = weigh_(records[k]);
-        bool notify = false, moreRoom = false;
-        {
-            const std::lock_guard lock(mutex_);
-            for (size_t k = 0; k < records.size(); ++k) {
-                slots_[(first + k) % window_] = std::move(records[k]);
-                filled_[(first + k) % window_] = 1;
-                weights_[(first + k) % window_] = weights[k];
-                heldBytes_ += weights[k];
-            }
-            done_ += records.size();
-            const size_t before = delivered_;
-            while (delivered_ < next_ && filled_[delivered_ % window_]) {
-                const size_t slot = delivered_ % window_;
-                ready_.push_back(std::move(slots_[slot]));
-                readyBytes_ += weights_[slot];
-                filled_[slot] = 0;
-                ++delivered_;
-            }
-            if (!ready_.empty() && !notifyPending_) notify = notifyPending_ = true;
-            // Held records make room only when taken (take() wakes then).
-            moreRoom = !heldUntilTaken_ && delivered_ != before && waiting_ > 0 && roomFor(claimLimit());
+
+        lock = lockBriefly();
+        for (size_t i = first; i < first + count; ++i) {
+            filled_[i % window_] = 1;
+            heldBytes_ += weights_[i % window_];
         }
-        records.clear();
-        if (moreRoom) room_.notify_all();
-        if (notify && onReady_) onReady_();
+        done_ += count;
+        const size_t before = delivered_;
+        while (delivered_ < next_ && filled_[delivered_ % window_]) {
+            const size_t slot = delivered_ % window_;
+            ready_.push_back(std::move(slots_[slot]));
+            readyBytes_ += weights_[slot];
+            filled_[slot] = 0;
+            ++delivered_;
+        }
+        const bool notify = !ready_.empty() && !notifyPending_;
+        notifyPending_ = notifyPending_ || notify;
+        // Held records make room only when taken (take() wakes then).
+        const bool moreRoom = !heldUntilTaken_ && delivered_ != before && waiting_ > 0 && roomFor(claimLimit());
+        if (moreRoom || notify) {
+            lock.unlock();
+            if (moreRoom) room_.notify_all();
+            if (notify && onReady_) onReady_();
+            lock = lockBriefly();
+        }
     }
 }
 
