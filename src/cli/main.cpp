@@ -188,8 +188,12 @@ int run(const std::vector<std::string>& args) {
             p.Ends[i] = p.Bytes.size();
         }
         // Let go here, on the worker that made it, not on the thread that
-        // writes the reports.
-        if (!recordsRead) p.Record = Meta{};
+        // writes the reports: moved out, since assigning an empty record
+        // over it would keep its strings' buffers for the writer to free.
+        if (!recordsRead) {
+            const Meta gone = std::move(p.Record);
+            p.Record = Meta{};
+        }
     };
     // A folder or a list may queue many files: the workers start while they
     // are found. Named files alone start no more workers than they need.

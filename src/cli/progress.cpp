@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -68,11 +69,19 @@ void BufferShelf::put(std::vector<PreparedRecord>& written) {
 }
 
 std::string BufferShelf::get() {
+    // Taken a few at a time into the worker's own stash: one lock a record,
+    // shared by sixteen workers and the writer, was the most contended in the run.
+    thread_local std::vector<std::string> stash;
+    if (stash.empty()) {
+        const std::lock_guard lock(mutex_);
+        const size_t n = std::min(shelf_.size(), takenAtOnce);
+        for (size_t i = shelf_.size() - n; i < shelf_.size(); ++i) stash.push_back(std::move(shelf_[i]));
+        shelf_.resize(shelf_.size() - n);
+    }
     std::string s;
-    const std::lock_guard lock(mutex_);
-    if (!shelf_.empty()) {
-        s = std::move(shelf_.back());
-        shelf_.pop_back();
+    if (!stash.empty()) {
+        s = std::move(stash.back());
+        stash.pop_back();
     }
     s.clear();
     return s;

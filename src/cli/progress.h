@@ -40,7 +40,7 @@ public:
 
 private:
     // A few MiB at most; a large buffer (a hostile file's) is let go.
-    static constexpr size_t maxKept = 2048, maxSize = 4096;
+    static constexpr size_t maxKept = 2048, maxSize = 4096, takenAtOnce = 32;
     std::mutex mutex_;
     std::vector<std::string> shelf_;
 };
