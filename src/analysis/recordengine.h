@@ -11,6 +11,7 @@
 
 #include "analysis/packedpaths.h"
 #include "analysis/queuedfile.h"
+#include "platform/workerthread.h"
 
 // Makes a record of each path of a list on a pool of worker threads and hands
 // the records out in list order as they complete. The workers touch nothing
@@ -161,6 +162,7 @@ void RecordEngine<Record>::startWorkers() {
     while (threads_.size() < threadsAsked_) {
         try {
             threads_.emplace_back([this] {
+                platform::prepareWorkerThread();
                 work();
                 leave(1);
             });
