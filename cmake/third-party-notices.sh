@@ -2,12 +2,12 @@
 # Writes THIRD-PARTY-NOTICES.txt: the licence texts of everything linked into
 # quorvath.exe and quorvath-cli.exe, taken from the Debian copyright files of
 # the exact packages the Windows build uses (libzip and expat from the source
-# packages cmake/mingw-deps.sh built, the rest from the installed packages).
+# packages cmake/static-deps.sh built, the rest from the installed packages).
 #   cmake/third-party-notices.sh [OUTPUT]   (default: THIRD-PARTY-NOTICES.txt)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:-$root/THIRD-PARTY-NOTICES.txt}"
-src="$root/build/mingw-src"
+src="$root/build/deps-src"
 
 installed() { dpkg-query -W -f='${Version}' "$1"; }
 source_version() { sed -n 's/^Version: //p' "$src/$1"_*.dsc | head -n1; }
@@ -15,7 +15,7 @@ source_dir() { find "$src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" -pr
 rule() { printf '\n%s\n' "================================================================================"; }
 
 for pkg in libzip expat; do
-  [[ -n $(source_dir "$pkg") ]] || { echo "third-party-notices: no $pkg source in $src; run cmake/mingw-deps.sh" >&2; exit 1; }
+  [[ -n $(source_dir "$pkg") ]] || { echo "third-party-notices: no $pkg source in $src; run cmake/static-deps.sh mingw" >&2; exit 1; }
 done
 
 gcc_copyright=/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright

@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
-# Cross-builds static libzip and expat for the MinGW-w64 build, once, from
-# Debian's source packages (so Debian's own patches apply), into PREFIX
-# (build/mingw-deps by default). zlib comes from Debian's libz-mingw-w64-dev.
-# The Windows preset's configure step runs it when the libraries are missing.
+# Builds static libraries from Debian's source packages (so Debian's own
+# patches apply), once, into PREFIX:
+#   cmake/static-deps.sh mingw [PREFIX]   libzip and expat cross-built for the
+#                                         MinGW-w64 build (build/mingw-deps);
+#                                         zlib comes from libz-mingw-w64-dev.
+#   cmake/static-deps.sh native [PREFIX]  libzip for the native builds
+#                                         (build/native-deps); Debian's shared
+#                                         libzip pulls in libcrypto, whose
+#                                         loading cost more than a whole run
+#                                         over a small folder.
+# Both are built without encryption or the extra compression methods. The
+# configure step of the presets runs it when the libraries are missing.
 # Quiet on success; on failure prints the tail of the build log.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-prefix="${1:-$root/build/mingw-deps}"
-src="$root/build/mingw-src"
+target="${1:-mingw}"
+case $target in
+  mingw) prefix="${2:-$root/build/mingw-deps}" ;;
+  native) prefix="${2:-$root/build/native-deps}" ;;
+  *) echo "static-deps: unknown target $target (mingw or native)" >&2; exit 2 ;;
+esac
+src="$root/build/deps-src"
 host=x86_64-w64-mingw32
 sysroot=/usr/$host
 
-if [[ -f $prefix/lib/libzip.a && -f $prefix/lib/libexpat.a ]]; then
+if [[ -f $prefix/lib/libzip.a && ( $target == native || -f $prefix/lib/libexpat.a ) ]]; then
   exit 0
 fi
 
 mkdir -p "$src"
-log="$src/build.log"
+log="$src/build-$target.log"
 : >"$log"
-trap 'rc=$?; if ((rc)); then echo "mingw-deps: failed, see $log" >&2; tail -n 30 "$log" >&2; fi' EXIT
+trap 'rc=$?; if ((rc)); then echo "static-deps: failed, see $log" >&2; tail -n 30 "$log" >&2; fi' EXIT
 
 as_root=()
 [[ $(id -u) -ne 0 ]] && as_root=(sudo)
@@ -65,39 +78,49 @@ for pkg in libzip expat; do
   [[ -n $(source_dir "$pkg") ]] || fetch "$pkg"
 done
 
-cross=(
+common=(
   -G Ninja
-  -DCMAKE_SYSTEM_NAME=Windows
-  -DCMAKE_SYSTEM_PROCESSOR=x86_64
-  "-DCMAKE_C_COMPILER=$host-gcc-posix"
-  "-DCMAKE_RC_COMPILER=$host-windres"
-  -DCMAKE_FIND_ROOT_PATH="$sysroot;$prefix"
-  -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
-  -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
-  -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-  -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
   -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_INSTALL_PREFIX="$prefix"
   -DBUILD_SHARED_LIBS=OFF
 )
+if [[ $target == mingw ]]; then
+  common+=(
+    -DCMAKE_SYSTEM_NAME=Windows
+    -DCMAKE_SYSTEM_PROCESSOR=x86_64
+    "-DCMAKE_C_COMPILER=$host-gcc-posix"
+    "-DCMAKE_RC_COMPILER=$host-windres"
+    -DCMAKE_FIND_ROOT_PATH="$sysroot;$prefix"
+    -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+    -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+  )
+  zlib=(-DZLIB_INCLUDE_DIR="$sysroot/include" -DZLIB_LIBRARY="$sysroot/lib/libz.a")
+else
+  # Linked into position-independent executables.
+  common+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
+  zlib=()
+fi
 
 build() {  # build NAME SOURCE-DIR cmake-options...
   local name=$1 dir=$2
   shift 2
-  rm -rf "$src/build-$name"
+  rm -rf "$src/build-$target-$name"
   {
-    cmake -S "$dir" -B "$src/build-$name" "${cross[@]}" "$@"
-    cmake --build "$src/build-$name" -j2
-    cmake --install "$src/build-$name"
+    cmake -S "$dir" -B "$src/build-$target-$name" "${common[@]}" "$@"
+    cmake --build "$src/build-$target-$name" -j2
+    cmake --install "$src/build-$target-$name"
   } >>"$log" 2>&1
 }
 
-build libzip "$(source_dir libzip)" \
-  -DZLIB_INCLUDE_DIR="$sysroot/include" -DZLIB_LIBRARY="$sysroot/lib/libz.a" \
+build libzip "$(source_dir libzip)" "${zlib[@]}" \
   -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
   -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
   -DENABLE_WINDOWS_CRYPTO=OFF \
   -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+
+[[ $target == mingw ]] || exit 0
 
 # Debian's expat tree holds the library in a subfolder. Debian's patches test
 # "XML_DTD == 1", as its autotools build defines it; CMake's config header
