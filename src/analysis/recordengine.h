@@ -134,6 +134,7 @@ RecordEngine<Record>::RecordEngine(unsigned workers, Maker make, std::function<v
       filled_(window_, 0),
       weights_(window_, 0),
       threadsAsked_(workers) {
+    ready_.reserve(window_);
     {
         // start() holds one place of its own until every thread is started
         // and the list is in, so that an early finisher cannot end the run.
@@ -215,6 +216,10 @@ void RecordEngine<Record>::cancel() {
 template <class Record>
 bool RecordEngine<Record>::take(std::vector<Record>& out) {
     bool ended, wake;
+    // The vector swapped in becomes the next ready list: it gets room for a
+    // window's records here, outside the lock, since growing it under the
+    // lock (a fresh mapping past a few hundred KiB) held up every worker.
+    if (out.empty()) out.reserve(window_);
     {
         const std::lock_guard lock(mutex_);
         taken_ += ready_.size();
