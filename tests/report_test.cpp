@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "reports/backgroundsink.h"
 #include "reports/jsonreport.h"
 #include "reports/writers.h"
 
@@ -193,21 +197,70 @@ TEST(JsonReport, AnErrorRecordCarriesItsReason) {
         << jsonRecord(m);
 }
 
-TEST(PieceSink, HoldsFlushedLinesUntilAPieceFillsOrTheReportEnds) {
+TEST(BackgroundSink, PassesEveryByteOnInOrderThenRunsTheLastStep) {
     StringSink out;
-    PieceSink pieces(out);
+    BackgroundSink pieces(out);
     const std::string line(1000, 'x');
-    EXPECT_TRUE(pieces.write(line) && pieces.flush());
-    EXPECT_EQ(out.Text, "");
-    for (int i = 0; i < 70; ++i) ASSERT_TRUE(pieces.write(line));
-    const size_t passed = out.Text.size();
-    EXPECT_GE(passed, 64u * 1024);
-    EXPECT_TRUE(pieces.drain());
-    EXPECT_EQ(out.Text, std::string(71 * 1000, 'x'));
+    // Flushed lines are held: nobody reads the target before the end.
+    ASSERT_TRUE(pieces.write(line) && pieces.flush());
+    std::string want = line;
+    for (int i = 0; i < 200; ++i) {
+        // Whole pieces handed over as buffers, between small writes.
+        std::string chunk =
+            i % 50 == 0 ? std::string(70 * 1000, static_cast<char>('a' + i % 26)) : std::to_string(i) + "\n";
+        want += chunk;
+        ASSERT_TRUE(i % 2 ? pieces.take(chunk) : pieces.write(chunk)) << i;
+    }
+    std::string seenByLast;
+    pieces.finish([&] {
+        seenByLast = out.Text;
+        return true;
+    });
+    EXPECT_TRUE(pieces.wait());
+    EXPECT_EQ(out.Text, want);
+    EXPECT_EQ(seenByLast, want);
+}
 
-    FailingSink full(10);
-    PieceSink failing(full);
-    EXPECT_TRUE(failing.write(line));
-    EXPECT_FALSE(failing.drain());
-    EXPECT_FALSE(failing.write(std::string(70 * 1000, 'y')));
+// Fails every write with ENOSPC once it holds limit bytes.
+class FullDisk final : public Sink {
+public:
+    explicit FullDisk(size_t limit) : left_(limit) {}
+    bool write(const char*, size_t len) override {
+        if (len > left_) {
+            errno = ENOSPC;
+            return false;
+        }
+        left_ -= len;
+        return true;
+    }
+
+private:
+    size_t left_;
+};
+
+TEST(BackgroundSink, AFailedWriteStopsTheRestAndTellsItsOwnReason) {
+    FullDisk full(100 * 1000);
+    BackgroundSink pieces(full);
+    bool lastRan = false;
+    for (int i = 0; i < 10 && pieces.write(std::string(64 * 1024, 'y')); ++i) {
+    }
+    errno = 0;
+    pieces.finish([&] { return lastRan = true; });
+    EXPECT_FALSE(pieces.wait());
+    EXPECT_FALSE(lastRan);
+    // Asked on the thread that failed, not of this thread's errno.
+    EXPECT_EQ(pieces.failure(), std::strerror(ENOSPC));
+    EXPECT_FALSE(pieces.write("more"));
+
+    // A failing last step (the commit) fails the whole.
+    StringSink out;
+    BackgroundSink committing(out);
+    ASSERT_TRUE(committing.write("abc"));
+    committing.finish([] {
+        errno = EIO;
+        return false;
+    });
+    EXPECT_FALSE(committing.wait());
+    EXPECT_EQ(committing.failure(), std::strerror(EIO));
+    EXPECT_EQ(out.Text, "abc");
 }

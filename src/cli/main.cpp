@@ -27,6 +27,7 @@
 #include "platform/fileattr.h"
 #include "platform/reportoutput.h"
 #include "platform/text.h"
+#include "reports/backgroundsink.h"
 #include "reports/sink.h"
 #include "reports/summaryreport.h"
 #include "reports/writers.h"
@@ -93,7 +94,8 @@ enum class Format { Text, Csv, Json, Summary };
 // One report of the run: opened before the first record, handed each record
 // as it arrives and closed at the end, so that no record is kept past its
 // place in the output. A file target is written through a temporary that
-// replaces it only when the report is whole.
+// replaces it only when the report is whole; that writing, its final
+// synchronisation and the renaming happen on a thread of the report's own.
 class Report {
 public:
     Report(const std::string& target, Format format, Reading reading, StdoutTarget& out) : target_(target) {
@@ -106,12 +108,11 @@ public:
             }
             fileSink_ = std::make_unique<ReportOutputSink>(file_);
             sink = fileSink_.get();
-            // Text gathers its own pieces; CSV writes 4 KiB at a time and JSON
-            // flushes each line, which only a reader of a device or pipe needs.
-            if ((format == Format::Json || format == Format::Csv) &&
-                file_.way() == platform::ReportOutput::Way::Replace) {
-                pieces_ = std::make_unique<PieceSink>(*fileSink_);
-                sink = pieces_.get();
+            // A device or pipe, or a file written in place, is written as the
+            // records come: someone may be reading it.
+            if (file_.way() == platform::ReportOutput::Way::Replace) {
+                background_ = std::make_unique<BackgroundSink>(*fileSink_);
+                sink = background_.get();
             }
         }
         stream_ = format == Format::Text   ? textReportStream(*sink, reading)
@@ -129,26 +130,46 @@ public:
     void add(const Meta& m, std::string_view prepared) {
         if (!failed_ && !stream_->addPrepared(m, prepared)) fail();
     }
+    // Hands the end of a file report to its thread, so that the reports'
+    // endings overlap; close() then waits for it.
+    void beginClose() {
+        if (failed_ || !background_) return;
+        if (!stream_->finish()) return fail();
+        background_->finish([this] { return file_.commit(); });
+        closing_ = true;
+    }
     // False when the report is not complete; the old file then stays.
     bool close() {
         if (failed_) return false;
-        if (!stream_->finish() || (pieces_ && !pieces_->drain()) || (fileSink_ && !file_.commit())) fail();
+        if (closing_) {
+            closing_ = false;
+            if (!background_->wait()) fail();
+            return !failed_;
+        }
+        if (!stream_->finish() || (fileSink_ && !file_.commit())) fail();
         return !failed_;
     }
 
 private:
     void fail() {
+        std::string reason = platform::lastErrorText();
+        if (background_) {
+            // Stopped first: the thread may be writing the file.
+            background_->abandon();
+            if (!background_->failure().empty()) reason = background_->failure();
+        }
         warn(target_ == "-" ? std::string("cannot write to standard output")
-                            : "cannot write " + target_ + ": " + platform::lastErrorText());
+                            : "cannot write " + target_ + ": " + reason);
         failed_ = true;
         file_.discard();
     }
     std::string target_;
     platform::ReportOutput file_;
     std::unique_ptr<ReportOutputSink> fileSink_;
-    std::unique_ptr<PieceSink> pieces_;
+    std::unique_ptr<BackgroundSink> background_;
     std::unique_ptr<ReportStream> stream_;
     bool failed_ = false;
+    bool closing_ = false;
 };
 
 int run(const std::vector<std::string>& args) {
@@ -230,6 +251,7 @@ int run(const std::vector<std::string>& args) {
     });
 
     bool ok = !previews || previews->ok();
+    for (const auto& r : reports) r->beginClose();
     for (const auto& r : reports) ok = r->close() && ok;
     if (!out.finish() && ok) {
         warn("cannot write to standard output");

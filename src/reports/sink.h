@@ -13,6 +13,12 @@ public:
     virtual bool write(const char* data, size_t len) = 0;
     virtual bool flush() { return true; }
     bool write(const std::string& s) { return write(s.data(), s.size()); }
+    // Writes s and empties it; a sink that queues pieces takes the buffer itself.
+    virtual bool take(std::string& s) {
+        const bool written = write(s);
+        s.clear();
+        return written;
+    }
 };
 
 class FileSink final : public Sink {
@@ -31,24 +37,6 @@ public:
 
 private:
     platform::ReportOutput& file_;
-};
-
-// Gathers what is written into pieces of some 64 KiB for a target that nobody
-// reads before the report is whole (a temporary that replaces the report):
-// there, a flush per JSON line would only cost a system call per record.
-// flush() holds the bytes; drain() passes them on.
-class PieceSink final : public Sink {
-public:
-    explicit PieceSink(Sink& out) : out_(out) {}
-    using Sink::write;
-    bool write(const char* data, size_t len) override;
-    bool drain();
-
-private:
-    static constexpr size_t piece = 64 * 1024;
-    Sink& out_;
-    std::string held_;
-    bool ok_ = true;
 };
 
 // Standard output, unbuffered by us (stdio buffers it).

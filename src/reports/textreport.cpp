@@ -42,7 +42,7 @@ private:
         out += '\n';
     }
     void drain() {
-        if (ok_ && !text_.empty()) ok_ = out_.write(text_);
+        if (ok_ && !text_.empty()) ok_ = out_.take(text_);
         text_.clear();
     }
     // Records are gathered into pieces of some 64 KiB: one write per record
