@@ -37,6 +37,23 @@ TEST_F(QueueTest, WalkIsDepthFirstInByteOrder) {
               (std::vector<std::string>{d.path("C.txt"), d.path("a/x.txt"), d.path("a/y/z.txt"), d.path("b.txt")}));
 }
 
+// A folder's paths follow the separator, which comes after "-" and "." and
+// before letters: the walk places each folder among its siblings so, and
+// yields the byte order of the whole paths as it goes.
+TEST_F(QueueTest, WalkYieldsTheByteOrderOfWholePaths) {
+    TempDir d;
+    const std::vector<std::string> files = {"b/x",        "b-c",       "b.txt", "b0",    "a",       "abcdefgh/y",
+                                            "abcdefgh-z", "abcdefgh0", "c/d/e", "c/d.f", "c/d-g/h", "c/d0"};
+    std::vector<std::string> want;
+    for (const std::string& f : files) {
+        writeFile(d.path("dir/" + f), "x");
+        want.push_back(d.path("dir/" + f));
+    }
+    addPath(d.path("dir"));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(queued(), want);
+}
+
 // The walk sorts by each name's first eight bytes before the whole name:
 // names that share those bytes, end inside them, or hold bytes past ASCII
 // must still come in the order of their bytes, unsigned.

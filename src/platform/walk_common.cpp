@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -29,13 +30,30 @@ void appendName(std::string& path, const std::string& name) {
     path += name;
 }
 
-// A name's first eight bytes as one number, padded with zeros: two names
+// An entry as the paths below the folder begin: a folder to enter as its
+// name and the separator, anything else as its name. Listed in this order,
+// the walk yields its paths in their byte order as it goes ("b-c" before
+// "b/x", though the name "b" comes before "b-c"), and the queue needs no sort.
+int keyByte(const ListedEntry& e, size_t i) {
+    if (i < e.Name.size()) return static_cast<unsigned char>(e.Name[i]);
+    return i == e.Name.size() && e.Enter ? static_cast<unsigned char>(pathSeparator) : -1;
+}
+
+// The key's first eight bytes as one number, padded with zeros: two entries
 // whose heads differ are in the order of their heads, so most comparisons
 // of a sort take one step rather than a call to compare the bytes.
-uint64_t headOf(const std::string& name) {
+uint64_t headOf(const ListedEntry& e) {
     uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+    for (size_t i = 0; i < 8; ++i) head = head << 8 | static_cast<uint64_t>(std::max(keyByte(e, i), 0));
     return head;
+}
+
+bool keyBefore(const ListedEntry& a, const ListedEntry& b) {
+    const size_t n = std::min(a.Name.size(), b.Name.size());
+    const int c = std::memcmp(a.Name.data(), b.Name.data(), n);
+    if (c != 0) return c < 0;
+    // One name begins the other (a name holds no separator, so one step decides).
+    return keyByte(a, n) < keyByte(b, n);
 }
 
 bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
@@ -45,9 +63,9 @@ bool listSorted(const Folder& folder, std::vector<ListedEntry>& entries) {
         size_t Index;
     };
     std::vector<Key> keys(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) keys[i] = {headOf(entries[i].Name), i};
+    for (size_t i = 0; i < entries.size(); ++i) keys[i] = {headOf(entries[i]), i};
     std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
-        return x.Head != y.Head ? x.Head < y.Head : entries[x.Index].Name < entries[y.Index].Name;
+        return x.Head != y.Head ? x.Head < y.Head : keyBefore(entries[x.Index], entries[y.Index]);
     });
     std::vector<ListedEntry> sorted;
     sorted.reserve(entries.size());
