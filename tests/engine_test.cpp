@@ -324,6 +324,45 @@ TEST(Engine, WorkersStartedEarlyWaitForTheList) {
     expectTheListInOrder(none, {});
 }
 
+TEST(Engine, AListHandedInPartsIsGoneThroughAsItGrows) {
+    for (const unsigned workers : {1u, 4u, 16u}) {
+        std::atomic<size_t> started{0};
+        RecordEngine<Meta> engine(workers, counting(started), nullptr, true);
+        const std::vector<std::string> paths = numberedPaths(3000);
+        const auto part = [&](size_t from, size_t to) {
+            return PackedPaths(std::vector<std::string>(paths.begin() + static_cast<long>(from),
+                                                        paths.begin() + static_cast<long>(to)));
+        };
+        engine.start(part(0, 100), true);
+        // The first part is gone through; the run waits for the rest.
+        std::vector<Meta> out;
+        for (int i = 0; i < 30000 && out.size() < 100; ++i) {
+            engine.take(out);
+            std::this_thread::sleep_for(100us);
+        }
+        ASSERT_EQ(out.size(), 100u) << workers;
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(started.load(), 100u);
+        EXPECT_FALSE(engine.finished());
+        // Parts of one path, none, and more than the window, from another thread.
+        std::thread adder([&] {
+            size_t at = 100;
+            for (const size_t size : {size_t{1}, size_t{0}, size_t{7}, size_t{1500}, size_t{1}, size_t{1000}}) {
+                engine.add(part(at, at + size));
+                at += size;
+                std::this_thread::sleep_for(1ms);
+            }
+            engine.add(part(at, paths.size()));
+            engine.endList();
+        });
+        while (!engine.take(out)) std::this_thread::sleep_for(1ms);
+        adder.join();
+        ASSERT_EQ(out.size(), paths.size()) << workers;
+        for (size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(out[i].Path, paths[i]) << workers << " " << i;
+        EXPECT_EQ(engine.total(), paths.size());
+    }
+}
+
 TEST(Engine, EmptyListEndsAtOnce) {
     int calls = 0;
     AnalysisEngine engine({}, 8, analyzeFile, [&] { ++calls; });

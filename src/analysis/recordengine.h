@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -39,8 +40,12 @@ public:
     // their start-up overlaps the building of the list (a folder walk).
     RecordEngine(unsigned workers, Maker make, std::function<void()> onReady, bool heldUntilTaken = false,
                  Weigher weigh = {});
-    // Once, after the second constructor.
-    void start(PackedPaths paths);
+    // Once, after the second constructor. With more, the list grows while
+    // the workers go through it: add() appends in list order and endList()
+    // says it is whole (the run cannot end before).
+    void start(PackedPaths paths, bool more = false);
+    void add(PackedPaths paths);
+    void endList();
     // Cancels and waits for the files in progress.
     ~RecordEngine();
     RecordEngine(const RecordEngine&) = delete;
@@ -57,7 +62,8 @@ public:
     bool wait(std::chrono::milliseconds timeout);
 
     size_t done() const;
-    size_t total() const { return paths_.size(); }
+    // The paths handed in so far.
+    size_t total() const;
     // The run has ended; take() hands out what is left.
     bool finished() const;
     bool cancelled() const;
@@ -74,8 +80,19 @@ private:
     }
     // A worker (or the constructor's own place) is done; the last one ends the run.
     void leave(size_t places);
+    // Under the lock: every path has been claimed and no more come.
+    bool listEnded() const { return listDone_ && next_ >= listed_; }
+    // With no thread started, the caller's thread goes through the list.
+    void workHere();
 
-    PackedPaths paths_;  // set once, by start()
+    // The list as it was handed in, part after part; a part stays where it
+    // is while later ones are added, so a worker reads its claim unlocked.
+    std::deque<PackedPaths> parts_;
+    std::vector<size_t> partEnds_;  // list position after each part
+    size_t listed_ = 0;             // paths handed in
+    size_t claimPart_ = 0;          // the part holding next_
+    bool listDone_ = false;         // no part comes after these
+    bool workAtEnd_ = false;        // no thread could be started: endList() works
     const Maker make_;
     const size_t workers_;
     static constexpr size_t maxClaim = 16;
@@ -174,10 +191,13 @@ void RecordEngine<Record>::startWorkers() {
 }
 
 template <class Record>
-void RecordEngine<Record>::start(PackedPaths paths) {
+void RecordEngine<Record>::start(PackedPaths paths, bool more) {
     {
         const std::lock_guard lock(mutex_);
-        paths_ = std::move(paths);
+        listed_ = paths.size();
+        partEnds_.push_back(listed_);
+        parts_.push_back(std::move(paths));
+        listDone_ = !more;
         started_ = true;
     }
     room_.notify_all();
@@ -186,6 +206,37 @@ void RecordEngine<Record>::start(PackedPaths paths) {
         leave(1);
         return;
     }
+    if (more && threads_.empty() && threadsAsked_ > 0) {
+        workAtEnd_ = true;  // the caller adds the rest first
+        return;
+    }
+    workHere();
+}
+
+template <class Record>
+void RecordEngine<Record>::add(PackedPaths paths) {
+    if (paths.empty()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        listed_ += paths.size();
+        partEnds_.push_back(listed_);
+        parts_.push_back(std::move(paths));
+    }
+    room_.notify_all();
+}
+
+template <class Record>
+void RecordEngine<Record>::endList() {
+    {
+        const std::lock_guard lock(mutex_);
+        listDone_ = true;
+    }
+    room_.notify_all();
+    if (workAtEnd_) workHere();
+}
+
+template <class Record>
+void RecordEngine<Record>::workHere() {
     size_t running = threads_.size();
     // Not even one: the list is analysed here, on the caller's thread.
     if (threadsAsked_ > 0 && running == 0) {
@@ -195,6 +246,12 @@ void RecordEngine<Record>::start(PackedPaths paths) {
         ++running;
     }
     leave(threadsAsked_ - running + 1);
+}
+
+template <class Record>
+size_t RecordEngine<Record>::total() const {
+    const std::lock_guard lock(mutex_);
+    return listed_;
 }
 
 template <class Record>
@@ -267,7 +324,9 @@ template <class Record>
 size_t RecordEngine<Record>::claimLimit() const {
     // Near the end of the list each worker takes less, so that no one is
     // left with a long tail.
-    const size_t left = paths_.size() - next_;
+    const size_t left = listed_ - next_;
+    // Only a whole list has a tail to share out.
+    if (!listDone_) return std::min(maxClaim, left);
     return std::min(std::clamp<size_t>(left / (4 * workers_), 1, maxClaim), left);
 }
 
@@ -300,12 +359,17 @@ void RecordEngine<Record>::work() {
         // taking a few records at a time does not wake every worker each time.
         ++waiting_;
         room_.wait(lock, [&] {
-            return cancel_ || (started_ && (next_ >= paths_.size() || roomFor(std::min(claim, claimLimit()))));
+            return cancel_ ||
+                   (started_ && (listEnded() || (next_ < listed_ && roomFor(std::min(claim, claimLimit())))));
         });
         --waiting_;
-        if (cancel_ || next_ >= paths_.size()) break;
+        if (cancel_ || listEnded()) break;
+        // A claim stays within one part.
+        while (partEnds_[claimPart_] <= next_) ++claimPart_;
+        const PackedPaths& part = parts_[claimPart_];
+        const size_t partFirst = partEnds_[claimPart_] - part.size();
         const size_t first = next_;
-        const size_t count = std::min(claim, claimLimit());
+        const size_t count = std::min({claim, claimLimit(), partEnds_[claimPart_] - next_});
         next_ += count;
         lock.unlock();
 
@@ -316,9 +380,9 @@ void RecordEngine<Record>::work() {
         const auto started = std::chrono::steady_clock::now();
         for (size_t i = first; i < first + count; ++i) {
             // The one string of this path the run makes, while its file is analysed.
-            const std::string path(paths_[i]);
+            const std::string path(part[i - partFirst]);
             Record& slot = slots_[i % window_];
-            slot = make_({path, paths_.walked(i)});
+            slot = make_({path, part.walked(i - partFirst)});
             weights_[i % window_] = weigh_ ? weigh_(slot) : 0;
         }
         const auto spent = std::chrono::steady_clock::now() - started;
