@@ -92,37 +92,32 @@ PackedPaths FileQueue::takePaths() {
     return taken;
 }
 
-void addOne(FileQueue& queue, const std::string& p, size_t walked, bool listedRegular) {
-    std::string absolute;
-    if (!platform::absolutePath(p, absolute)) return;
+namespace {
+
+// p as the queue holds it: absolute and cleaned, with its walked place;
+// false when its absolute form cannot be formed.
+bool placed(const std::string& p, size_t walked, bool listedRegular, std::string& absolute, WalkedPlace& place) {
+    if (!platform::absolutePath(p, absolute)) return false;
     // Cleaning leaves walked names as they are; where the tail differs all
     // the same, the file is opened by its whole path.
-    WalkedPlace place;
+    place = {};
     if (walked > 0 && walked < absolute.size() && absolute.size() - walked <= UINT32_MAX &&
         absolute.compare(absolute.size() - walked, walked, p, p.size() - walked, walked) == 0 &&
         platform::isSeparator(absolute[absolute.size() - walked - 1]))
         place = {static_cast<uint32_t>(absolute.size() - walked), listedRegular};
-    queue.append(absolute, place);
+    return true;
 }
 
-void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted,
-             const std::function<void()>& onFile) {
-    if (p.empty()) return;
-    const auto queueOne = [&](const std::string& entry) {
-        if (onFile) onFile();
-        addOne(queue, entry);
-    };
-    platform::FileAttr attr;
-    if (!platform::fileAttr(p, true, attr) || !attr.IsFolder) {
-        queueOne(p);
-        return;
-    }
-    // A link to a folder is queued as one entry, not entered.
-    platform::FileAttr self;
-    if (platform::fileAttr(p, false, self) && self.IsLink) {
-        queueOne(p);
-        return;
-    }
+}  // namespace
+
+void addOne(FileQueue& queue, const std::string& p, size_t walked, bool listedRegular) {
+    std::string absolute;
+    WalkedPlace place;
+    if (placed(p, walked, listedRegular, absolute, place)) queue.append(absolute, place);
+}
+
+void walkFolder(const std::string& p, const std::function<void(std::string_view path, WalkedPlace place)>& onEntry,
+                const std::function<void(const std::string&)>& onUnlisted, const std::function<void()>& onFile) {
     // The walk spells each entry as the folder, as given and ending in a
     // separator, followed by the names below it.
     const std::string folder = platform::isSeparator(p.back()) ? p : p + platform::pathSeparator;
@@ -131,25 +126,51 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
     // cleaned once, not with every entry.
     std::string absolute;
     const bool joined = platform::absolutePath(folder, absolute) && platform::joinsPlainNames(absolute);
-    // One walk's entries differ from each other; into an empty queue they
-    // need no duplicate test where the key is the path's bytes.
-    const bool distinct = platform::pathKeyIsPath && queue.empty();
     if (joined && !platform::isSeparator(absolute.back())) absolute += platform::pathSeparator;
     const size_t from = absolute.size();
+    std::string cleaned;
     platform::walkTree(
         p,
         [&](const std::string& entry, bool regular) {
             if (onFile) onFile();
             const std::string_view names = std::string_view(entry).substr(std::min(folder.size(), entry.size()));
-            if (!joined || !platform::arePlainNames(names)) return addOne(queue, entry, names.size(), regular);
+            if (!joined || !platform::arePlainNames(names)) {
+                WalkedPlace place;
+                if (placed(entry, names.size(), regular, cleaned, place)) onEntry(cleaned, place);
+                return;
+            }
             absolute.resize(from);
             absolute += names;
-            const WalkedPlace place =
-                from <= UINT32_MAX ? WalkedPlace{static_cast<uint32_t>(from), regular} : WalkedPlace{};
-            if (distinct)
-                queue.appendDistinct(absolute, place);
-            else
-                queue.append(absolute, place);
+            onEntry(absolute, from <= UINT32_MAX ? WalkedPlace{static_cast<uint32_t>(from), regular} : WalkedPlace{});
         },
         onUnlisted);
+}
+
+bool isWalkedFolder(const std::string& p) {
+    platform::FileAttr attr, self;
+    // A link to a folder is queued as one entry, not entered.
+    return !p.empty() && platform::fileAttr(p, true, attr) && attr.IsFolder &&
+           !(platform::fileAttr(p, false, self) && self.IsLink);
+}
+
+void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted,
+             const std::function<void()>& onFile) {
+    if (p.empty()) return;
+    if (!isWalkedFolder(p)) {
+        if (onFile) onFile();
+        addOne(queue, p);
+        return;
+    }
+    // One walk's entries differ from each other; into an empty queue they
+    // need no duplicate test where the key is the path's bytes.
+    const bool distinct = platform::pathKeyIsPath && queue.empty();
+    walkFolder(
+        p,
+        [&](std::string_view path, WalkedPlace place) {
+            if (distinct)
+                queue.appendDistinct(path, place);
+            else
+                queue.append(path, place);
+        },
+        onUnlisted, onFile);
 }

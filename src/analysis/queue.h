@@ -60,6 +60,14 @@ private:
 // from it ends the walk there (how a background intake is cancelled).
 void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {},
              const std::function<void()>& onFile = {});
+// Whether addPath walks p: a folder, not a link to one.
+bool isWalkedFolder(const std::string& p);
+// Walks the folder p as addPath does, handing each entry to onEntry as addPath
+// would queue it (absolute, cleaned, with its walked place), in the walk's
+// order (see walkTree).
+void walkFolder(const std::string& p, const std::function<void(std::string_view path, WalkedPlace place)>& onEntry,
+                const std::function<void(const std::string&)>& onUnlisted = {},
+                const std::function<void()>& onFile = {});
 // Queues one path in its absolute, cleaned form unless it is queued already.
 // A path whose absolute form cannot be formed is left out. walked: the length
 // of p's tail that a folder walk found (names below the folder it started in);

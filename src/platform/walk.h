@@ -4,8 +4,11 @@
 
 namespace platform {
 
-// Walks the tree below folder, depth first, names in ascending byte order per
-// folder. Every entry that is not a folder (links included, never followed) is
+// Walks the tree below folder, depth first, the entries of a folder in the
+// ascending byte order of the paths below it (a folder among its siblings as
+// its name and the separator), so that the paths come in their byte order. A
+// folder found replaced by a file when it is entered is passed on at the
+// folder's place. Every entry that is not a folder (links included, never followed) is
 // passed to onEntry with the folder path and the name joined by the platform's
 // separator. Entries that cannot be read are skipped; a folder that cannot be
 // listed (the top one included) is passed to onUnlisted, when given, right
