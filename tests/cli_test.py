@@ -360,6 +360,24 @@ class ArgumentsTest(TempCase):
         # A report that cannot be written outranks a missing path.
         self.assertEqual(run("--csv", os.path.join(self.dir, "no", "r"), missing).returncode, 1)
 
+    def test_one_folder_walked_beside_the_run_gives_the_queued_reports(self):
+        # Names that sort around the separator, within their first eight bytes and past them.
+        names = ["b/x", "b-c", "b.txt", "b0", "B", "a b/c.png", "abcdefgh/y", "abcdefgh-z", "\u00e9/t", "c/d/e"]
+        names += ["many/%04d.txt" % i for i in range(700)]
+        for n in names:
+            self.write("tree/" + n, png_with_text((b"Title", n.encode())) if n.endswith(".png") else n.encode())
+        tree = os.path.join(self.dir, "tree")
+        for jobs in (["--jobs", "1"], []):
+            for opt in ("--txt", "--csv", "--json"):
+                alone = run(*jobs, opt, "-", tree)
+                # Named twice, the folder is queued whole and sorted first.
+                queued = run(*jobs, opt, "-", tree, tree)
+                self.assertEqual(alone.returncode, 0, alone.stderr)
+                self.assertEqual(alone.stdout, queued.stdout, (jobs, opt))
+            paths = [r["path"] for r in json_lines(run(*jobs, "--json", "-", tree).stdout)]
+            want = sorted(os.path.join(tree, n).encode() for n in names)
+            self.assertEqual([p.encode() for p in paths], want)
+
     def test_folder_that_cannot_be_listed(self):
         self.write("tree/a.txt")
         self.write("tree/locked/hidden.txt")

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -60,11 +61,11 @@ public:
             if (warned_.insert("missing " + p).second) warn(p + ": no such file or folder");
             missing_ = true;
         }
-        addPath(queue_, p, [this](const std::string& folder) {
-            const std::string reason = platform::lastErrorText();
-            if (warned_.insert("unlisted " + folder).second) warn(folder + ": cannot list folder: " + reason);
-            missing_ = true;
-        });
+        addPath(queue_, p, [this](const std::string& folder) { unlisted(folder, platform::lastErrorText()); });
+    }
+    void unlisted(const std::string& folder, const std::string& reason) {
+        if (warned_.insert("unlisted " + folder).second) warn(folder + ": cannot list folder: " + reason);
+        missing_ = true;
     }
     // A command-line argument: on Windows, a pattern that names no file is
     // matched against its folder, as the shell does elsewhere.
@@ -224,9 +225,15 @@ int run(const std::vector<std::string>& args) {
         manyFiles = manyFiles || (platform::fileAttr(p, true, attr) && attr.IsFolder);
     }
     CommandLineRun analysis(session.Workers, prepare, manyFiles);
+    // One folder and nothing else: its walk goes on beside the analysis and
+    // hands the workers its paths as it finds them, since it yields them in
+    // the run's order. (Where keys are not the bytes, the queue decides.)
+    const bool walkedAlong =
+        platform::pathKeyIsPath && manyFiles && list == nullptr && o.Paths.size() == 1 && isWalkedFolder(o.Paths[0]);
 
     Intake intake(session.Queue);
-    for (const std::string& p : o.Paths) intake.argument(p);
+    if (!walkedAlong)
+        for (const std::string& p : o.Paths) intake.argument(p);
     if (list && !readPathList(
                     list, o.Null, [&intake](const std::string& p) { intake.named(p); }, reason))
         return listError(reason);
@@ -244,11 +251,35 @@ int run(const std::vector<std::string>& args) {
     for (const auto& r : reports) recordsRead = recordsRead || r->readsRecords();
 
     // Each record goes to every report in queue order, and is then let go.
-    analysis.run(session.Queue, [&](const PreparedRecord& p) {
+    const auto onRecord = [&](const PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));
         if (previews) previews->add(position, p.Record.Path, p.Record.Name);
         ++position;
-    });
+    };
+    if (walkedAlong) {
+        // Told once the walk is over, from this thread.
+        std::vector<std::pair<std::string, std::string>> notListed;
+        const auto walk = [&](const std::function<void(PackedPaths)>& add) {
+            // Small parts first, so that the workers begin at once.
+            PackedPaths part;
+            size_t partSize = 64;
+            walkFolder(
+                o.Paths[0],
+                [&](std::string_view path, WalkedPlace place) {
+                    part.push_back(path, place);
+                    if (part.size() < partSize) return;
+                    add(std::move(part));
+                    part = PackedPaths();
+                    partSize = std::min<size_t>(2 * partSize, 4096);
+                },
+                [&](const std::string& folder) { notListed.emplace_back(folder, platform::lastErrorText()); });
+            add(std::move(part));
+        };
+        analysis.runGrowing(walk, onRecord);
+        for (const auto& [folder, reason] : notListed) intake.unlisted(folder, reason);
+    } else {
+        analysis.run(session.Queue, onRecord);
+    }
 
     bool ok = !previews || previews->ok();
     for (const auto& r : reports) r->beginClose();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -111,9 +112,7 @@ RecordEngine<PreparedRecord>& CommandLineRun::makeEngine(std::optional<PackedPat
 }
 
 void CommandLineRun::run(FileQueue& queue, const std::function<void(const PreparedRecord&)>& onRecord) {
-    const bool showProgress = isatty(fileno(stderr)) != 0;
     const Clock::time_point started = Clock::now();
-    ProgressLine line;
     // The engine is driven here rather than through a session, which keeps
     // every record for the window's table: each batch is handed on and let go.
     queue.sortByBytes();
@@ -121,6 +120,24 @@ void CommandLineRun::run(FileQueue& queue, const std::function<void(const Prepar
         engine_->start(queue.takePaths());
     else
         makeEngine(queue.takePaths());
+    handOn(onRecord, started);
+}
+
+void CommandLineRun::runGrowing(const ListFiller& fill, const std::function<void(const PreparedRecord&)>& onRecord) {
+    const Clock::time_point started = Clock::now();
+    RecordEngine<PreparedRecord>& engine = engine_ ? *engine_ : makeEngine(std::nullopt);
+    engine.start(PackedPaths(), true);
+    std::thread filler([&] {
+        fill([&engine](PackedPaths part) { engine.add(std::move(part)); });
+        engine.endList();
+    });
+    handOn(onRecord, started);
+    filler.join();
+}
+
+void CommandLineRun::handOn(const std::function<void(const PreparedRecord&)>& onRecord, Clock::time_point started) {
+    const bool showProgress = isatty(fileno(stderr)) != 0;
+    ProgressLine line;
     RecordEngine<PreparedRecord>& engine = *engine_;
     std::vector<PreparedRecord> batch;
     Clock::time_point drawn = started;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -60,8 +61,15 @@ public:
     // after it completes, and is not kept; the queue is handed to the run
     // (it is empty afterwards).
     void run(FileQueue& queue, const std::function<void(const PreparedRecord&)>& onRecord);
+    // The same for a list that fill builds, on a thread of its own, while the
+    // records are handed on: it passes each part, in list order, to add. The
+    // list must come in the order a queue sorted by bytes would have.
+    using ListFiller = std::function<void(const std::function<void(PackedPaths part)>& add)>;
+    void runGrowing(const ListFiller& fill, const std::function<void(const PreparedRecord&)>& onRecord);
 
 private:
+    void handOn(const std::function<void(const PreparedRecord&)>& onRecord,
+                std::chrono::steady_clock::time_point started);
     RecordEngine<PreparedRecord>& makeEngine(std::optional<PackedPaths> paths);
 
     const unsigned workers_;
