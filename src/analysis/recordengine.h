@@ -71,7 +71,8 @@ public:
 private:
     void work();
     std::unique_lock<std::mutex> lockBriefly() const;
-    void startWorkers();
+    // Worker k: starts workers 2k + 1 and 2k + 2, then works.
+    void runWorker(size_t k);
     // The most files a worker may claim at once now; called under the lock.
     size_t claimLimit() const;
     // Whether n more files may be claimed within the window; under the lock.
@@ -125,9 +126,9 @@ private:
     bool started_ = false;  // the list is in
     bool finished_ = false;
     bool notifyPending_ = false;
-    std::vector<std::thread> threads_;  // filled by starter_
+    // Worker k is started by worker (k - 1) / 2, which sets threads_[k].
+    std::vector<std::thread> threads_;
     size_t threadsAsked_ = 0;
-    std::thread starter_;
 };
 
 template <class Record>
@@ -158,36 +159,47 @@ RecordEngine<Record>::RecordEngine(unsigned workers, Maker make, std::function<v
         const std::lock_guard lock(mutex_);
         workersLeft_ = threadsAsked_ + 1;
     }
-    threads_.reserve(threadsAsked_);
-    // A thread of their own starts the workers (a millisecond for sixteen),
-    // so that the caller builds the list meanwhile and the first ones work
-    // while the last start.
-    try {
-        starter_ = std::thread([this] {
-            startWorkers();
-            const size_t running = threads_.size();
-            // Not even one: this thread analyses the list itself.
-            if (running == 0 && threadsAsked_ > 0) work();
-            leave(threadsAsked_ - running);
-        });
-    } catch (const std::system_error&) {
-        startWorkers();
+    // The caller starts the first worker only, and each worker starts two
+    // more before it begins: sixteen threads started one after another by
+    // one thread took a millisecond, and far longer once the first ones kept
+    // every core busy.
+    threads_.resize(threadsAsked_);
+    if (threadsAsked_ > 0) {
+        try {
+            threads_[0] = std::thread([this] { runWorker(0); });
+        } catch (const std::system_error&) {
+            threads_.clear();  // none: start() works on the caller's thread
+        }
     }
 }
 
 template <class Record>
-void RecordEngine<Record>::startWorkers() {
-    while (threads_.size() < threadsAsked_) {
-        try {
-            threads_.emplace_back([this] {
-                platform::prepareWorkerThread();
-                work();
-                leave(1);
-            });
-        } catch (const std::system_error&) {
-            break;  // fewer threads than asked for still finish the list
+void RecordEngine<Record>::runWorker(size_t k) {
+    platform::prepareWorkerThread();
+    for (const size_t child : {2 * k + 1, 2 * k + 2}) {
+        if (child >= threadsAsked_) break;
+        bool stop;
+        {
+            // A short list may be done before the last ones would start.
+            const std::lock_guard lock(mutex_);
+            stop = cancel_ || (started_ && listEnded());
         }
+        if (!stop) {
+            try {
+                threads_[child] = std::thread([this, child] { runWorker(child); });
+                continue;
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for still finish the list.
+            }
+        }
+        // The places of the workers this one would have started and theirs.
+        size_t places = 0;
+        for (size_t lo = child, hi = child; lo < threadsAsked_; lo = 2 * lo + 1, hi = 2 * hi + 2)
+            places += std::min(hi, threadsAsked_ - 1) - lo + 1;
+        leave(places);
     }
+    work();
+    leave(1);
 }
 
 template <class Record>
@@ -201,12 +213,12 @@ void RecordEngine<Record>::start(PackedPaths paths, bool more) {
         started_ = true;
     }
     room_.notify_all();
-    // The starter accounts for the places it could not fill.
-    if (starter_.joinable()) {
+    // The workers account for the places they could not fill.
+    if (!threads_.empty()) {
         leave(1);
         return;
     }
-    if (more && threads_.empty() && threadsAsked_ > 0) {
+    if (more && threadsAsked_ > 0) {
         workAtEnd_ = true;  // the caller adds the rest first
         return;
     }
@@ -237,15 +249,12 @@ void RecordEngine<Record>::endList() {
 
 template <class Record>
 void RecordEngine<Record>::workHere() {
-    size_t running = threads_.size();
-    // Not even one: the list is analysed here, on the caller's thread.
-    if (threadsAsked_ > 0 && running == 0) {
+    // Not even one thread: the list is analysed here, on the caller's thread.
+    if (threadsAsked_ > 0) {
         heldUntilTaken_ = false;  // no one could take before the list is done
         work();
-        leave(1);
-        ++running;
     }
-    leave(threadsAsked_ - running + 1);
+    leave(threadsAsked_ + 1);
 }
 
 template <class Record>
@@ -257,8 +266,10 @@ size_t RecordEngine<Record>::total() const {
 template <class Record>
 RecordEngine<Record>::~RecordEngine() {
     cancel();
-    if (starter_.joinable()) starter_.join();
-    for (std::thread& t : threads_) t.join();
+    // In order: a worker's thread is set by the one that started it, whose
+    // index is lower.
+    for (std::thread& t : threads_)
+        if (t.joinable()) t.join();
 }
 
 template <class Record>
