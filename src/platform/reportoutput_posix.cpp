@@ -90,7 +90,7 @@ bool identityOf(const struct stat& st, FileId& id) {
 }
 
 constexpr unsigned maxNameTries = 1000;
-constexpr uint64_t earlyFlush = uint64_t{1} << 20;
+constexpr uint64_t earlyFlush = uint64_t{128} << 10;
 
 }  // namespace
 
@@ -188,7 +188,7 @@ bool ReportOutput::write(const void* data, size_t len) {
     written_ += len;
 #ifdef __linux__
     // A temporary is synchronised before it replaces the report; starting
-    // its writeback each MiB while the run goes on leaves that wait only the
+    // its writeback each 128 KiB while the run goes on leaves that wait only the
     // last piece. Only a hint: the final fsync still decides.
     if (way_ == Way::Replace && written_ - flushing_ >= earlyFlush) {
         (void)sync_file_range(fd_, static_cast<off_t>(flushing_), static_cast<off_t>(written_ - flushing_),
