@@ -3,38 +3,36 @@
 # Debian's libz-mingw-w64-dev. The native builds take zlib and expat from
 # Debian's -dev packages and a static libzip that the same script builds
 # natively: Debian's shared one loads libcrypto into every run.
-add_library(quorvath_deps INTERFACE)
-if(WIN32)
-  set(QUORVATH_MINGW_PREFIX "${PROJECT_SOURCE_DIR}/build/mingw-deps" CACHE PATH "Cross-built libzip and expat")
-  set(mingw_libs "${QUORVATH_MINGW_PREFIX}/lib/libzip.a" "${QUORVATH_MINGW_PREFIX}/lib/libexpat.a")
-  foreach(lib IN LISTS mingw_libs)
+# Builds the libraries of cmake/static-deps.sh TARGET into PREFIX where one of
+# the files given after them is missing: once, here, so that a fresh clone
+# configures with nothing run by hand.
+function(quorvath_static_deps target prefix)
+  foreach(lib IN LISTS ARGN)
     if(NOT EXISTS "${lib}")
-      # Built once, here, so that a fresh clone configures with nothing run by hand.
-      message(STATUS "Cross-building libzip and expat into ${QUORVATH_MINGW_PREFIX} (once; a few minutes)")
-      execute_process(COMMAND "${PROJECT_SOURCE_DIR}/cmake/static-deps.sh" mingw "${QUORVATH_MINGW_PREFIX}"
-                      RESULT_VARIABLE mingw_deps_result)
-      if(NOT mingw_deps_result EQUAL 0)
-        message(FATAL_ERROR "The cross-built libzip and expat are missing and could not be built. "
-                            "Install the packages with tools/setup, then run: cmake/static-deps.sh mingw")
+      message(STATUS "Building static libraries (${target}) into ${prefix} (once; up to a few minutes)")
+      execute_process(COMMAND "${PROJECT_SOURCE_DIR}/cmake/static-deps.sh" ${target} "${prefix}"
+                      RESULT_VARIABLE static_deps_result)
+      if(NOT static_deps_result EQUAL 0)
+        message(FATAL_ERROR "The static libraries in ${prefix} are missing and could not be built. "
+                            "Install the packages with tools/setup, then run: cmake/static-deps.sh ${target}")
       endif()
       break()
     endif()
   endforeach()
+endfunction()
+
+add_library(quorvath_deps INTERFACE)
+if(WIN32)
+  set(QUORVATH_MINGW_PREFIX "${PROJECT_SOURCE_DIR}/build/mingw-deps" CACHE PATH "Cross-built libzip and expat")
+  set(mingw_libs "${QUORVATH_MINGW_PREFIX}/lib/libzip.a" "${QUORVATH_MINGW_PREFIX}/lib/libexpat.a")
+  quorvath_static_deps(mingw "${QUORVATH_MINGW_PREFIX}" ${mingw_libs})
   target_include_directories(quorvath_deps INTERFACE "${QUORVATH_MINGW_PREFIX}/include")
   target_link_libraries(quorvath_deps INTERFACE ${mingw_libs} z bcrypt advapi32)
   # libzip's installed zipconf.h defines ZIP_STATIC itself.
   target_compile_definitions(quorvath_deps INTERFACE XML_STATIC)
 else()
   set(QUORVATH_NATIVE_PREFIX "${PROJECT_SOURCE_DIR}/build/native-deps" CACHE PATH "Natively built static libzip")
-  if(NOT EXISTS "${QUORVATH_NATIVE_PREFIX}/lib/libzip.a")
-    message(STATUS "Building a static libzip into ${QUORVATH_NATIVE_PREFIX} (once)")
-    execute_process(COMMAND "${PROJECT_SOURCE_DIR}/cmake/static-deps.sh" native "${QUORVATH_NATIVE_PREFIX}"
-                    RESULT_VARIABLE native_deps_result)
-    if(NOT native_deps_result EQUAL 0)
-      message(FATAL_ERROR "The static libzip is missing and could not be built. "
-                          "Install the packages with tools/setup, then run: cmake/static-deps.sh native")
-    endif()
-  endif()
+  quorvath_static_deps(native "${QUORVATH_NATIVE_PREFIX}" "${QUORVATH_NATIVE_PREFIX}/lib/libzip.a")
   find_package(ZLIB REQUIRED)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
