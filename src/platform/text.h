@@ -25,6 +25,9 @@ std::string trimSpace(std::string_view s);
 // Unicode lower and upper case (simple mappings).
 std::string toLower(std::string_view s);
 std::string toUpper(std::string_view s);
+// One ASCII letter mapped, anything else as it is: what both do for ASCII.
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The key under which two paths compare equal: on Windows, names are compared
 // without regard to letter case (simple case folding); on POSIX they are

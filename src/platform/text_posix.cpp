@@ -17,8 +17,8 @@ locale_t unicodeLocale() {
     return loc;
 }
 
-template <typename Map>
-std::string mapCase(std::string_view s, Map map, bool upper) {
+template <typename Ascii, typename Wide>
+std::string mapCase(std::string_view s, Ascii ascii, Wide wide) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
@@ -26,8 +26,7 @@ std::string mapCase(std::string_view s, Map map, bool upper) {
         // character showed in the profile of a run over small files.
         const char c = s[i];
         if (static_cast<unsigned char>(c) < 0x80) {
-            out += upper ? (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c)
-                         : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            out += ascii(c);
             ++i;
             continue;
         }
@@ -37,7 +36,7 @@ std::string mapCase(std::string_view s, Map map, bool upper) {
             out += s[i++];
             continue;
         }
-        appendUtf8(out, static_cast<char32_t>(map(static_cast<wint_t>(cp), unicodeLocale())));
+        appendUtf8(out, static_cast<char32_t>(wide(static_cast<wint_t>(cp), unicodeLocale())));
         i += n;
     }
     return out;
@@ -45,8 +44,8 @@ std::string mapCase(std::string_view s, Map map, bool upper) {
 
 }  // namespace
 
-std::string toLower(std::string_view s) { return mapCase(s, towlower_l, false); }
-std::string toUpper(std::string_view s) { return mapCase(s, towupper_l, true); }
+std::string toLower(std::string_view s) { return mapCase(s, asciiLower, towlower_l); }
+std::string toUpper(std::string_view s) { return mapCase(s, asciiUpper, towupper_l); }
 
 std::string pathKey(std::string_view path) { return std::string(path); }
 

@@ -8,9 +8,6 @@ namespace platform {
 
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Maps a well-formed UTF-8 run through LCMapStringEx; the simple mappings of
 // the invariant locale keep one UTF-16 unit per unit.
 void mapRun(std::string& out, std::string_view run, DWORD flags) {
