@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include "platform/file.h"
 #include "reports/backgroundsink.h"
 #include "reports/jsonreport.h"
 #include "reports/writers.h"
@@ -221,18 +224,31 @@ TEST(BackgroundSink, PassesEveryByteOnInOrderThenRunsTheLastStep) {
     EXPECT_EQ(seenByLast, want);
 }
 
-// Fails every write with ENOSPC once it holds limit bytes.
+// Sets the system's error for this thread, as a failed write or sync would.
+void failWith(int posixError, unsigned long windowsError) {
+#ifdef _WIN32
+    (void)posixError;
+    SetLastError(windowsError);
+#else
+    (void)windowsError;
+    errno = posixError;
+#endif
+}
+
+// Fails every write, as a full disk does, once it holds limit bytes.
 class FullDisk final : public Sink {
 public:
     explicit FullDisk(size_t limit) : left_(limit) {}
     bool write(const char*, size_t len) override {
         if (len > left_) {
-            errno = ENOSPC;
+            failWith(ENOSPC, 112);  // ERROR_DISK_FULL
+            Reason = platform::lastErrorText();
             return false;
         }
         left_ -= len;
         return true;
     }
+    std::string Reason;  // as the failing thread's error said it
 
 private:
     size_t left_;
@@ -244,23 +260,28 @@ TEST(BackgroundSink, AFailedWriteStopsTheRestAndTellsItsOwnReason) {
     bool lastRan = false;
     for (int i = 0; i < 10 && pieces.write(std::string(64 * 1024, 'y')); ++i) {
     }
-    errno = 0;
+    failWith(0, 0);
+    const std::string mine = platform::lastErrorText();
     pieces.finish([&] { return lastRan = true; });
     EXPECT_FALSE(pieces.wait());
     EXPECT_FALSE(lastRan);
-    // Asked on the thread that failed, not of this thread's errno.
-    EXPECT_EQ(pieces.failure(), std::strerror(ENOSPC));
+    // Asked on the thread that failed, not of this thread's error.
+    EXPECT_EQ(pieces.failure(), full.Reason);
+    EXPECT_NE(pieces.failure(), mine);
     EXPECT_FALSE(pieces.write("more"));
 
     // A failing last step (the commit) fails the whole.
     StringSink out;
     BackgroundSink committing(out);
     ASSERT_TRUE(committing.write("abc"));
-    committing.finish([] {
-        errno = EIO;
+    std::string commitReason;
+    committing.finish([&] {
+        failWith(EIO, 29);  // ERROR_WRITE_FAULT
+        commitReason = platform::lastErrorText();
         return false;
     });
     EXPECT_FALSE(committing.wait());
-    EXPECT_EQ(committing.failure(), std::strerror(EIO));
+    EXPECT_EQ(committing.failure(), commitReason);
+    EXPECT_NE(commitReason, mine);
     EXPECT_EQ(out.Text, "abc");
 }
