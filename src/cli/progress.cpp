@@ -1,10 +1,12 @@
 #include "cli/progress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,8 +73,21 @@ void BufferShelf::put(std::vector<PreparedRecord>& written) {
 
 std::string BufferShelf::get() {
     // Taken a few at a time into the worker's own stash: one lock a record,
-    // shared by sixteen workers and the writer, was the most contended in the run.
-    thread_local std::vector<std::string> stash;
+    // shared by sixteen workers and the writer, was the most contended in the
+    // run. The stash is the shelf's and the thread holds only a plain pointer
+    // to it: on MinGW-w64 a thread_local with a destructor may crash at thread
+    // exit (its storage can be freed before the destructor runs).
+    struct Mine {
+        uint64_t Shelf;
+        std::vector<std::string>* Stash;
+    };
+    thread_local Mine mine{0, nullptr};
+    if (mine.Shelf != id_) {
+        const std::lock_guard lock(mutex_);
+        stashes_.push_back(std::make_unique<std::vector<std::string>>());
+        mine = {id_, stashes_.back().get()};
+    }
+    std::vector<std::string>& stash = *mine.Stash;
     if (stash.empty()) {
         const std::lock_guard lock(mutex_);
         const size_t n = std::min(shelf_.size(), takenAtOnce);
@@ -86,6 +101,11 @@ std::string BufferShelf::get() {
     }
     s.clear();
     return s;
+}
+
+uint64_t BufferShelf::nextId() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 CommandLineRun::CommandLineRun(unsigned workers, RecordPreparer prepare, bool early)

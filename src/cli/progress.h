@@ -3,7 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,8 +44,13 @@ public:
 private:
     // A few MiB at most; a large buffer (a hostile file's) is let go.
     static constexpr size_t maxKept = 2048, maxSize = 4096, takenAtOnce = 32;
+    static uint64_t nextId();
+    // Tells this shelf from an earlier one at the same address.
+    const uint64_t id_ = nextId();
     std::mutex mutex_;
     std::vector<std::string> shelf_;
+    // Each worker's own few buffers, found through a pointer of its thread.
+    std::vector<std::unique_ptr<std::vector<std::string>>> stashes_;
 };
 
 // The command line's analysis run. With early, the workers start when it is
