@@ -167,10 +167,12 @@ TEST(CliWin, WildcardsExpandAgainstTheFolder) {
               (std::vector<std::string>{"C.TXT", "a.txt", "ab.txt", "b.txt", u8(u8"é.txt"), u8(u8"\U0001F600.txt")}));
     // ? is one character, however many bytes and UTF-16 units it takes.
     r = runCli({L"--json", L"-", toWide(d.path("?.txt"))});
+    EXPECT_EQ(r.Status, 0u) << r.Err;
     EXPECT_EQ(namesOf(r.Out),
               (std::vector<std::string>{"C.TXT", "a.txt", "b.txt", u8(u8"é.txt"), u8(u8"\U0001F600.txt")}));
     // Relative to the current folder of the run: the pattern's own folder part.
     r = runCli({L"--json", L"-", toWide(d.path("a*")), toWide(d.path("x.bin"))});
+    EXPECT_EQ(r.Status, 0u) << r.Err;
     EXPECT_EQ(namesOf(r.Out), (std::vector<std::string>{"a.txt", "ab.txt", "x.bin"}));
 }
 
