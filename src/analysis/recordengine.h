@@ -154,8 +154,9 @@ RecordEngine<Record>::RecordEngine(unsigned workers, Maker make, std::function<v
       threadsAsked_(workers) {
     ready_.reserve(window_);
     {
-        // start() holds one place of its own until every thread is started
-        // and the list is in, so that an early finisher cannot end the run.
+        // start() holds one place of its own until the list is in, and a
+        // worker those of the workers it is to start until it has, so that
+        // an early finisher cannot end the run.
         const std::lock_guard lock(mutex_);
         workersLeft_ = threadsAsked_ + 1;
     }
