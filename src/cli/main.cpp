@@ -229,7 +229,7 @@ int run(const std::vector<std::string>& args) {
     // hands the workers its paths as it finds them, since it yields them in
     // the run's order. (Where keys are not the bytes, the queue decides.)
     const bool walkedAlong =
-        platform::pathKeyIsPath && manyFiles && list == nullptr && o.Paths.size() == 1 && isWalkedFolder(o.Paths[0]);
+        platform::pathKeyIsPath && list == nullptr && o.Paths.size() == 1 && isWalkedFolder(o.Paths[0]);
 
     Intake intake(session.Queue);
     if (!walkedAlong)
