@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "extractors/bytesource.h"
+#include "extractors/source/bytesource.h"
 #include "platform/file.h"
 #include "support/fixtures.h"
 

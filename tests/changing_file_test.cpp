@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "extractors/extractors.h"
-#include "extractors/reader.h"
+#include "extractors/source/reader.h"
 #include "platform/file.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"

@@ -2,10 +2,10 @@
 
 #include "analysis/analyze.h"
 #include "analysis/recordcap.h"
-#include "extractors/exif.h"
+#include "extractors/exif/exif.h"
 #include "extractors/extractors.h"
-#include "extractors/pdfstring.h"
-#include "extractors/textdecode.h"
+#include "extractors/pdf/pdfstring.h"
+#include "extractors/text/textdecode.h"
 #include "platform/text.h"
 #include "reports/writers.h"
 #include "support/id3_fixtures.h"

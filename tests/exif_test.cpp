@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "extractors/exif.h"
+#include "extractors/exif/exif.h"
 #include "extractors/extractors.h"
 #include "support/jpeg_fixtures.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "extractors/exifthumbnail.h"
+#include "extractors/exif/exifthumbnail.h"
 #include "platform/file.h"
 #include "support/jpeg_fixtures.h"
 

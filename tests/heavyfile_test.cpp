@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "extractors/heavyfile.h"
+#include "extractors/source/heavyfile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "extractors/mp3picture.h"
+#include "extractors/mp3/mp3picture.h"
 #include "support/id3_fixtures.h"
 
 using namespace fixtures;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "extractors/extractors.h"
-#include "extractors/heavyfile.h"
+#include "extractors/source/heavyfile.h"
 #include "platform/file.h"
 #include "support/parse.h"
 #include "support/pdf_fixtures.h"

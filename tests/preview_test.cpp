@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/orientation.h"
-#include "extractors/reader.h"
+#include "extractors/source/reader.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"
 #include "support/image_fixtures.h"

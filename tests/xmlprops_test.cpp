@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "extractors/office.h"
-#include "extractors/xmlprops.h"
+#include "extractors/office/office.h"
+#include "extractors/xml/xmlprops.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "extractors/reader.h"
-#include "extractors/zipreader.h"
+#include "extractors/source/reader.h"
+#include "extractors/zip/zipreader.h"
 #include "support/office_fixtures.h"
 
 using namespace fixtures;

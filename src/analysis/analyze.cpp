@@ -7,7 +7,7 @@
 #include "analysis/mime.h"
 #include "analysis/recordcap.h"
 #include "extractors/extractors.h"
-#include "extractors/reader.h"
+#include "extractors/source/reader.h"
 #include "platform/errorreason.h"
 #include "platform/file.h"
 #include "platform/fileattr.h"

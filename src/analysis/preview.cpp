@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "analysis/analyze.h"
-#include "extractors/exifthumbnail.h"
-#include "extractors/mp3picture.h"
-#include "extractors/officethumb.h"
-#include "extractors/reader.h"
-#include "extractors/zipreader.h"
+#include "extractors/exif/exifthumbnail.h"
+#include "extractors/mp3/mp3picture.h"
+#include "extractors/office/officethumb.h"
+#include "extractors/source/reader.h"
+#include "extractors/zip/zipreader.h"
 #include "platform/file.h"
 #include "platform/path.h"
 

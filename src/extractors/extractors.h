@@ -2,7 +2,7 @@
 #include <string>
 
 #include "extractors/info.h"
-#include "extractors/reader.h"
+#include "extractors/source/reader.h"
 
 // One entry point per format family. Each reads a bounded prefix of the file,
 // writes what it finds into info and never reports failure: malformed data

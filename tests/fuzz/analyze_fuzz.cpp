@@ -7,7 +7,7 @@
 #include "analysis/preview.h"
 #include "analyze_extensions.h"
 #include "differential.h"
-#include "extractors/reader.h"
+#include "extractors/source/reader.h"
 
 // The whole analysis of one file written from the input: recognition by the
 // first bytes and the extension, the file-system facts, the type and MIME

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "extractors/info.h"
-#include "extractors/reader.h"
+#include "extractors/source/reader.h"
 
 // Runs parse over the input twice: once over the bytes in memory and once over
 // a file holding them, read lazily in pages. Aborts when the two Info maps

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "differential.h"
-#include "extractors/exif.h"
-#include "extractors/exifthumbnail.h"
+#include "extractors/exif/exif.h"
+#include "extractors/exif/exifthumbnail.h"
 #include "extractors/extractors.h"
 #include "platform/file.h"
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "differential.h"
-#include "extractors/exifthumbnail.h"
+#include "extractors/exif/exifthumbnail.h"
 #include "extractors/extractors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

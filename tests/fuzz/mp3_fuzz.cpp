@@ -2,7 +2,7 @@
 
 #include "differential.h"
 #include "extractors/extractors.h"
-#include "extractors/mp3picture.h"
+#include "extractors/mp3/mp3picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runReadingsDifferential(data, size, parseMP3);

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "extractors/office.h"
+#include "extractors/office/office.h"
 
 // The input is one property part.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 #include "differential.h"
 #include "extractors/extractors.h"
-#include "extractors/officethumb.h"
-#include "extractors/zipreader.h"
+#include "extractors/office/officethumb.h"
+#include "extractors/zip/zipreader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "extractors/info.h"
-#include "extractors/reader.h"
+#include "extractors/source/reader.h"
 #include "support/fixtures.h"
 
 namespace fixtures {
