@@ -7,6 +7,7 @@
 #include "analysis/mime.h"
 #include "analysis/recordcap.h"
 #include "extractors/extractors.h"
+#include "extractors/readable.h"
 #include "extractors/source/reader.h"
 #include "platform/errorreason.h"
 #include "platform/file.h"
@@ -31,6 +32,12 @@ Family recognise(const unsigned char* head, size_t n, const std::string& ext) {
     if (startsWith(head, n, "RIFF", 4)) return Family::RIFF;
     if (startsWith(head, n, "PK\x03\x04", 4)) return Family::ZIP;
     return Family::Other;
+}
+
+bool readableMayRecognise(Family exact) {
+    // JPEG, PNG and PDF files are read whole by their own readers; an ID3 tag
+    // may stand before FLAC or AAC audio, and RIFF and ZIP hold other forms.
+    return exact == Family::Other || exact == Family::MP3 || exact == Family::RIFF || exact == Family::ZIP;
 }
 
 std::string hexSignature(const unsigned char* head, size_t n) {
@@ -91,7 +98,8 @@ Meta analyzeQueued(const QueuedFile& f) {
     const unsigned char* head = reader.head();
     const size_t n = std::min(reader.headLength(), signatureLength);
 
-    switch (recognise(head, n, ext)) {
+    const Family family = recognise(head, n, ext);
+    switch (family) {
     case Family::JPEG: parseJPEG(reader, m.Info, m.Decoded); break;
     case Family::PNG: parsePNG(reader, m.Info, m.Decoded); break;
     case Family::PDF: parsePDF(reader, m.Info, m.Decoded); break;
@@ -106,6 +114,13 @@ Meta analyzeQueued(const QueuedFile& f) {
         m.Info["File Signature"] = hexSignature(head, n);
         m.Decoded = m.Info;
         break;
+    }
+    if (readableMayRecognise(family)) {
+        if (const ReadableFormat* format = findReadableFormat(reader)) {
+            Info readable;
+            format->parse(reader, readable);
+            m.Decoded = std::move(readable);
+        }
     }
     capReadings(m.Info, m.Decoded);
     return m;

@@ -7,6 +7,7 @@
 #include "extractors/exif/exifthumbnail.h"
 #include "extractors/mp3/mp3picture.h"
 #include "extractors/office/officethumb.h"
+#include "extractors/readable.h"
 #include "extractors/source/reader.h"
 #include "extractors/zip/zipreader.h"
 #include "platform/file.h"
@@ -137,7 +138,21 @@ std::optional<PreviewSource> findPreview(Reader& r, const std::string& ext, Prev
     uint8_t head[signatureLength] = {};
     const size_t n = r.readAt(0, head, sizeof head);
     const bool any = scope == PreviewScope::Any;
-    switch (recognise(head, n, ext)) {
+    const Family family = recognise(head, n, ext);
+    if (readableMayRecognise(family)) {
+        if (const ReadableFormat* format = findReadableFormat(r)) {
+            if (!format->picture) return std::nullopt;
+            EmbeddedPicture picture;
+            if (!format->picture(r, picture) || picture.Bytes.size() > maxPictureBytes) return std::nullopt;
+            PreviewSource p;
+            p.Kind = pictureKind(picture.Bytes);
+            if (p.Kind == PictureKind::None) return std::nullopt;
+            p.Bytes = std::move(picture.Bytes);
+            p.Orientation = picture.Orientation;
+            return p;
+        }
+    }
+    switch (family) {
     case Family::JPEG: return jpegPreview(r, any);
     case Family::PNG: return any ? wholeImage(r, pngFrameSize) : std::nullopt;
     case Family::MP3: return mp3Cover(r);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class PictureKind { None, Jpeg, Png };
@@ -10,3 +12,13 @@ inline PictureKind pictureKind(std::string_view bytes) {
     if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8)) return PictureKind::Png;
     return PictureKind::None;
 }
+
+// Larger covers are not shown: a viewer reads the whole picture to decode it.
+constexpr uint64_t maxPictureBytes = 16ull << 20;
+
+// A picture stored inside a file, read out for a viewer.
+struct EmbeddedPicture {
+    std::string Bytes;
+    // How a viewer turns it for display (EXIF orientation 1 to 8, 1 as stored).
+    uint16_t Orientation = 1;
+};

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "extractors/picture.h"
 #include "extractors/source/reader.h"
 
 // Where an MP3's cover lies in the file, for a viewer that decodes it.
@@ -10,9 +11,6 @@ struct PictureLocation {
     uint64_t Length = 0;
     std::string Mime;  // "image/jpeg" or "image/png"
 };
-
-// Larger covers are not shown: a viewer reads the whole picture to decode it.
-constexpr uint64_t maxPictureBytes = 16ull << 20;
 
 // The picture data of the first APIC (or version 2.2 PIC) frame of the ID3
 // version 2 tag at the start of the file, when that picture is a JPEG or PNG

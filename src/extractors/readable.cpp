@@ -1,0 +1,23 @@
+#include "extractors/readable.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// One line a format. The order matters only where two recognisers could take
+// the same file: the more specific comes first.
+constexpr ReadableFormat formats[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const ReadableFormat* findReadableFormat(Reader& r) {
+    uint8_t head[readableHeadBytes];
+    const size_t n = r.readAt(0, head, sizeof head);
+    const ByteView view{head, n};
+    for (const ReadableFormat& f : formats)
+        if (f.recognises && f.recognises(r, view)) return &f;
+    return nullptr;
+}
