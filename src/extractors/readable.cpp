@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/bmp/bmp.h"
+#include "extractors/gif/gif.h"
+#include "extractors/ico/ico.h"
+#include "extractors/psd/psd.h"
+#include "extractors/svg/svg.h"
+#include "extractors/webp/webp.h"
+
 namespace {
 
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesWebP, parseWebP, webpPicture},
+    {recognisesGIF, parseGIF, nullptr},
+    {recognisesPSD, parsePSD, psdPicture},
+    {recognisesBMP, parseBMP, nullptr},
+    {recognisesICO, parseICO, icoPicture},
+    {recognisesSVG, parseSVG, nullptr},
     {nullptr, nullptr, nullptr},
 };
 
