@@ -336,7 +336,10 @@ TEST(Engine, AListHandedInPartsIsGoneThroughAsItGrows) {
         engine.start(part(0, 100), true);
         // The first part is gone through; the run waits for the rest.
         std::vector<Meta> out;
-        for (int i = 0; i < 30000 && out.size() < 100; ++i) {
+        // A deadline, not a count of sleeps: under Wine on a loaded machine a
+        // short sleep lasts a timer tick, and the workers may start late.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (out.size() < 100 && std::chrono::steady_clock::now() < deadline) {
             engine.take(out);
             std::this_thread::sleep_for(100us);
         }

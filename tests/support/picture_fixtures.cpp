@@ -51,11 +51,12 @@ Bytes gifOf(uint16_t width, uint16_t height, const Bytes& blocks, bool trailer) 
 }
 
 Bytes gifFrame(int delay) {
+    // Built as one list: MinGW's g++ 12 at -O3 misreads an insert into the
+    // empty vector as an overflow.
     Bytes b;
     if (delay >= 0) {
-        b.insert(b.end(), {0x21, 0xF9, 4, 0});
-        putU16le(b, static_cast<uint16_t>(delay));
-        b.insert(b.end(), {0, 0});
+        const auto d = static_cast<uint16_t>(delay);
+        b = {0x21, 0xF9, 4, 0, static_cast<uint8_t>(d & 0xFF), static_cast<uint8_t>(d >> 8), 0, 0};
     }
     b.push_back(0x2C);
     putU16le(b, 0);
