@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/xmp/xmpsidecar.h"
+
 namespace {
 
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesXmpSidecar, parseXmpSidecar, nullptr},
     {nullptr, nullptr, nullptr},
 };
 

@@ -10,6 +10,7 @@
 #include "extractors/source/heavyfile.h"
 #include "extractors/source/inflatebudget.h"
 #include "extractors/text/textdecode.h"
+#include "extractors/xmp/xmp.h"
 
 namespace {
 
@@ -235,12 +236,12 @@ void parsePNG(Reader& r, Info& info, Info& decoded) {
     while (src.has(i, chunkOverhead)) {
         uint32_t length = 0;
         uint8_t type[4];
-        if (!src.u32be(i, length) || !src.read(i + 4, type, sizeof type)) return;
-        if (!src.has(i, chunkOverhead + uint64_t{length})) return;
+        if (!src.u32be(i, length) || !src.read(i + 4, type, sizeof type)) break;
+        if (!src.has(i, chunkOverhead + uint64_t{length})) break;
         const bool isText = std::memcmp(type, typeTEXt, 4) == 0;
         const bool isIText = std::memcmp(type, typeITXt, 4) == 0;
         if ((isText || isIText) && !text.full()) {
-            if (!src.bytes(i + chunkDataAt, length, data)) return;
+            if (!src.bytes(i + chunkDataAt, length, data)) break;
             if (isText)
                 text.tEXt(data);
             else
@@ -248,4 +249,7 @@ void parsePNG(Reader& r, Info& info, Info& decoded) {
         }
         i += chunkOverhead + uint64_t{length};
     }
+    // XMP Part 3 §1.1.5: the packet is the iTXt text under this keyword.
+    const auto xmp = decoded.find(keyPrefix + "XML:com.adobe.xmp");
+    if (xmp != decoded.end()) parseXMP(xmp->second, decoded);
 }
