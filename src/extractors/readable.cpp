@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/tiff/tiff.h"
 #include "extractors/xmp/xmpsidecar.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesTiff, parseTiff, tiffPicture},
     {recognisesXmpSidecar, parseXmpSidecar, nullptr},
     {nullptr, nullptr, nullptr},
 };
