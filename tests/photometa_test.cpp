@@ -89,23 +89,30 @@ TEST(IptcDatasets, CharacterSetsLengthsAndDamage) {
         Info Expected;
     } cases[] = {
         {"Latin-1 without 1:90", iimDataset(2, 80, "Bj\xF8rn"), {{"Artist", utf8Name}}},
-        {"UTF-8 named by 1:90", concat({iimDataset(1, 90, "\x1B%G"), iimDataset(2, 80, utf8Name)}),
+        {"UTF-8 named by 1:90",
+         concat({iimDataset(1, 90, "\x1B%G"), iimDataset(2, 80, utf8Name)}),
          {{"Artist", utf8Name}}},
-        {"1:90 naming another set", concat({iimDataset(1, 90, "\x1B(B"), iimDataset(2, 80, "Bj\xF8rn")}),
+        {"1:90 naming another set",
+         concat({iimDataset(1, 90, "\x1B(B"), iimDataset(2, 80, "Bj\xF8rn")}),
          {{"Artist", utf8Name}}},
-        {"extended length", [] {
+        {"extended length",
+         [] {
              Bytes b{0x1C, 2, 120, 0x80, 0x04, 0, 0, 0, 5};
              append(b, "Long.");
              return b;
-         }(), {{"Description", "Long."}}},
+         }(),
+         {{"Description", "Long."}}},
         {"extended length of too many bytes", Bytes{0x1C, 2, 120, 0x80, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'x'}, {}},
-        {"dataset past the block keeps what came before", [] {
+        {"dataset past the block keeps what came before",
+         [] {
              Bytes b = iimDataset(2, 5, "Kept");
              append(b, Bytes{0x1C, 2, 120, 0xFF, 0x00});
              append(b, "short");
              return b;
-         }(), {{"Title", "Kept"}}},
-        {"no tag marker ends the walk", concat({iimDataset(2, 5, "A"), Bytes{0x00}, iimDataset(2, 90, "B")}),
+         }(),
+         {{"Title", "Kept"}}},
+        {"no tag marker ends the walk",
+         concat({iimDataset(2, 5, "A"), Bytes{0x00}, iimDataset(2, 90, "B")}),
          {{"Title", "A"}}},
         {"date without time", iimDataset(2, 55, "20230914"), {{"Date Created", "2023:09:14"}}},
         {"malformed date", iimDataset(2, 55, "2023-9-1"), {}},
@@ -227,8 +234,8 @@ TEST(JpegSideMetadata, ExifThenIptcThenXmpThenXpTags) {
     const Bytes plain = jpegOf({exifSegment(tiff), jpegSegment(0xC0, frameHeader(8, 8))});
     const Bytes rich = jpegOf({
         exifSegment(tiff),
-        photoshopSegment(imageResource(1028, concat({iimDataset(2, 80, "IPTC By-line"), iimDataset(2, 25, "sea"),
-                                                     iimDataset(2, 25, "boats")}))),
+        photoshopSegment(imageResource(
+            1028, concat({iimDataset(2, 80, "IPTC By-line"), iimDataset(2, 25, "sea"), iimDataset(2, 25, "boats")}))),
         xmpSegment(xmpPacket("xmp:Rating=\"5\" photoshop:City=\"Bergen\"",
                              "<dc:creator><rdf:Seq><rdf:li>EXIF Artist</rdf:li></rdf:Seq></dc:creator>"
                              "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">XMP title</rdf:li></rdf:Alt>"
@@ -264,14 +271,20 @@ TEST(JpegSideMetadata, ExtendedXmp) {
         std::vector<Bytes> Segments;
         bool Described;
     } cases[] = {
-        {"chunks in order", {xmpSegment(main), extendedXmpSegment(guid, full, 0, a),
-                             extendedXmpSegment(guid, full, 1000, b), extendedXmpSegment(guid, full, 2000, c)}, true},
-        {"chunks out of order", {extendedXmpSegment(guid, full, 2000, c), xmpSegment(main),
-                                 extendedXmpSegment(guid, full, 0, a), extendedXmpSegment(guid, full, 1000, b)}, true},
-        {"a chunk missing", {xmpSegment(main), extendedXmpSegment(guid, full, 0, a),
-                             extendedXmpSegment(guid, full, 2000, c)}, false},
-        {"a GUID the packet does not name", {xmpSegment(main), extendedXmpSegment(std::string(32, 'F'), full, 0,
-                                                                                  extended)}, false},
+        {"chunks in order",
+         {xmpSegment(main), extendedXmpSegment(guid, full, 0, a), extendedXmpSegment(guid, full, 1000, b),
+          extendedXmpSegment(guid, full, 2000, c)},
+         true},
+        {"chunks out of order",
+         {extendedXmpSegment(guid, full, 2000, c), xmpSegment(main), extendedXmpSegment(guid, full, 0, a),
+          extendedXmpSegment(guid, full, 1000, b)},
+         true},
+        {"a chunk missing",
+         {xmpSegment(main), extendedXmpSegment(guid, full, 0, a), extendedXmpSegment(guid, full, 2000, c)},
+         false},
+        {"a GUID the packet does not name",
+         {xmpSegment(main), extendedXmpSegment(std::string(32, 'F'), full, 0, extended)},
+         false},
     };
     for (const auto& k : cases) {
         std::vector<Bytes> segments = k.Segments;

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     constexpr size_t overhead = 2 + 14 + 4 + 2 + 2 + 4 + 1;
     if (size > 65535 - overhead) return 0;
-    std::vector<uint8_t> app13 = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
-                                  '8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};
+    std::vector<uint8_t> app13 = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o',  'p',  ' ', '3',
+                                  '.', '0', 0,   '8', 'B', 'I', 'M', 0x04, 0x04, 0,   0};
     for (int shift = 24; shift >= 0; shift -= 8) app13.push_back(uint8_t(size >> shift));
     app13.insert(app13.end(), data, data + size);
     if (size % 2 != 0) app13.push_back(0);

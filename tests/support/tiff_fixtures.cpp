@@ -5,8 +5,7 @@
 
 namespace fixtures {
 
-TiffFileBuilder::TiffFileBuilder(bool littleEndian, bool big)
-    : le_(littleEndian), big_(big), magic_(big ? 43 : 42) {}
+TiffFileBuilder::TiffFileBuilder(bool littleEndian, bool big) : le_(littleEndian), big_(big), magic_(big ? 43 : 42) {}
 
 int TiffFileBuilder::addIfd() {
     ifds_.emplace_back();

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "extractors/exif/exifvalues.h"
@@ -31,9 +31,16 @@ std::string utf16Text(const uint8_t* p, size_t n, bool bigEndian) {
 
 std::string exposureProgramName(uint32_t code) {
     static const char* const names[] = {
-        "Not Defined",          "Manual",          "Program AE",          "Aperture-priority AE",
-        "Shutter speed priority AE", "Creative (Slow speed)", "Action (High speed)", "Portrait",
-        "Landscape",            "Bulb",
+        "Not Defined",
+        "Manual",
+        "Program AE",
+        "Aperture-priority AE",
+        "Shutter speed priority AE",
+        "Creative (Slow speed)",
+        "Action (High speed)",
+        "Portrait",
+        "Landscape",
+        "Bulb",
     };
     return code < std::size(names) ? names[code] : decimal(code);
 }
@@ -111,8 +118,10 @@ std::string userCommentText(ByteView v, bool bigEndian) {
     const uint8_t* text = v.Data + codeSize;
     size_t n = v.Size - codeSize;
     if (std::memcmp(v.Data, "UNICODE\0", codeSize) == 0) {
-        if (n >= 2 && text[0] == 0xFE && text[1] == 0xFF) bigEndian = true, text += 2, n -= 2;
-        else if (n >= 2 && text[0] == 0xFF && text[1] == 0xFE) bigEndian = false, text += 2, n -= 2;
+        if (n >= 2 && text[0] == 0xFE && text[1] == 0xFF)
+            bigEndian = true, text += 2, n -= 2;
+        else if (n >= 2 && text[0] == 0xFF && text[1] == 0xFE)
+            bigEndian = false, text += 2, n -= 2;
         return utf16Text(text, n, bigEndian);
     }
     const bool ascii = std::memcmp(v.Data, "ASCII\0\0\0", codeSize) == 0;

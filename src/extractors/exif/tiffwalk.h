@@ -46,18 +46,18 @@ struct TiffRange {
 // What a TIFF file's walk finds beside the fields.
 struct TiffFindings {
     std::vector<TiffImage> Images;
-    TiffRange Xmp;         // XMLPacket, tag 700 (XMP Part 3 §1.1.4)
-    TiffRange Iptc;        // IPTC-NAA, tag 33723
+    TiffRange Xmp;            // XMLPacket, tag 700 (XMP Part 3 §1.1.4)
+    TiffRange Iptc;           // IPTC-NAA, tag 33723
     TiffRange PanasonicJpeg;  // JpgFromRaw, tag 0x002E of an RW2's IFD0
-    bool Dng = false;      // DNGVersion, tag 50706 (DNG 1.6 §"DNGVersion")
+    bool Dng = false;         // DNGVersion, tag 50706 (DNG 1.6 §"DNGVersion")
 };
 
 // Walks the directories from offset on, writing the exact reading's fields
 // into raw and the readable ones into readable, charged to budget; findings,
 // when given, collects the images and embedded blocks. The readable reading
 // gets the XP tags as "XP Title" ... until settleXPTags places them.
-void walkTiff(TiffData& data, const TiffLayout& layout, uint64_t offset, TiffStart start, Info& raw,
-              Info& readable, ExifBudget& budget, TiffFindings* findings = nullptr);
+void walkTiff(TiffData& data, const TiffLayout& layout, uint64_t offset, TiffStart start, Info& raw, Info& readable,
+              ExifBudget& budget, TiffFindings* findings = nullptr);
 
 // The Windows XP tags (0x9C9B..0x9C9F) fill Title, Comment, Author, Keywords
 // and Subject only where neither XMP nor IPTC did; where those gave another

@@ -48,9 +48,9 @@ struct Dataset {
 };
 
 constexpr Dataset datasets[] = {
-    {dsObjectName, "Title", false},   {dsKeywords, "Keywords", true},   {dsByline, "Artist", true},
-    {dsCity, "City", false},          {dsSublocation, "Location", false}, {dsProvince, "State", false},
-    {dsCountry, "Country", false},    {dsCredit, "Credit", false},      {dsCopyright, "Copyright", false},
+    {dsObjectName, "Title", false},    {dsKeywords, "Keywords", true},     {dsByline, "Artist", true},
+    {dsCity, "City", false},           {dsSublocation, "Location", false}, {dsProvince, "State", false},
+    {dsCountry, "Country", false},     {dsCredit, "Credit", false},        {dsCopyright, "Copyright", false},
     {dsCaption, "Description", false},
 };
 
@@ -119,8 +119,8 @@ void parseIPTC(ByteView iim, Info& readable) {
         size_t from = 0;
         while (from <= values[k].size()) {
             const size_t sep = values[k].find('\x01', from);
-            const std::string_view piece = std::string_view(values[k]).substr(
-                from, sep == std::string::npos ? std::string::npos : sep - from);
+            const std::string_view piece =
+                std::string_view(values[k]).substr(from, sep == std::string::npos ? std::string::npos : sep - from);
             std::string text = trimmed(utf8 ? decode::utf8(piece) : decode::windows1252(piece));
             if (!text.empty()) joined += (joined.empty() ? "" : "; ") + text;
             if (sep == std::string::npos) break;

@@ -83,10 +83,14 @@ bool header(ByteView head, Header& h) {
     uint32_t first = 0;
     head.u32(4, mm, first);
     h.FirstIfd = first;
-    if (magic == magicTiff) h.Form = Kind::Tiff;
-    else if (magic == magicRw2 && ii) h.Form = Kind::Rw2;
-    else if ((magic == magicOrf && (ii || mm)) || (magic == magicOrfS && ii)) h.Form = Kind::Orf;
-    else return false;
+    if (magic == magicTiff)
+        h.Form = Kind::Tiff;
+    else if (magic == magicRw2 && ii)
+        h.Form = Kind::Rw2;
+    else if ((magic == magicOrf && (ii || mm)) || (magic == magicOrfS && ii))
+        h.Form = Kind::Orf;
+    else
+        return false;
     return true;
 }
 
@@ -153,7 +157,8 @@ std::string formatName(Reader& r, const Header& h, const Walked& w) {
     const auto make = w.Raw.find("Camera Make");
     if (raw && make != w.Raw.end()) {
         std::string m = make->second;
-        std::transform(m.begin(), m.end(), m.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(m.begin(), m.end(), m.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (startsWith(m, "NIKON")) return "Nikon NEF raw";
         if (startsWith(m, "SONY")) return "Sony ARW raw";
         if (startsWith(m, "PENTAX") || startsWith(m, "RICOH")) return "Pentax PEF raw";
@@ -186,7 +191,8 @@ std::string compressionName(uint16_t c) {
 void imageFields(const TiffFindings& f, Info& readable) {
     const TiffImage* largest = nullptr;
     for (const TiffImage& im : f.Images)
-        if (im.Width > 0 && im.Height > 0 && (largest == nullptr || im.Width * im.Height > largest->Width * largest->Height))
+        if (im.Width > 0 && im.Height > 0 &&
+            (largest == nullptr || im.Width * im.Height > largest->Width * largest->Height))
             largest = &im;
     if (largest == nullptr) return;
     readable["Image Width"] = std::to_string(largest->Width);
@@ -211,8 +217,7 @@ void embeddedBlocks(ByteSource& src, const TiffFindings& f, Info& readable) {
 // (baseline, extended or progressive Huffman; a lossless raw frame is none).
 bool decodableJpeg(Reader& r, uint64_t offset, uint64_t length) {
     uint8_t soi[3];
-    if (length < 4 || r.readAt(offset, soi, 3) != 3 || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF)
-        return false;
+    if (length < 4 || r.readAt(offset, soi, 3) != 3 || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF) return false;
     WindowReader window(r, offset, length);
     ByteSource src(window, length);
     bool decodable = false;
