@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/bmp/bmp.h"
+#include "extractors/gif/gif.h"
+#include "extractors/ico/ico.h"
+#include "extractors/psd/psd.h"
+#include "extractors/svg/svg.h"
 #include "extractors/tiff/tiff.h"
+#include "extractors/webp/webp.h"
 #include "extractors/xmp/xmpsidecar.h"
 
 namespace {
@@ -12,8 +18,14 @@ namespace {
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
     {recognisesTiff, parseTiff, tiffPicture},
+    {recognisesWebP, parseWebP, webpPicture},
+    {recognisesGIF, parseGIF, nullptr},
+    {recognisesPSD, parsePSD, psdPicture},
+    {recognisesBMP, parseBMP, nullptr},
+    {recognisesICO, parseICO, icoPicture},
+    // An SVG may carry an XMP packet in its metadata element; its root decides.
+    {recognisesSVG, parseSVG, nullptr},
     {recognisesXmpSidecar, parseXmpSidecar, nullptr},
-    {nullptr, nullptr, nullptr},
 };
 
 }  // namespace
@@ -23,6 +35,6 @@ const ReadableFormat* findReadableFormat(Reader& r) {
     const size_t n = r.readAt(0, head, sizeof head);
     const ByteView view{head, n};
     for (const ReadableFormat& f : formats)
-        if (f.recognises && f.recognises(r, view)) return &f;
+        if (f.recognises(r, view)) return &f;
     return nullptr;
 }

@@ -91,3 +91,13 @@ void runDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, In
 void runReadingsDifferential(const uint8_t* data, size_t size, void (*parse)(Reader&, Info&, Info&)) {
     compare(data, size, [parse](Reader& r, Readings& out) { parse(r, out.Raw, out.Decoded); });
 }
+
+void runPictureDifferential(const uint8_t* data, size_t size, bool (*picture)(Reader&, EmbeddedPicture&)) {
+    compare(data, size, [picture](Reader& r, Readings& out) {
+        EmbeddedPicture p;
+        if (!picture(r, p)) return;
+        if (p.Bytes.size() > maxPictureBytes) std::abort();
+        out.Raw["picture"] = p.Bytes;
+        out.Raw["orientation"] = std::to_string(p.Orientation);
+    });
+}

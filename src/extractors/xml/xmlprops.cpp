@@ -20,6 +20,7 @@ struct Decoder {
     std::string* target = nullptr;  // field of the open child, if it is one we want
     std::string text;
     const XmlChildVisitor* visitor = nullptr;
+    size_t visitDepth = childDepth;  // the depth whose elements visitor sees
 };
 
 std::string_view localName(const XML_Char* name) {
@@ -42,16 +43,16 @@ bool isUtf8Name(const XML_Char* encoding) {
 void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
     auto& d = *static_cast<Decoder*>(data);
     ++d.depth;
-    if (d.depth != childDepth) return;
-    d.target = nullptr;
-    d.text.clear();
     const std::string_view local = localName(name);
-    if (d.visitor != nullptr) {
+    if (d.visitor != nullptr && d.depth == d.visitDepth) {
         std::vector<XmlAttribute> attributes;
         for (size_t i = 0; atts != nullptr && atts[i] != nullptr && atts[i + 1] != nullptr; i += 2)
             attributes.push_back({localName(atts[i]), atts[i + 1]});
         (*d.visitor)(local, attributes);
     }
+    if (d.depth != childDepth) return;
+    d.target = nullptr;
+    d.text.clear();
     for (const XmlField& f : d.fields)
         if (f.Name == local) d.target = f.Text;
 }
@@ -123,5 +124,12 @@ void decodeXmlFields(std::string_view xml, std::span<const XmlField> fields) {
 void visitXmlChildren(std::string_view xml, const XmlChildVisitor& visit) {
     Decoder d;
     d.visitor = &visit;
+    parseXml(xml, d);
+}
+
+void visitXmlRoot(std::string_view xml, const XmlChildVisitor& visit) {
+    Decoder d;
+    d.visitor = &visit;
+    d.visitDepth = 1;
     parseXml(xml, d);
 }

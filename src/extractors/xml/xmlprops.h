@@ -29,3 +29,5 @@ using XmlChildVisitor = std::function<void(std::string_view localName, std::span
 // Calls visit for each direct child element of the root, in document order,
 // with the same safety and stopping rules as decodeXmlFields.
 void visitXmlChildren(std::string_view xml, const XmlChildVisitor& visit);
+// Calls visit once, for the root element, with the same rules.
+void visitXmlRoot(std::string_view xml, const XmlChildVisitor& visit);
