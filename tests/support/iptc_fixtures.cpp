@@ -24,7 +24,7 @@ Bytes imageResource(uint16_t id, const Bytes& data, const std::string& name) {
 }
 
 Bytes photoshopSegment(const Bytes& resources) {
-    Bytes payload = bytesOf(std::string("Photoshop 3.0", 14));
+    Bytes payload = bytesOf(std::string("Photoshop 3.0\0", 14));
     append(payload, resources);
     return jpegSegment(0xED, payload);
 }

@@ -40,13 +40,13 @@ std::string photoXmp() {
 }
 
 Bytes xmpSegment(const std::string& packet) {
-    Bytes payload = bytesOf(std::string("http://ns.adobe.com/xap/1.0/", 29));
+    Bytes payload = bytesOf(std::string("http://ns.adobe.com/xap/1.0/\0", 29));
     append(payload, bytesOf(packet));
     return jpegSegment(0xE1, payload);
 }
 
 Bytes extendedXmpSegment(const std::string& guid, uint32_t fullLength, uint32_t offset, const std::string& chunk) {
-    Bytes payload = bytesOf(std::string("http://ns.adobe.com/xmp/extension/", 35));
+    Bytes payload = bytesOf(std::string("http://ns.adobe.com/xmp/extension/\0", 35));
     append(payload, bytesOf(guid));
     putU32be(payload, fullLength);
     putU32be(payload, offset);
