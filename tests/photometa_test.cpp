@@ -305,3 +305,30 @@ TEST(PngSideMetadata, XmpInItxt) {
     EXPECT_EQ(raw.count("Rating"), 0u);
     EXPECT_EQ(readable.count("PNG XML:com.adobe.xmp"), 1u);
 }
+
+TEST(PngSideMetadata, ExifChunkBeforeXmpWhateverTheirOrder) {
+    TiffBuilder t(true);
+    const int ifd0 = t.addIfd();
+    t.ascii(ifd0, 0x010F, "Canon");
+    const Bytes title = utf16le(u"XP title");
+    t.raw(ifd0, 0x9C9B, 1, static_cast<uint32_t>(title.size()), title);
+    const Bytes xmp = iTXtChunk("XML:com.adobe.xmp", xmpPacket("tiff:Make=\"Nikon\" xmp:Rating=\"3\""), "");
+    const Bytes png = pngOf(4, 4, {xmp, pngChunk("eXIf", t.build()), iendChunk()});
+    const Bytes plain = pngOf(4, 4, {xmp, iendChunk()});
+    MemoryReader r(png), rPlain(plain);
+    Info raw, readable, plainRaw, plainReadable;
+    parsePNG(r, raw, readable);
+    parsePNG(rPlain, plainRaw, plainReadable);
+    EXPECT_EQ(raw, plainRaw) << "the exact reading never changes";
+    EXPECT_EQ(readable.at("Camera Make"), "Canon");
+    EXPECT_EQ(readable.at("XMP Camera Make"), "Nikon");
+    EXPECT_EQ(readable.at("Rating"), "3");
+    EXPECT_EQ(readable.at("Title"), "XP title");
+    // A damaged block gives nothing and breaks nothing.
+    const Bytes damaged = pngOf(4, 4, {pngChunk("eXIf", Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F}), iendChunk()});
+    MemoryReader rDamaged(damaged);
+    Info dRaw, dReadable;
+    parsePNG(rDamaged, dRaw, dReadable);
+    EXPECT_EQ(dReadable.at("Image Width"), "4");
+    EXPECT_EQ(dReadable.count("Camera Make"), 0u);
+}
