@@ -139,10 +139,36 @@ def make_files(work):
     bigtiff = os.path.join(work, "big.tif")
     run("convert", "-size", "400x300", "gradient:green-white", "-compress", "zip", "TIFF64:" + bigtiff)
     files.append(bigtiff)
+    # A DNG: exiftool marks an ImageMagick TIFF with DNGVersion and a camera's tags (no tool here makes a real one).
+    dng = os.path.join(work, "marked.dng")
+    run("convert", "-size", "300x200", "gradient:gray-white", "TIFF:" + dng)
+    files.append(dng)
+    exiftool_write(dng, ["-DNGVersion=1 4 0 0", "-EXIF:Make=Pentax", "-EXIF:Model=K-3 Mark III", "-EXIF:SerialNumber=4711",
+                    "-EXIF:DateTimeOriginal=2024:02:02 12:00:00", "-XMP-xmp:Rating=3", "-XMP-dc:Title=Marked raw"])
+    # ImageMagick's own comment and label in a TIFF.
+    image("im_comment.tif", "-size", "120x90", "xc:khaki", "-set", "comment", "A scanned letter", "-set", "label",
+          "letter")
+    # PNG with EXIF in eXIf (XP tags too) beside XMP.
+    exiftool_write(image("exif_xmp.png", "-size", "160x90", "gradient:blue-white"), EXIF_FULL + XMP_FULL[:10])
+    # WebP (libwebp's cwebp), GIF and PSD (ImageMagick) with exiftool's XMP, EXIF and IPTC where each may hold them.
+    png = os.path.join(work, "src.png")
+    run("convert", "-size", "200x150", "plasma:fractal", "-seed", "2", png)
+    webp = os.path.join(work, "tagged.webp")
+    run("cwebp", "-quiet", "-metadata", "all", png, "-o", webp)
+    exiftool_write(webp, EXIF_FULL[:12] + XMP_FULL)
+    files.append(webp)
+    lossless = os.path.join(work, "lossless.webp")
+    run("cwebp", "-quiet", "-lossless", png, "-o", lossless)
+    exiftool_write(lossless, XMP_FULL[:8])
+    files.append(lossless)
+    exiftool_write(image("tagged.gif", "-size", "120x80", "gradient:orange-black"), XMP_FULL)
+    exiftool_write(image("tagged.psd", "-size", "200x150", "gradient:purple-white"), EXIF_FULL + IPTC_FULL + XMP_FULL
+                   + ["-IPTC:CodedCharacterSet=UTF8"])
     # An .xmp sidecar written by exiftool from the XMP JPEG.
     sidecar = os.path.join(work, "xmp_full.xmp")
     run("exiftool", "-q", "-q", "-o", sidecar, "-tagsFromFile", os.path.join(work, "xmp_full.jpg"), "-xmp:all")
     files.append(sidecar)
+    os.remove(png)
     return [f for f in files if os.path.exists(f)]
 
 
