@@ -4,6 +4,7 @@
 
 #include "extractors/gif/gif.h"
 #include "support/picture_fixtures.h"
+#include "support/xmp_fixtures.h"
 
 using namespace fixtures;
 
@@ -65,12 +66,20 @@ TEST(Gif, FramesDurationAndComment) {
     for (const auto& c : cases) EXPECT_EQ(readGif(c.File), c.Expected) << c.Name;
 }
 
-TEST(Gif, XmpExtensionIsWalkedOver) {
+TEST(Gif, XmpExtensionIsReadAndWalkedOver) {
     // The magic trailer makes the packet's raw bytes a chain of sub-blocks
     // that ends where the packet does: the frame behind it is counted.
-    Bytes b = gifXmp("<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>");
+    Bytes b = gifXmp(xmpPacket("xmp:Rating=\"3\"",
+                               "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Dusk</rdf:li>"
+                               "</rdf:Alt></dc:title>"));
     append(b, gifFrame());
-    EXPECT_EQ(readGif(gifOf(320, 200, b)), screen({{"Frame Count", "1"}}));
+    // A second packet is not read: the first one's values stand.
+    append(b, gifXmp(xmpPacket("xmp:Rating=\"1\"")));
+    EXPECT_EQ(readGif(gifOf(320, 200, b)), screen({{"Frame Count", "1"}, {"Rating", "3"}, {"Title", "Dusk"}}));
+    // A packet whose magic trailer is missing is not taken.
+    Bytes cut = gifXmp(xmpPacket("xmp:Rating=\"5\""));
+    cut.resize(cut.size() - 258);
+    EXPECT_EQ(readGif(gifOf(320, 200, cut)).count("Rating"), 0u);
 }
 
 TEST(Gif, MillionsOfBlocksStayBounded) {

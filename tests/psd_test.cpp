@@ -2,8 +2,10 @@
 
 #include "extractors/psd/psd.h"
 #include "support/image_fixtures.h"
+#include "support/iptc_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/picture_fixtures.h"
+#include "support/xmp_fixtures.h"
 
 using namespace fixtures;
 
@@ -28,6 +30,26 @@ TEST(Psd, HeaderAndExifResource) {
     EXPECT_EQ(info.at("Channels"), "3");
     EXPECT_EQ(info.at("Camera Make"), "Canon");
     EXPECT_EQ(readPsd(psdOf(2, 1, 1, 8, 3, {})).at("Format"), "Photoshop PSB image");
+}
+
+TEST(Psd, XmpAndIptcResources) {
+    Bytes iim = iimDataset(2, 5, "Quay");
+    append(iim, iimDataset(2, 80, "Ann Lee"));
+    append(iim, iimDataset(2, 90, "Lyon"));
+    const std::string packet = xmpPacket(
+        "xmp:Rating=\"2\" photoshop:City=\"Paris\"",
+        "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Morning</rdf:li></rdf:Alt></dc:description>");
+    // Resources in an order a writer may use: XMP before IPTC before EXIF.
+    const Info info =
+        readPsd(psdOf(1, 10, 10, 8, 3, {{1060, bytesOf(packet)}, {1028, iim}, {1058, cameraTiff(false)}}));
+    EXPECT_EQ(info.at("Rating"), "2");
+    EXPECT_EQ(info.at("Description"), "Morning");
+    EXPECT_EQ(info.at("Title"), "Quay");
+    EXPECT_EQ(info.at("Artist"), "Ann Lee");
+    EXPECT_EQ(info.at("Camera Make"), "Canon");
+    // IPTC is read before XMP: its city stands, XMP's is kept beside it.
+    EXPECT_EQ(info.at("City"), "Lyon");
+    EXPECT_EQ(info.at("XMP City"), "Paris");
 }
 
 TEST(Psd, ResourcesWithOddSizesAndNames) {

@@ -5,6 +5,8 @@
 #include "support/image_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/picture_fixtures.h"
+#include "support/tiff_fixtures.h"
+#include "support/xmp_fixtures.h"
 
 using namespace fixtures;
 
@@ -23,6 +25,10 @@ TEST(ReadableFormats, ExactRecordStaysTheFamilysAndTheReadableNamesTheFormat) {
     const Bytes ico = icoOf(1, {{16, 16, 32, {}}});
     const Bytes psd = psdOf(1, 2, 2, 8, 3, {});
     const Bytes svg = bytesOf("<svg width='2' height='2'/>");
+    const Bytes tiff = rawFile(RawKind::Tiff, true, 64);
+    const Bytes sidecar = bytesOf(photoXmp());
+    // An SVG may carry an XMP packet in its metadata: its root still decides.
+    const Bytes svgWithXmp = bytesOf("<svg width='2' height='2'><metadata>" + photoXmp() + "</metadata></svg>");
     const struct {
         const char* Name;
         const Bytes& File;
@@ -36,6 +42,9 @@ TEST(ReadableFormats, ExactRecordStaysTheFamilysAndTheReadableNamesTheFormat) {
         {"x.ico", ico, {{"File Signature", hexOf(ico)}}, "Windows icon"},
         {"x.psd", psd, {{"File Signature", hexOf(psd)}}, "Photoshop PSD image"},
         {"x.svg", svg, {{"File Signature", hexOf(svg)}}, "SVG image"},
+        {"x.tif", tiff, {{"File Signature", hexOf(tiff)}}, "TIFF image"},
+        {"x.xmp", sidecar, {{"File Signature", hexOf(sidecar)}}, "XMP sidecar"},
+        {"xmp.svg", svgWithXmp, {{"File Signature", hexOf(svgWithXmp)}}, "SVG image"},
     };
     TempDir dir;
     for (const auto& c : cases) {

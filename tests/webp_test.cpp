@@ -4,6 +4,7 @@
 #include "support/image_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/picture_fixtures.h"
+#include "support/xmp_fixtures.h"
 
 using namespace fixtures;
 
@@ -61,6 +62,23 @@ TEST(WebP, ExifChunkWithOrWithoutJpegsPrefix) {
         EXPECT_EQ(info.at("Image Width"), "640");
         EXPECT_TRUE(info.count("GPS Position"));
     }
+}
+
+TEST(WebP, XmpChunkFillsWhatExifLeavesEmpty) {
+    const std::string packet = xmpPacket("xmp:Rating=\"5\" tiff:Make=\"Nikon\"",
+                                         "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour</rdf:li>"
+                                         "</rdf:Alt></dc:title>");
+    // The XMP chunk comes first here: EXIF's make still stands.
+    const Info info = readWebP(webpOf({vp8xChunk(0x0C, 640, 480), vp8Chunk(640, 480),
+                                       riffChunk("XMP ", bytesOf(packet)), riffChunk("EXIF", cameraTiff(true))}));
+    EXPECT_EQ(info.at("Rating"), "5");
+    EXPECT_EQ(info.at("Title"), "Harbour");
+    EXPECT_EQ(info.at("Camera Make"), "Canon");
+    EXPECT_EQ(info.at("XMP Camera Make"), "Nikon");
+    // A chunk that is not XMP at all gives nothing and breaks nothing.
+    const Info junk = readWebP(webpOf({vp8lChunk(4, 4), riffChunk("XMP ", Bytes(40, 0x3C))}));
+    EXPECT_EQ(junk.at("Image Width"), "4");
+    EXPECT_EQ(junk.count("Rating"), 0u);
 }
 
 TEST(WebP, EndsQuietlyOnDamagedChunks) {

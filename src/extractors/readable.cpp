@@ -8,20 +8,24 @@
 #include "extractors/ico/ico.h"
 #include "extractors/psd/psd.h"
 #include "extractors/svg/svg.h"
+#include "extractors/tiff/tiff.h"
 #include "extractors/webp/webp.h"
+#include "extractors/xmp/xmpsidecar.h"
 
 namespace {
 
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesTiff, parseTiff, tiffPicture},
     {recognisesWebP, parseWebP, webpPicture},
     {recognisesGIF, parseGIF, nullptr},
     {recognisesPSD, parsePSD, psdPicture},
     {recognisesBMP, parseBMP, nullptr},
     {recognisesICO, parseICO, icoPicture},
+    // An SVG may carry an XMP packet in its metadata element; its root decides.
     {recognisesSVG, parseSVG, nullptr},
-    {nullptr, nullptr, nullptr},
+    {recognisesXmpSidecar, parseXmpSidecar, nullptr},
 };
 
 }  // namespace
@@ -31,6 +35,6 @@ const ReadableFormat* findReadableFormat(Reader& r) {
     const size_t n = r.readAt(0, head, sizeof head);
     const ByteView view{head, n};
     for (const ReadableFormat& f : formats)
-        if (f.recognises && f.recognises(r, view)) return &f;
+        if (f.recognises(r, view)) return &f;
     return nullptr;
 }

@@ -1,7 +1,9 @@
 #include "seeds.h"
 #include "support/image_fixtures.h"
+#include "support/iptc_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "support/picture_fixtures.h"
+#include "support/xmp_fixtures.h"
 
 using namespace fixtures;
 
@@ -13,6 +15,8 @@ static SeedSet webpSeeds("webp", [] {
          webpOf({vp8xChunk(0x08, 640, 480), vp8Chunk(640, 480), riffChunk("EXIF", photoTiff(true))})},
         {"animated",
          webpOf({vp8xChunk(0x02, 64, 48), riffChunk("ANIM", Bytes(6, 0)), riffChunk("ANMF", Bytes(17, 1))})},
+        {"exif_and_xmp", webpOf({vp8xChunk(0x0C, 64, 64), vp8lChunk(64, 64), riffChunk("XMP ", bytesOf(photoXmp())),
+                                 riffChunk("EXIF", cameraTiff(true))})},
         {"exif_behind_large_image", webpOf({vp8xChunk(0x08, 640, 480), riffChunk("VP8 ", Bytes(20000, 0x33)),
                                             riffChunk("EXIF", cameraTiff(false))})},
     };
@@ -21,7 +25,7 @@ static SeedSet webpSeeds("webp", [] {
 static SeedSet gifSeeds("gif", [] {
     Bytes animation = gifExtension(0xFE, "comment");
     for (int i = 0; i < 3; ++i) append(animation, gifFrame(10));
-    append(animation, gifXmp("<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>"));
+    append(animation, gifXmp(photoXmp()));
     Bytes large = gifExtension(0x01, std::string(20000, 'p'));
     append(large, gifFrame(5));
     return Seeds{{"animation", gifOf(320, 200, animation)}, {"frame_behind_large_extension", gifOf(8, 8, large)}};
@@ -40,6 +44,9 @@ static SeedSet psdSeeds("psd", [] {
     return Seeds{
         {"exif_and_thumbnail",
          psdOf(1, 100, 100, 8, 3, {{1058, cameraTiff(false)}, {1036, psdThumbnail(decodableJpeg(16, 16))}})},
+        {"xmp_and_iptc",
+         psdOf(1, 100, 100, 8, 3,
+               {{1060, bytesOf(photoXmp())}, {1028, iimDataset(2, 5, "Title")}, {1058, cameraTiff(false)}})},
         {"resources_behind_large_colour_data",
          [] {
              Bytes b = psdOf(2, 10, 10, 16, 4, {{1058, cameraTiff(true)}});

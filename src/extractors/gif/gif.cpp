@@ -9,6 +9,7 @@
 #include "extractors/duration.h"
 #include "extractors/source/bytesource.h"
 #include "extractors/text/textdecode.h"
+#include "extractors/xmp/xmp.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ public:
                 readable_["Duration"] = durationText(static_cast<double>(delayHundredths_) / 100);
         }
         if (!comment_.empty()) readable_["Comment"] = decode::utf8OrWindows1252(comment_);
+        if (haveXmp_) parseXMP(xmp_, readable_);
     }
 
 private:
@@ -136,7 +138,8 @@ private:
     bool application(uint64_t& pos) {
         uint8_t id[12];
         const bool xmp = src_.read(pos, id, sizeof id) && id[0] == 11 && std::memcmp(id + 1, "XMP DataXMP", 11) == 0;
-        if (xmp) xmpPacket(pos + sizeof id);
+        // The first packet counts, as in the other formats; a second is not read.
+        if (xmp && !haveXmp_) xmpPacket(pos + sizeof id);
         return subBlocks(pos, [](uint64_t, uint8_t) {});
     }
 
@@ -147,8 +150,8 @@ private:
         static constexpr uint8_t trailerStart[] = {0x01, 0xFF, 0xFE, 0xFD};
         const auto end = std::search(bytes.begin(), bytes.end(), std::begin(trailerStart), std::end(trailerStart));
         if (end == bytes.end()) return;
-        // XMP: parseXMP(packet, readable_) once the XMP reader lands; the
-        // packet is [bytes.begin(), end).
+        xmp_.assign(bytes.begin(), end);
+        haveXmp_ = true;
     }
 
     ByteSource& src_;
@@ -157,6 +160,8 @@ private:
     uint64_t frames_ = 0;
     uint64_t delayHundredths_ = 0;
     std::string comment_;
+    std::string xmp_;
+    bool haveXmp_ = false;
 };
 
 }  // namespace

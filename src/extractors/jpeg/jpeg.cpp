@@ -3,6 +3,7 @@
 
 #include "extractors/exif/exif.h"
 #include "extractors/extractors.h"
+#include "extractors/jpeg/jpegmeta.h"
 #include "extractors/jpeg/jpegsegments.h"
 #include "extractors/source/bytesource.h"
 
@@ -41,10 +42,13 @@ void parseJPEG(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, jpegReadLimit);
     ExifBudget exifBudget;
     std::vector<uint8_t> tiff;
+    JpegSideMetadata side;
     walkJpegSegments(src, [&](const JpegSegment& s) {
         uint64_t tiffAt = 0;
         if (exifBlock(src, s, tiff, tiffAt)) parseEXIF(ByteView{tiff.data(), tiff.size()}, info, decoded, exifBudget);
         if (s.Marker >= markerSOF0 && s.Marker <= markerSOF3) frameHeader(src, s.Payload, s.Length, info, decoded);
+        side.offer(src, s);
         return true;
     });
+    side.apply(decoded);
 }

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "extractors/exif/exif.h"
+#include "extractors/exif/tiffwalk.h"
 #include "extractors/extractors.h"
 #include "extractors/source/bytesource.h"
 #include "extractors/source/heavyfile.h"
 #include "extractors/source/inflatebudget.h"
 #include "extractors/text/textdecode.h"
+#include "extractors/xmp/xmp.h"
 
 namespace {
 
@@ -34,6 +37,10 @@ constexpr uint64_t chunkOverhead = 12;
 constexpr uint64_t chunkDataAt = 8;
 constexpr uint8_t typeTEXt[4] = {'t', 'E', 'X', 't'};
 constexpr uint8_t typeITXt[4] = {'i', 'T', 'X', 't'};
+// PNG third edition §11.3.3.6 eXIf: a TIFF header and its directories, as in
+// JPEG's APP1 without "Exif\0\0". No camera writes a block larger than this.
+constexpr uint8_t typeEXIf[4] = {'e', 'X', 'I', 'f'};
+constexpr uint32_t maxExifChunk = 4 << 20;
 
 // §11.3.4.5 iTXt: compression flag 1 means a zlib stream follows.
 constexpr uint8_t iTXtCompressed = 1;
@@ -231,21 +238,33 @@ void parsePNG(Reader& r, Info& info, Info& decoded) {
     // Every chunk that lies wholly inside the bound is walked, IEND or not.
     TextChunks text(info, decoded);
     uint64_t i = firstChunkAt;
-    std::vector<uint8_t> data;
+    std::vector<uint8_t> data, exif;
+    bool haveExif = false;
     while (src.has(i, chunkOverhead)) {
         uint32_t length = 0;
         uint8_t type[4];
-        if (!src.u32be(i, length) || !src.read(i + 4, type, sizeof type)) return;
-        if (!src.has(i, chunkOverhead + uint64_t{length})) return;
+        if (!src.u32be(i, length) || !src.read(i + 4, type, sizeof type)) break;
+        if (!src.has(i, chunkOverhead + uint64_t{length})) break;
         const bool isText = std::memcmp(type, typeTEXt, 4) == 0;
         const bool isIText = std::memcmp(type, typeITXt, 4) == 0;
         if ((isText || isIText) && !text.full()) {
-            if (!src.bytes(i + chunkDataAt, length, data)) return;
+            if (!src.bytes(i + chunkDataAt, length, data)) break;
             if (isText)
                 text.tEXt(data);
             else
                 text.iTXt(data);
         }
+        if (std::memcmp(type, typeEXIf, 4) == 0 && !haveExif && length <= maxExifChunk)
+            haveExif = src.bytes(i + chunkDataAt, length, exif);
         i += chunkOverhead + uint64_t{length};
     }
+    // The readable reading alone takes eXIf's fields, before XMP's, which only fill what EXIF left empty.
+    if (haveExif) {
+        Info exact;
+        parseEXIF(ByteView{exif.data(), exif.size()}, exact, decoded);
+    }
+    // XMP Part 3 §1.1.5: the packet is the iTXt text under this keyword.
+    const auto xmp = decoded.find(keyPrefix + "XML:com.adobe.xmp");
+    if (xmp != decoded.end()) parseXMP(xmp->second, decoded);
+    settleXPTags(decoded);
 }

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "extractors/exif/exif.h"
+#include "extractors/exif/tiffwalk.h"
+#include "extractors/iptc/iptc.h"
 #include "extractors/source/bytesource.h"
+#include "extractors/xmp/xmp.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ constexpr uint64_t colourModeAt = headerSize;
 
 // "Image Resource Blocks": signature "8BIM", ID, a Pascal name padded to an
 // even size, a 4-byte data size, the data padded to an even size.
-constexpr uint16_t resourceIPTC = 1028;
+// 1028 (IPTC-NAA) is resourceIptc, shared with the JPEG reader.
 constexpr uint16_t resourceThumbnail = 1036;
 constexpr uint16_t resourceEXIF = 1058;
 constexpr uint16_t resourceXMP = 1060;
@@ -107,20 +110,25 @@ void parsePSD(Reader& r, Info& readable) {
     readable["Bit Depth"] = std::to_string(depth);
     readable["Color Mode"] = colourModeName(mode);
     ExifBudget budget;
-    std::vector<uint8_t> block;
+    std::vector<uint8_t> block, iptc;
+    std::string xmp;
     walkResources(src, [&](const Resource& res) {
-        const bool wanted = res.Id == resourceEXIF || res.Id == resourceIPTC || res.Id == resourceXMP;
+        const bool wanted = res.Id == resourceEXIF || res.Id == resourceIptc || res.Id == resourceXMP;
         if (!wanted || res.Size > maxMetadataResource || !src.bytes(res.Data, static_cast<size_t>(res.Size), block))
             return true;
         if (res.Id == resourceEXIF) {
             Info raw;
             parseEXIF(ByteView{block.data(), block.size()}, raw, readable, budget);
         }
-        // IPTC: parseIPTC(block, readable) once the IPTC reader lands.
-        // XMP: parseXMP(packet, readable) once the XMP reader lands; the
-        // packet is the resource's data.
+        if (res.Id == resourceIptc && iptc.empty()) iptc = block;
+        if (res.Id == resourceXMP && xmp.empty()) xmp.assign(block.begin(), block.end());
         return true;
     });
+    // EXIF first, then IPTC, then XMP, whatever the resources' order: the
+    // native field wins, as in a JPEG.
+    if (!iptc.empty()) parseIPTC(ByteView{iptc.data(), iptc.size()}, readable);
+    if (!xmp.empty()) parseXMP(xmp, readable);
+    settleXPTags(readable);
 }
 
 bool psdPicture(Reader& r, EmbeddedPicture& out) {

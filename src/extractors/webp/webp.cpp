@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "extractors/exif/exif.h"
+#include "extractors/exif/tiffwalk.h"
 #include "extractors/source/bytesource.h"
+#include "extractors/xmp/xmp.h"
 
 namespace {
 
@@ -103,6 +105,8 @@ void parseWebP(Reader& r, Info& readable) {
     ByteSource src(r, r.size());
     ExifBudget budget;
     std::vector<uint8_t> block;
+    std::string xmp;
+    bool haveXmp = false;
     uint64_t frames = 0;
     bool sized = false;
     walkChunks(src, [&](const Chunk& c) {
@@ -121,13 +125,17 @@ void parseWebP(Reader& r, Info& readable) {
         } else if (isFourCC(c.Type, "EXIF")) {
             Info raw;
             if (exifBlock(src, c, block)) parseEXIF(ByteView{block.data(), block.size()}, raw, readable, budget);
-        } else if (isFourCC(c.Type, "XMP ")) {
-            // XMP: parseXMP(packet, readable) once the XMP reader lands; the
-            // packet is the chunk's payload, at most maxMetadataChunk bytes.
+        } else if (isFourCC(c.Type, "XMP ") && !haveXmp && c.Size <= maxMetadataChunk &&
+                   src.bytes(c.Payload, static_cast<size_t>(c.Size), block)) {
+            xmp.assign(block.begin(), block.end());
+            haveXmp = true;
         }
         return true;
     });
     if (frames > 0) readable["Frame Count"] = std::to_string(frames);
+    // EXIF's values stand wherever a chunk comes: XMP fills only what it left empty.
+    if (haveXmp) parseXMP(xmp, readable);
+    settleXPTags(readable);
 }
 
 bool webpPicture(Reader& r, EmbeddedPicture& out) {
