@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/bmff/bmff.h"
+
 namespace {
 
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesBMFF, parseBMFF, bmffPicture},
     {nullptr, nullptr, nullptr},
 };
 

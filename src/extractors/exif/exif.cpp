@@ -122,8 +122,8 @@ class Walk {
 public:
     Walk(ByteView tiff, bool bigEndian, ExifBudget& budget) : tiff_(tiff), bigEndian_(bigEndian), budget_(budget) {}
 
-    void walk(uint32_t offset) {
-        enter(offset, Directory::Ifd0);
+    void walk(uint32_t offset, Directory first = Directory::Ifd0) {
+        enter(offset, first);
         while (!stack_.empty()) {
             Open& d = stack_.back();
             if (d.Next < d.Count) {
@@ -357,11 +357,17 @@ bool tiffHeader(ByteView tiff, bool& bigEndian, uint32_t& ifd0) {
 }  // namespace
 
 void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget) {
+    parseEXIF(tiff, ExifFirst::Ifd0, info, decoded, budget);
+}
+
+void parseEXIF(ByteView tiff, ExifFirst first, Info& info, Info& decoded, ExifBudget& budget) {
     bool bigEndian = false;
     uint32_t ifd0 = 0;
     if (!tiffHeader(tiff, bigEndian, ifd0)) return;
     Walk w(tiff, bigEndian, budget);
-    w.walk(ifd0);
+    w.walk(ifd0, first == ExifFirst::Exif  ? Directory::Exif
+                 : first == ExifFirst::Gps ? Directory::Gps
+                                           : Directory::Ifd0);
     w.store(info, decoded);
 }
 
