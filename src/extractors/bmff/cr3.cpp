@@ -18,11 +18,14 @@ constexpr uint8_t previewUuid[16] = {0xEA, 0xF4, 0x2B, 0x5E, 0x1C, 0x98, 0x4B, 0
 // A camera's TIFF blocks are a few kilobytes; the maker note, not read, is the large one.
 constexpr uint64_t maxTiffBlock = 1ull << 20;
 
-// The preview box's payload starts with 8 bytes before its PRVW box; PRVW
-// and THMB each keep 16 bytes (sizes and the JPEG's length) before the JPEG.
+// The preview box's payload starts with 8 bytes before its PRVW box. PRVW
+// and THMB each keep 16 bytes before the JPEG: PRVW 4 unknown, 2 unknown,
+// width, height, 2 unknown, then the JPEG's length; THMB version and
+// flags, width, height, the JPEG's length, then 4 unknown.
 constexpr uint64_t previewBoxAt = 8;
 constexpr uint64_t pictureHeader = 16;
-constexpr uint64_t pictureLengthAt = 12;
+constexpr uint64_t previewLengthAt = 12;
+constexpr uint64_t thumbnailLengthAt = 8;
 
 bool canonBox(Walker& w, const Box& moov, Box& out) {
     Box b;
@@ -36,9 +39,9 @@ bool canonBox(Walker& w, const Box& moov, Box& out) {
 }
 
 // The JPEG a PRVW or THMB box holds, when it is one and fits the box.
-bool jpegIn(Walker& w, const Box& b, EmbeddedPicture& out) {
+bool jpegIn(Walker& w, const Box& b, uint64_t lengthAt, EmbeddedPicture& out) {
     uint32_t length = 0;
-    if (!w.u32(b, pictureLengthAt, length) || length > maxPictureBytes) return false;
+    if (!w.u32(b, lengthAt, length) || length > maxPictureBytes) return false;
     std::vector<uint8_t> bytes;
     if (!w.bytes(b, pictureHeader, length, maxPictureBytes, bytes)) return false;
     std::string picture(bytes.begin(), bytes.end());
@@ -76,11 +79,11 @@ bool canonPicture(Walker& w, const Box& moov, const Box* preview, EmbeddedPictur
     bool found = false;
     if (preview) {
         Box prvw;
-        found = child(w, *preview, fourcc("PRVW"), prvw, previewBoxAt) && jpegIn(w, prvw, out);
+        found = child(w, *preview, fourcc("PRVW"), prvw, previewBoxAt) && jpegIn(w, prvw, previewLengthAt, out);
     }
     if (!found && hasCanon) {
         Box thmb;
-        found = child(w, canon, fourcc("THMB"), thmb) && jpegIn(w, thmb, out);
+        found = child(w, canon, fourcc("THMB"), thmb) && jpegIn(w, thmb, thumbnailLengthAt, out);
     }
     if (!found) return false;
     std::vector<uint8_t> tiff;
