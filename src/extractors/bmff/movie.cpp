@@ -345,10 +345,12 @@ MovieFacts readMovie(Walker& w, const Box& moov, uint64_t mediaBytes, Info& read
         // Rates above 65,535 Hz do not fit the entry's 16.16 field; the media's timescale is the rate then.
         const double rate = audio.SampleRate >= 1 ? audio.SampleRate : audio.Timescale;
         if (rate >= 1) readable["Sample Rate"] = rateText(rate);
-        if (audio.AvgBitrate != 0)
-            readable["Audio Bitrate"] = kbps(audio.AvgBitrate);
-        else if (!facts.HasVideo && length > 0 && mediaBytes != 0)
+        // A file of sound alone: its media data over its duration, as for an
+        // MP3. Beside a video: the rate the audio's decoder configuration declares.
+        if (!facts.HasVideo && length > 0 && mediaBytes != 0)
             readable["Audio Bitrate"] = kbps(static_cast<double>(mediaBytes) * 8 / length);
+        else if (audio.AvgBitrate != 0)
+            readable["Audio Bitrate"] = kbps(audio.AvgBitrate);
     }
     return facts;
 }

@@ -79,6 +79,8 @@ constexpr NamedKey namedKeys[] = {
     {"com.apple.quicktime.genre", "Genre", Kind::Text},
     {"com.apple.quicktime.comment", "Comment", Kind::Text},
     {"com.apple.quicktime.author", "Author", Kind::Text},
+    // ffmpeg's name for its own version when it writes keys.
+    {"encoder", "Encoder", Kind::Text},
 };
 
 // 3GPP TS 26.244 §8: user data boxes of 3GP files.
