@@ -215,8 +215,22 @@ TEST(Movie, TracksGiveSizeAfterTheTurnCodecsAndRates) {
     EXPECT_EQ(key(got, "Channels"), "2");
     EXPECT_EQ(key(got, "Sample Rate"), "48000");
     EXPECT_EQ(key(got, "Audio Bitrate"), "128 kbps");
-    EXPECT_EQ(key(got, "Bitrate"), "200 kbps");  // 250,250 bytes over 10.01 s
+    EXPECT_EQ(key(got, "Avg Bitrate"), "200 kbps");  // 250,250 bytes over 10.01 s
     EXPECT_EQ(key(got, "Duration"), "10.01 s");
+
+    EXPECT_EQ(got.count("Media Language Code"), 0u);  // both tracks say "und"
+
+    // The language heard comes first; a Macintosh language number is none.
+    TrackSpec sound = audioTrack();
+    const struct {
+        uint16_t Video, Audio;
+        const char* Want;
+    } languages[] = {{0x15C7, 0x10B5, "deu"}, {0x15C7, 0x55C4, "eng"}, {0x55C4, 0x0000, "<none>"}};
+    for (const auto& l : languages) {
+        video.Language = l.Video, sound.Language = l.Audio;
+        EXPECT_EQ(key(readable(movieFile("isom", {trak(video), trak(sound)})), "Media Language Code"), l.Want);
+    }
+    video.Language = 0x55C4;
 
     // Without one sample duration the rate is the samples over the media's duration.
     video.SampleDelta = 0;
@@ -279,7 +293,7 @@ TEST(Movie, MovieAtTheEndOfALargeFileCostsItsHeadersOnly) {
         ASSERT_NE(findReadableFormat(r), nullptr);
         parseBMFF(r, got);
         EXPECT_EQ(key(got, "Duration"), "1:00:00") << atEnd;
-        EXPECT_EQ(key(got, "Bitrate"), "9544 kbps") << atEnd;
+        EXPECT_EQ(key(got, "Avg Bitrate"), "9544 kbps") << atEnd;
         EXPECT_LT(r.bytesFetched(), 256u * 1024) << atEnd;
     }
 }
@@ -326,7 +340,7 @@ TEST(MovieTags, ItunesItemsAndCover) {
         {"Comment", "Nice"},
         {"Encoder", "Lavf59"},
         {"Compilation", "Yes"},
-        {"BPM", "120"},
+        {"Beats Per Minute", "120"},
         {"Picture MIME Type", "image/jpeg"},
     };
     for (const auto& [k, v] : want) EXPECT_EQ(key(got, k), v) << k;

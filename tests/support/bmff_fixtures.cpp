@@ -170,7 +170,7 @@ Bytes trak(const TrackSpec& t) {
     putSized(mh, wide, 0);
     putU32be(mh, t.Timescale);
     putSized(mh, wide, t.Duration);
-    putU16be(mh, 0x55C4);
+    putU16be(mh, t.Language);
     putU16be(mh, 0);
 
     Bytes stsd;

@@ -34,6 +34,7 @@ struct TrackSpec {
     uint32_t SampleRate = 48000;
     uint32_t AvgBitrate = 128000;  // of an mp4a entry's esds
     uint8_t Version = 0;           // of tkhd and mdhd
+    uint16_t Language = 0x55C4;    // mdhd's packed code: "und"
     bool Header = true;            // a tkhd at all
 };
 Bytes mvhd(uint8_t version, uint64_t created, uint64_t modified, uint32_t timescale, uint64_t duration);

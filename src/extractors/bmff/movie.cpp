@@ -62,7 +62,7 @@ const char* audioObjectName(uint8_t oti) {
 }
 
 std::string codecName(uint32_t code) {
-    const std::string text = fourccText(code);
+    std::string text = fourccText(code);
     for (const Codec& c : codecs)
         if (text == c.Code) return c.Name;
     return text;
@@ -74,6 +74,7 @@ struct Track {
     uint32_t Width = 0, Height = 0;  // after the matrix's turn
     uint32_t Timescale = 0;
     uint64_t Duration = 0;
+    std::string Language;
     uint32_t Codec = 0;
     uint32_t EntryWidth = 0, EntryHeight = 0;
     uint16_t Channels = 0;
@@ -126,6 +127,20 @@ void readTkhd(Walker& w, const Box& b, Track& t) {
     t.HasSize = t.Width != 0 && t.Height != 0;
 }
 
+// §8.4.2.3: three letters of ISO 639-2/T, 5 bits each, offset by 0x60.
+// QuickTime keeps Macintosh language numbers below 0x400 in the same
+// field; those, and "und" (no language given), are left out.
+std::string languageCode(uint16_t packed) {
+    if (packed < 0x400) return {};
+    std::string code;
+    for (int shift = 10; shift >= 0; shift -= 5) {
+        const unsigned letter = (packed >> shift) & 0x1F;
+        if (letter == 0 || letter > 26) return {};
+        code += static_cast<char>(0x60 + letter);
+    }
+    return code == "und" ? std::string() : code;
+}
+
 // §8.4.2, MediaHeaderBox.
 void readMdhd(Walker& w, const Box& b, Track& t) {
     uint8_t version = 0;
@@ -136,6 +151,7 @@ void readMdhd(Walker& w, const Box& b, Track& t) {
     if (!w.field(b, 4 + 2 * wide, 4, timescale) || !w.field(b, 8 + 2 * wide, wide, t.Duration)) return;
     t.Timescale = static_cast<uint32_t>(timescale);
     if (t.Duration == (version == 1 ? UINT64_MAX : UINT32_MAX)) t.Duration = 0;
+    if (uint16_t packed = 0; w.u16(b, 8 + 3 * wide, packed)) t.Language = languageCode(packed & 0x7FFF);
 }
 
 // ISO/IEC 14496-1 §8.3.3: a descriptor's size is up to four bytes of seven bits.
@@ -334,7 +350,7 @@ MovieFacts readMovie(Walker& w, const Box& moov, uint64_t mediaBytes, Info& read
         else if (video.HasSampleCount && video.Duration != 0 && video.Timescale != 0)
             rate = static_cast<double>(video.SampleCount) * video.Timescale / static_cast<double>(video.Duration);
         if (rate > 0 && rate < 1e6) readable["Frame Rate"] = rateText(rate);
-        if (length > 0 && mediaBytes != 0) readable["Bitrate"] = kbps(static_cast<double>(mediaBytes) * 8 / length);
+        if (length > 0 && mediaBytes != 0) readable["Avg Bitrate"] = kbps(static_cast<double>(mediaBytes) * 8 / length);
     }
     if (facts.HasAudio) {
         if (audio.Codec != 0) {
@@ -352,6 +368,9 @@ MovieFacts readMovie(Walker& w, const Box& moov, uint64_t mediaBytes, Info& read
         else if (audio.AvgBitrate != 0)
             readable["Audio Bitrate"] = kbps(audio.AvgBitrate);
     }
+    // The language of what is heard, else of what is seen.
+    const std::string& language = facts.HasAudio && !audio.Language.empty() ? audio.Language : video.Language;
+    if (!language.empty()) readable["Media Language Code"] = language;
     return facts;
 }
 

@@ -52,7 +52,7 @@ constexpr Tag tags[] = {
      "Comment", Kind::Text},
     {fourcc("\xA9too"), "Encoder", Kind::Text},
     {fourcc("cpil"), "Compilation", Kind::Flag},
-    {fourcc("tmpo"), "BPM", Kind::Number},
+    {fourcc("tmpo"), "Beats Per Minute", Kind::Number},
     {fourcc("covr"), "", Kind::Cover},
     {fourcc("\xA9mak"), "Camera Make", Kind::Text},
     {fourcc("\xA9mod"), "Camera Model", Kind::Text},
