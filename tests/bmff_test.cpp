@@ -298,6 +298,17 @@ TEST(Movie, MovieAtTheEndOfALargeFileCostsItsHeadersOnly) {
     }
 }
 
+TEST(Movie, FragmentedRecordingKeepsItsMovieHeaders) {
+    // A moov first, then more fragments (moof and mdat) than the file's box
+    // budget: the movie is still read, and no bitrate comes from part of the media.
+    Bytes file = joined({ftyp("iso6", {"dash"}), container("moov", {mvhd(0, 0, 0, 1000, 60000), trak(TrackSpec{})})});
+    for (int i = 0; i < 40000; ++i) append(file, joined({box("moof", {}), box("mdat", Bytes(4, 0))}));
+    const Info got = readable(file);
+    EXPECT_EQ(key(got, "Duration"), "0:01:00");
+    EXPECT_EQ(key(got, "Video Codec"), "H.264");
+    EXPECT_EQ(got.count("Avg Bitrate"), 0u);
+}
+
 TEST(MovieTags, ItunesItemsAndCover) {
     const Bytes cover = decodableJpeg(16, 16);
     const Bytes tags = itunesTags({

@@ -18,6 +18,11 @@ using namespace bmff;
 constexpr size_t maxBrands = 64;
 // QuickTime files without 'ftyp': the top-level atoms looked through for a 'moov'.
 constexpr unsigned maxAtomsToMoov = 64;
+// Top-level boxes looked at. A plain file has a handful; a fragmented
+// recording has a moof and an mdat per fragment, thousands of them, behind
+// its moov. Past this many the rest is left unread, so that the box budget
+// stays for the moov and each header's page is not fetched.
+constexpr unsigned maxTopLevelBoxes = 1024;
 
 // QuickTime File Format, top-level atoms a file may start with.
 constexpr uint32_t quickTimeFirst[] = {fourcc("moov"), fourcc("mdat"), fourcc("free"),
@@ -28,7 +33,7 @@ struct TopLevel {
     std::vector<uint32_t> Brands;  // the major brand first, then the compatible ones
     bool HasMoov = false, HasMeta = false, HasPreview = false;
     Box Moov, Meta, Preview;
-    uint64_t MediaBytes = 0;
+    uint64_t MediaBytes = 0;  // 0 when not all media data was seen
 
     bool brand(const char (&b)[5]) const { return std::find(Brands.begin(), Brands.end(), fourcc(b)) != Brands.end(); }
     uint32_t major() const { return Brands.empty() ? 0 : Brands.front(); }
@@ -46,7 +51,9 @@ void readFtyp(Walker& w, const Box& b, TopLevel& top) {
 TopLevel scan(Walker& w) {
     TopLevel top;
     Box b;
-    for (Boxes boxes(w); boxes.next(b);) {
+    unsigned seen = 0;
+    Boxes boxes(w);
+    for (; seen < maxTopLevelBoxes && boxes.next(b); ++seen) {
         switch (b.Type) {
         case fourcc("ftyp"):
             if (!top.HasFtyp) readFtyp(w, b, top);
@@ -68,6 +75,8 @@ TopLevel scan(Walker& w) {
         default: break;
         }
     }
+    // A bitrate from part of the media data would be wrong.
+    if (seen == maxTopLevelBoxes && boxes.next(b)) top.MediaBytes = 0;
     return top;
 }
 
