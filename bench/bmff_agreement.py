@@ -76,6 +76,9 @@ def make_files(d):
          "-ItemList:Composer=P. Harvey", "-ItemList:Genre=Documentary", "-ItemList:Comment=tagged",
          "-UserData:Make=GoPro", "-UserData:Model=HERO12", "-GPSCoordinates=-33.8688, 151.2093, 58")
 
+    ff("languages.mp4", *src_v, *src_a, "-t", "2", "-c:v", "libx264", "-c:a", "aac", *when,
+       "-metadata:s:v:0", "language=fra", "-metadata:s:a:0", "language=eng")
+
     cover = os.path.join(d, "cover.jpg")
     run("ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=300x300", "-frames:v", "1", cover)
     cover_png = os.path.join(d, "cover.png")
@@ -106,6 +109,19 @@ def make_files(d):
     exif(heic2, "-Make=samsung", "-Model=SM-S918B", "-DateTimeOriginal=2024:01:02 03:04:05",
          "-GPSLatitude=51.5", "-GPSLatitudeRef=N", "-GPSLongitude=0.12", "-GPSLongitudeRef=W", "-XMP:Title=Park")
     made.append(heic2)
+    # A camera's JPEG carried over by libheif's encoder, EXIF (and a
+    # thumbnail item) included, as HEIC and as AVIF.
+    jpeg = os.path.join(d, "camera.jpg")
+    run("convert", png, "-quality", "85", jpeg)
+    exif(jpeg, "-Make=FUJIFILM", "-Model=X-T5", "-Software=Digital Camera X-T5 Ver1.10",
+         "-DateTimeOriginal=2024:06:07 08:09:10", "-ExposureTime=1/250", "-FNumber=5.6", "-ISO=400",
+         "-FocalLength=23", "-LensModel=XF23mmF1.4 R LM WR", "-Artist=Kim Lee", "-Copyright=Kim Lee 2024",
+         "-GPSLatitude=35.0116", "-GPSLatitudeRef=N", "-GPSLongitude=135.7681", "-GPSLongitudeRef=E",
+         "-GPSAltitude=48", "-GPSAltitudeRef=0")
+    for name, extra in (("from_jpeg.heic", ["-t", "160"]), ("from_jpeg.avif", ["-A"])):
+        out = os.path.join(d, name)
+        run("heif-enc", "-q", "60", *extra, jpeg, "-o", out)
+        made.append(out)
     avif = os.path.join(d, "photo.avif")
     run("convert", png, avif)
     exif(avif, "-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:03 04:05:06", "-ISO=50")
@@ -191,7 +207,7 @@ def fields():
         ("Sample Rate", "Sample Rate", lambda p, n: first(n, "QuickTime:AudioSampleRate"),
          lambda o, t: close(num(o), float(t), 0)),
         ("Channels", "Channels", lambda p, n: first(n, "QuickTime:AudioChannels"), lambda o, t: o == str(t)),
-        ("Bitrate (video files)", "Bitrate", lambda p, n: kbps(first(n, "Composite:AvgBitrate"))
+        ("Avg Bitrate (video files)", "Avg Bitrate", lambda p, n: kbps(first(n, "Composite:AvgBitrate"))
          if "QuickTime:CompressorID" in n and p.get("File:FileType") not in ("M4A", "HEIC", "AVIF", "CR3") else None,
          lambda o, t: close(num(o), t, 0.01, 1)),
         ("Audio Bitrate (audio files)", "Audio Bitrate", lambda p, n: kbps(first(n, "Composite:AvgBitrate"))
@@ -225,6 +241,9 @@ def fields():
         ("Genre", "Genre", lambda p, n: first(p, "QuickTime:Genre"), eq),
         ("Comment", "Comment", lambda p, n: first(p, "QuickTime:Comment"), eq),
         ("Encoder", "Encoder", lambda p, n: first(p, "QuickTime:Encoder"), eq),
+        ("Media Language Code", "Media Language Code",
+         lambda p, n: p.get("QuickTime:MediaLanguageCode") if re.fullmatch(r"[a-z]{3}", str(
+             p.get("QuickTime:MediaLanguageCode", ""))) and p.get("QuickTime:MediaLanguageCode") != "und" else None, eq),
         ("Picture MIME Type", "Picture MIME Type", lambda p, n: "image/*" if "QuickTime:CoverArt" in p else None,
          lambda o, t: o in ("image/jpeg", "image/png")),
     ]
