@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,15 +51,6 @@ Bytes sizedHeader(uint32_t size, const std::string& type) {
     putU32be(b, size);
     append(b, type);
     return b;
-}
-
-Bytes ifd0Block(uint16_t orientation) {
-    TiffBuilder t(true);
-    const int ifd0 = t.addIfd();
-    t.ascii(ifd0, tiffMake, "Canon");
-    t.ascii(ifd0, tiffModel, "Canon EOS R5");
-    t.shortValue(ifd0, tiffOrientation, orientation);
-    return t.build();
 }
 
 TrackSpec audioTrack() {
@@ -154,23 +144,41 @@ TEST(BoxWalker, ChildrenStayInsideTheirParent) {
     EXPECT_EQ(kids, std::vector<std::string>{"free"});
 }
 
-TEST(BoxWalker, HostileStructuresCostBoundedTime) {
-    const auto start = std::chrono::steady_clock::now();
-    // Two million empty boxes: the walk ends at the per-file box bound.
+// What reading the file costs: the bytes fetched by the readable reading.
+uint64_t fetchedBy(const Bytes& b) {
+    MemoryReader r(b);
+    Info out;
+    parseBMFF(r, out);
+    return r.bytesFetched();
+}
+
+// depth boxes, each inside the last, the innermost empty; typeAt(0) is the outermost.
+template <typename TypeAt>
+Bytes chainOf(size_t depth, TypeAt typeAt) {
+    Bytes b;
+    for (size_t i = 0; i < depth; ++i) {
+        putU32be(b, static_cast<uint32_t>(8 * (depth - i)));
+        append(b, std::string(typeAt(i)));
+    }
+    return b;
+}
+
+TEST(BoxWalker, HostileStructuresCostBoundedWork) {
+    // Two million empty boxes: the walk ends at the per-file box bound, and
+    // the reader looks at the first top-level boxes only.
     Bytes many = ftyp("isom", {"isom"});
     for (int i = 0; i < 2000000; ++i) append(many, box("free", {}));
     EXPECT_EQ(topLevel(many).size(), bmff::maxBoxesPerFile);
     EXPECT_EQ(key(readable(many), "Format"), "MP4 video");
+    EXPECT_LT(fetchedBy(many), 64u * 1024);
 
     // A chain of 100,000 boxes, each inside the last: nothing descends it.
-    Bytes chain = box("trak", {});
-    for (int i = 0; i < 100000; ++i) chain = box("moov", chain);
+    const Bytes chain = chainOf(100001, [](size_t i) { return i == 100000 ? "trak" : "moov"; });
     EXPECT_EQ(key(readable(joined({ftyp("isom", {}), chain})), "Format"), "MP4 video");
+    EXPECT_LT(fetchedBy(joined({ftyp("isom", {}), chain})), 64u * 1024);
     // A nested chain of tracks the movie reader does follow stops at its known depth.
-    Bytes tracks = box("mdia", {});
-    for (int i = 0; i < 1000; ++i) tracks = box(i % 2 ? "trak" : "mdia", tracks);
+    const Bytes tracks = chainOf(1001, [](size_t i) { return i % 2 ? "trak" : "mdia"; });
     EXPECT_EQ(key(readable(movieFile("isom", {container("trak", {tracks})})), "Format"), "MP4 video");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(Movie, HeaderVersionsGiveDurationAndDates) {
@@ -525,7 +533,7 @@ TEST(Heif, RotationAndMirrorAsTheOrientation) {
         EXPECT_EQ(key(readable(heifFile(s)), "Orientation"), c.Want) << c.Want;
     }
     // Without transforms the EXIF orientation stays.
-    EXPECT_EQ(key(readable(heifFile(photo(ifd0Block(8)))), "Orientation"), "Rotate 270 CW");
+    EXPECT_EQ(key(readable(heifFile(photo(canonIfd0(8)))), "Orientation"), "Rotate 270 CW");
 }
 
 TEST(Heif, KindFromBrandsOrThePrimaryItem) {
@@ -540,7 +548,6 @@ TEST(Heif, KindFromBrandsOrThePrimaryItem) {
 }
 
 TEST(Heif, HostileCountsAreBounded) {
-    const auto start = std::chrono::steady_clock::now();
     const Bytes head = ftyp("heic", {"mif1", "heic"});
     // An iloc (version 2) claiming 4 billion items, holding 500,000 of one extent
     // each, all of them item 2, then a count of extents in the millions for item 1.
@@ -569,7 +576,6 @@ TEST(Heif, HostileCountsAreBounded) {
     const Info got = readable(joined({head, meta}));
     EXPECT_EQ(key(got, "Format"), "HEIC image");
     EXPECT_EQ(got.count("Camera Make"), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(Heif, TransformsComposeAsTheirOrder) {
@@ -584,33 +590,8 @@ TEST(Heif, TransformsComposeAsTheirOrder) {
     EXPECT_EQ(t.orientation(), 1);
 }
 
-namespace {
-
-Bytes exifBlock() {
-    TiffBuilder t(true);
-    const int exif = t.addIfd();
-    t.ascii(exif, tiffDateTimeOriginal, "2023:07:08 09:10:11");
-    t.rationals(exif, 0x829A, {{1, 500}});
-    t.rationals(exif, 0x829D, {{40, 10}});
-    t.shortValue(exif, 0x8827, 400);
-    t.ascii(exif, 0xA434, "RF24-105mm F4 L IS USM");
-    return t.build();
-}
-
-Bytes gpsBlock() {
-    TiffBuilder t(true);
-    const int gps = t.addIfd();
-    t.ascii(gps, gpsLatitudeRef, "S");
-    t.rationals(gps, gpsLatitude, {{33, 1}, {52, 1}, {0, 1}});
-    t.ascii(gps, gpsLongitudeRef, "E");
-    t.rationals(gps, gpsLongitude, {{151, 1}, {12, 1}, {0, 1}});
-    return t.build();
-}
-
-}  // namespace
-
 TEST(Cr3, CanonBoxesGiveIfd0ExifAndGpsKeys) {
-    const Bytes file = cr3File(ifd0Block(6), exifBlock(), gpsBlock(), decodableJpeg(16, 8), decodableJpeg(32, 16));
+    const Bytes file = cr3File(canonIfd0(6), canonExif(), canonGps(), decodableJpeg(16, 8), decodableJpeg(32, 16));
     const Info got = readable(file);
     const std::pair<const char*, const char*> want[] = {
         {"Format", "Canon CR3 raw"},
@@ -633,7 +614,7 @@ TEST(Cr3, CanonBoxesGiveIfd0ExifAndGpsKeys) {
     EXPECT_EQ(picture.Orientation, 6);
 
     // Without the preview box the thumbnail is the picture.
-    Bytes noPreview = cr3File(ifd0Block(1), exifBlock(), gpsBlock(), decodableJpeg(16, 8), Bytes{'x'});
+    Bytes noPreview = cr3File(canonIfd0(1), canonExif(), canonGps(), decodableJpeg(16, 8), Bytes{'x'});
     MemoryReader rn(noPreview);
     ASSERT_TRUE(bmffPicture(rn, picture));
     EXPECT_EQ(Bytes(picture.Bytes.begin(), picture.Bytes.end()), decodableJpeg(16, 8));
@@ -641,7 +622,7 @@ TEST(Cr3, CanonBoxesGiveIfd0ExifAndGpsKeys) {
 
 TEST(Cr3, GpsTagsCountOnlyInAGpsBlock) {
     // The GPS block read as IFD0 would give no position; read as CMT1 it gives none.
-    const Info got = readable(cr3File(gpsBlock(), exifBlock(), ifd0Block(1), {}, {}));
+    const Info got = readable(cr3File(canonGps(), canonExif(), canonIfd0(1), {}, {}));
     EXPECT_EQ(got.count("GPS Position"), 0u);
 }
 

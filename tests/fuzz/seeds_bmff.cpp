@@ -33,8 +33,7 @@ static SeedSet bmffSeeds("bmff", [] {
         {"m4a_cover", movieFile("M4A ", {mvhd(0, 0, 0, 44100, 441000), trak(audio), tags})},
         {"heic_exif_xmp_transforms", heifFile(heic)},
         {"avif_iloc_v2", heifFile(avif)},
-        {"cr3",
-         cr3File(cameraTiff(true), cameraTiff(true), cameraTiff(true), decodableJpeg(16, 8), decodableJpeg(32, 16))},
+        {"cr3", cr3File(canonIfd0(6), canonExif(), canonGps(), decodableJpeg(16, 8), decodableJpeg(32, 16))},
         {"largesize_and_size_zero",
          joined({ftyp("mp42", {"isom"}), largeBox("free", Bytes(20, 0)), container("moov", {mvhd(0, 0, 0, 10, 100)}),
                  [] {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "support/jpeg_fixtures.h"
+
 namespace fixtures {
 
 namespace {
@@ -377,6 +379,36 @@ Bytes cr3File(const Bytes& cmt1, const Bytes& cmt2, const Bytes& cmt4, const Byt
     append(previewPayload, box("PRVW", prvw));
     return joined({ftyp("crx ", {"crx ", "isom"}), container("moov", {canonBox, mvhd(0, 0, 0, 1, 1)}),
                    uuidBox(previewId, previewPayload), box("mdat", Bytes(4096, 0x33))});
+}
+
+Bytes canonIfd0(uint16_t orientation) {
+    TiffBuilder t(true);
+    const int ifd0 = t.addIfd();
+    t.ascii(ifd0, tiffMake, "Canon");
+    t.ascii(ifd0, tiffModel, "Canon EOS R5");
+    t.shortValue(ifd0, tiffOrientation, orientation);
+    return t.build();
+}
+
+Bytes canonExif() {
+    TiffBuilder t(true);
+    const int exif = t.addIfd();
+    t.ascii(exif, tiffDateTimeOriginal, "2023:07:08 09:10:11");
+    t.rationals(exif, 0x829A, {{1, 500}});
+    t.rationals(exif, 0x829D, {{40, 10}});
+    t.shortValue(exif, 0x8827, 400);
+    t.ascii(exif, 0xA434, "RF24-105mm F4 L IS USM");
+    return t.build();
+}
+
+Bytes canonGps() {
+    TiffBuilder t(true);
+    const int gps = t.addIfd();
+    t.ascii(gps, gpsLatitudeRef, "S");
+    t.rationals(gps, gpsLatitude, {{33, 1}, {52, 1}, {0, 1}});
+    t.ascii(gps, gpsLongitudeRef, "E");
+    t.rationals(gps, gpsLongitude, {{151, 1}, {12, 1}, {0, 1}});
+    return t.build();
 }
 
 }  // namespace fixtures

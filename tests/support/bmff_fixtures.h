@@ -87,5 +87,10 @@ Bytes exifItem(const Bytes& tiff);
 // uuid box (CNCV, CMT1 to CMT4, THMB) and mvhd, the preview uuid box with
 // PRVW, then the mdat.
 Bytes cr3File(const Bytes& cmt1, const Bytes& cmt2, const Bytes& cmt4, const Bytes& thumbnail, const Bytes& preview);
+// The TIFF blocks of an EOS R5's CMT1 (IFD0), CMT2 (the Exif directory
+// alone) and CMT4 (the GPS directory alone), little-endian as the camera writes them.
+Bytes canonIfd0(uint16_t orientation);
+Bytes canonExif();
+Bytes canonGps();
 
 }  // namespace fixtures
