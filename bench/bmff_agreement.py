@@ -3,11 +3,13 @@
 heif-enc, ImageMagick, exiftool's writer) and compares the readable reading
 of quorvath-cli with `exiftool -j -G` field by field.
 
-    python3 bench/bmff_agreement.py [--cli build/native/quorvath-cli] [--dir DIR] [EXTRA_FILE...]
+    python3 bench/bmff_agreement.py [--cli build/native/quorvath-cli] [--dir DIR] [--cr3 FILE] [EXTRA_FILE...]
 
 For each field: how many of exiftool's values the readable reading gives,
 and how many of those agree; every disagreement is listed. EXTRA_FILE adds
-files made elsewhere (the CR3 seed written by fuzz_seeds, for one).
+files made elsewhere. No Debian tool writes a raw file, so --cr3 takes a
+CR3 laid out as Canon's cameras do (the seed fuzz_seeds writes as
+bmff/cr3) and has exiftool's writer put a camera's EXIF and GPS into a copy.
 """
 import argparse
 import json
@@ -28,7 +30,7 @@ def have_encoder(name):
     return re.search(r"\s%s\s" % re.escape(name), out) is not None
 
 
-def make_files(d):
+def make_files(d, cr3=None):
     made = []
 
     def ff(name, *args):
@@ -122,6 +124,15 @@ def make_files(d):
         out = os.path.join(d, name)
         run("heif-enc", "-q", "60", *extra, jpeg, "-o", out)
         made.append(out)
+    if cr3:
+        raw = os.path.join(d, "camera.cr3")
+        shutil.copyfile(cr3, raw)
+        exif(raw, "-Make=Canon", "-Model=Canon EOS R6m2", "-Software=Firmware Version 1.2.0",
+             "-DateTimeOriginal=2024:08:09 10:11:12", "-ExposureTime=1/1000", "-FNumber=2.8", "-ISO=800",
+             "-FocalLength=50", "-LensModel=RF50mm F1.2 L USM", "-Artist=Sam Roe", "-Copyright=Sam Roe",
+             "-Orientation#=8", "-GPSLatitude=64.1466", "-GPSLatitudeRef=N", "-GPSLongitude=21.9426",
+             "-GPSLongitudeRef=W", "-GPSAltitude=20", "-GPSAltitudeRef=0")
+        made.append(raw)
     avif = os.path.join(d, "photo.avif")
     run("convert", png, avif)
     exif(avif, "-Make=Google", "-Model=Pixel 8", "-DateTimeOriginal=2024:02:03 04:05:06", "-ISO=50")
@@ -253,11 +264,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli", default="build/native/quorvath-cli")
     ap.add_argument("--dir")
+    ap.add_argument("--cr3")
     ap.add_argument("extra", nargs="*")
     a = ap.parse_args()
     d = a.dir or tempfile.mkdtemp(prefix="bmff-real-")
     os.makedirs(d, exist_ok=True)
-    paths = make_files(d) + [os.path.abspath(p) for p in a.extra]
+    paths = make_files(d, a.cr3) + [os.path.abspath(p) for p in a.extra]
     ours = readable_of(a.cli, paths)
     printed, numeric = exiftool_of(paths, False), exiftool_of(paths, True)
     total_given = total_values = total_agree = 0
