@@ -604,8 +604,12 @@ TEST(Cr3, CanonBoxesGiveIfd0ExifAndGpsKeys) {
         {"ISO", "400"},
         {"Lens Model", "RF24-105mm F4 L IS USM"},
         {"GPS Position", "-33.866667, 151.200000"},
+        {"Image Width", "6000"},
+        {"Image Height", "4000"},
     };
     for (const auto& [k, v] : want) EXPECT_EQ(key(got, k), v) << k;
+    // A photo's track has no duration, rate or codec worth showing.
+    for (const char* k : {"Duration", "Video Codec", "Frame Rate", "Avg Bitrate"}) EXPECT_EQ(got.count(k), 0u) << k;
 
     MemoryReader r(file);
     EmbeddedPicture picture;

@@ -195,8 +195,12 @@ Bytes trak(const TrackSpec& t) {
     putU32be(stsz, t.Samples);
     const Bytes stbl =
         container("stbl", {fullBox("stsd", 0, 0, stsd), fullBox("stts", 0, 0, stts), fullBox("stsz", 0, 0, stsz)});
-    const Bytes mdia =
-        container("mdia", {fullBox("mdhd", t.Version, 0, mh), handler(t.Handler), container("minf", {stbl})});
+    // One data reference, "in this file" (§8.7.2), as writers give every track.
+    Bytes dref;
+    putU32be(dref, 1);
+    append(dref, fullBox("url ", 0, 1, {}));
+    const Bytes minf = container("minf", {container("dinf", {fullBox("dref", 0, 0, dref)}), stbl});
+    const Bytes mdia = container("mdia", {fullBox("mdhd", t.Version, 0, mh), handler(t.Handler), minf});
     std::vector<Bytes> kids;
     if (t.Header) kids.push_back(fullBox("tkhd", t.Version, 3, th));
     kids.push_back(mdia);
@@ -377,7 +381,12 @@ Bytes cr3File(const Bytes& cmt1, const Bytes& cmt2, const Bytes& cmt4, const Byt
     Bytes previewPayload;
     putU64be(previewPayload, 1);
     append(previewPayload, box("PRVW", prvw));
-    return joined({ftyp("crx ", {"crx ", "isom"}), container("moov", {canonBox, mvhd(0, 0, 0, 1, 1)}),
+    // The first track holds the full-size JPEG, as the camera's first picture.
+    TrackSpec full;
+    full.Codec = "CRAW";
+    full.Width = 6000, full.Height = 4000;
+    full.Timescale = 1, full.Duration = 1, full.Samples = 1, full.SampleDelta = 1;
+    return joined({ftyp("crx ", {"crx ", "isom"}), container("moov", {canonBox, mvhd(0, 0, 0, 1, 1), trak(full)}),
                    uuidBox(previewId, previewPayload), box("mdat", Bytes(4096, 0x33))});
 }
 

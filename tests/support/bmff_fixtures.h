@@ -84,8 +84,8 @@ Bytes imir(uint8_t axis);
 Bytes exifItem(const Bytes& tiff);
 
 // Canon CR3 as the cameras lay it out: ftyp 'crx ', moov holding Canon's
-// uuid box (CNCV, CMT1 to CMT4, THMB) and mvhd, the preview uuid box with
-// PRVW, then the mdat.
+// uuid box (CNCV, CMT1 to CMT4, THMB), mvhd and a 6000x4000 CRAW track, the
+// preview uuid box with PRVW, then the mdat.
 Bytes cr3File(const Bytes& cmt1, const Bytes& cmt2, const Bytes& cmt4, const Bytes& thumbnail, const Bytes& preview);
 // The TIFF blocks of an EOS R5's CMT1 (IFD0), CMT2 (the Exif directory
 // alone) and CMT4 (the GPS directory alone), little-endian as the camera writes them.

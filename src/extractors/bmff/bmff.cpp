@@ -139,7 +139,15 @@ void parseBMFF(Reader& r, Info& readable) {
     const char* format = nullptr;
     if (isCr3(top)) {
         format = "Canon CR3 raw";
-        if (top.HasMoov) readCanon(w, top.Moov, readable);
+        if (top.HasMoov) {
+            // The first track holds the full-size picture, so its size is the
+            // photo's; the movie's other keys (a duration, a codec) mean nothing here.
+            Info movie;
+            readMovie(w, top.Moov, 0, movie);
+            for (const char* k : {"Image Width", "Image Height"})
+                if (const auto it = movie.find(k); it != movie.end()) readable[k] = it->second;
+            readCanon(w, top.Moov, readable);
+        }
     } else if (top.HasMeta && (isHeifBranded(top) || !top.HasMoov)) {
         format = heifFormat(top, readHeif(w, top.Meta, readable));
     } else {
