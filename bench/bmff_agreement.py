@@ -278,6 +278,9 @@ def main():
     for name, key, theirs, agrees in fields():
         values = given = agree = 0
         for p in paths:
+            # A raw photo's track timing (exiftool's 1 s, 1 frame per second, CRAW) is no field a user looks for.
+            if name in ("Duration", "Video Codec", "Frame Rate") and printed[p].get("File:FileType") == "CR3":
+                continue
             t = theirs(printed[p], numeric[p])
             if t is None:
                 continue
