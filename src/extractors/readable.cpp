@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/bmff/bmff.h"
 #include "extractors/bmp/bmp.h"
 #include "extractors/gif/gif.h"
 #include "extractors/ico/ico.h"
@@ -17,6 +18,7 @@ namespace {
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesBMFF, parseBMFF, bmffPicture},
     {recognisesTiff, parseTiff, tiffPicture},
     {recognisesWebP, parseWebP, webpPicture},
     {recognisesGIF, parseGIF, nullptr},

@@ -766,11 +766,18 @@ void parseEXIF(ByteView tiff, Info& info, ExifBudget& budget) {
 }
 
 void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget) {
+    parseEXIF(tiff, ExifFirst::Ifd0, info, decoded, budget);
+}
+
+void parseEXIF(ByteView tiff, ExifFirst first, Info& info, Info& decoded, ExifBudget& budget) {
     bool bigEndian = false;
     uint32_t ifd0 = 0;
     if (!tiffHeader(tiff, bigEndian, ifd0)) return;
     TiffBlock block(tiff);
-    walkTiff(block, TiffLayout{bigEndian}, ifd0, TiffStart::Ifd0, info, decoded, budget);
+    const TiffStart start = first == ExifFirst::Exif  ? TiffStart::Exif
+                            : first == ExifFirst::Gps ? TiffStart::Gps
+                                                      : TiffStart::Ifd0;
+    walkTiff(block, TiffLayout{bigEndian}, ifd0, start, info, decoded, budget);
 }
 
 bool findExifThumbnail(ByteView tiff, ExifThumbnail& out, ExifBudget& budget) {

@@ -31,6 +31,14 @@ void parseEXIF(ByteView tiff, Info& info, ExifBudget& budget);
 void parseEXIF(ByteView tiff, Info& info, Info& decoded);
 void parseEXIF(ByteView tiff, Info& info, Info& decoded, ExifBudget& budget);
 
+// The kind of directory a TIFF block's header points at. Canon's CR3 keeps
+// the Exif and the GPS directory each in a block of its own, whose first
+// directory is that one rather than IFD0.
+enum class ExifFirst { Ifd0, Exif, Gps };
+
+// Both readings, the walk starting at a directory of the given kind.
+void parseEXIF(ByteView tiff, ExifFirst first, Info& info, Info& decoded, ExifBudget& budget);
+
 // Where IFD1's thumbnail (JPEGInterchangeFormat and JPEGInterchangeFormatLength,
 // EXIF 2.32 §4.6.3) lies, counted from the block's first byte.
 struct ExifThumbnail {
