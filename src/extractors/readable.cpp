@@ -3,11 +3,21 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/aac/aac.h"
+#include "extractors/aiff/aiff.h"
+#include "extractors/flac/flac.h"
+#include "extractors/ogg/ogg.h"
+
 namespace {
 
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesFLAC, parseFLAC, flacPicture},
+    {recognisesOgg, parseOgg, oggPicture},
+    {recognisesAIFF, parseAIFF, aiffPicture},
+    // Behind FLAC: both may stand behind an ID3 tag.
+    {recognisesAAC, parseAAC, nullptr},
     {nullptr, nullptr, nullptr},
 };
 

@@ -11,6 +11,7 @@
 
 #include "extractors/duration.h"
 #include "extractors/extractors.h"
+#include "extractors/riff/wavid3.h"
 #include "extractors/source/bytes.h"
 #include "extractors/source/bytesource.h"
 #include "extractors/text/textdecode.h"
@@ -159,6 +160,7 @@ void parseRIFF(Reader& r, Info& info) {
 }
 
 void parseRIFF(Reader& r, Info& info, Info& decoded) {
+    readWavId3(r, decoded);
     ByteSource src(r, riffLimit);
     if (src.size() < riffHeaderSize) return;
     ChunkHeader c;
