@@ -97,3 +97,22 @@ TEST(Aiff, DamagedAndHostileForms) {
     EXPECT_EQ(aiff(aiffFile("AIFF", many)).count("Channels"), 0u);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
+
+TEST(Aiff, CommentsChunk) {
+    // Count, then time stamp, marker, length and text, padded to even.
+    auto comment = [](const std::string& text) {
+        Bytes c = {0, 0, 0, 1, 0, 0, 0, static_cast<uint8_t>(text.size())};
+        append(c, bytesOf(text));
+        if (text.size() & 1) c.push_back(0);
+        return c;
+    };
+    Bytes two = {0, 2};
+    append(two, comment("First"));
+    append(two, comment("Second"));
+    EXPECT_EQ(aiff(aiffFile("AIFF", {iffChunk("COMT", two)})).at("Comment"), "First; Second");
+    // An annotation comes first; a count past the chunk reads what is there.
+    Bytes over = {0xFF, 0xFF};
+    append(over, comment("Only"));
+    EXPECT_EQ(aiff(aiffFile("AIFF", {iffChunk("COMT", over)})).at("Comment"), "Only");
+    EXPECT_EQ(aiff(aiffFile("AIFF", {iffChunk("ANNO", bytesOf("Anno")), iffChunk("COMT", two)})).at("Comment"), "Anno");
+}

@@ -121,6 +121,26 @@ void parseComm(ByteSource& src, const Chunk& c, bool aifc, Info& readable) {
 
 bool isId3Chunk(const Chunk& c) { return isId(c, "ID3 ") || isId(c, "id3 "); }
 
+// AIFF 1.3 "Comments Chunk": a count, then comments of a time stamp, a
+// marker, a length and the text, each padded to an even length. The texts
+// join the annotations.
+void parseComments(ByteSource& src, const Chunk& c, std::vector<std::string>& out) {
+    std::vector<uint8_t> body;
+    if (!src.bytes(c.Body, std::min(c.Size, maxTextBytes), body) || body.size() < 2) return;
+    const ByteView v{body.data(), body.size()};
+    uint16_t count;
+    v.u16(0, true, count);
+    uint64_t off = 2;
+    for (unsigned i = 0; i < count; ++i) {
+        uint16_t length;
+        if (!v.u16(off + 6, true, length) || !v.has(off + 8, length)) return;
+        std::string text = platform::trimSpace(
+            decode::utf8OrWindows1252(std::string_view(reinterpret_cast<const char*>(v.at(off + 8)), length)));
+        if (!text.empty()) out.push_back(std::move(text));
+        off += 8 + uint64_t{length} + (length & 1);
+    }
+}
+
 }  // namespace
 
 double extended80(const uint8_t b[10]) {
@@ -148,9 +168,12 @@ void parseAIFF(Reader& r, Info& readable) {
     const bool aifc = std::memcmp(form, "AIFC", 4) == 0;
     readable["Format"] = aifc ? "AIFF-C audio" : "AIFF audio";
     Info tagged;
+    std::vector<std::string> comments;
     walkChunks(src, [&](const Chunk& c) {
         if (isId(c, "COMM")) {
             parseComm(src, c, aifc, readable);
+        } else if (isId(c, "COMT")) {
+            parseComments(src, c, comments);
         } else if (isId3Chunk(c)) {
             Info raw;
             readId3v2(src, c.Body, c.Body + std::min<uint64_t>(c.Size, id3ReadLimit), raw, tagged);
@@ -167,6 +190,11 @@ void parseAIFF(Reader& r, Info& readable) {
         }
         return true;
     });
+    if (!comments.empty() && !readable.count("Comment")) {
+        std::string joined;
+        for (const std::string& t : comments) joined += (joined.empty() ? "" : "; ") + t;
+        readable["Comment"] = std::move(joined);
+    }
     // The ID3 tag is the fuller and the later: its values win.
     for (auto& [key, value] : tagged)
         if (!value.empty()) readable[key] = std::move(value);
