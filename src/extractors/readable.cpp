@@ -6,6 +6,7 @@
 #include "extractors/aac/aac.h"
 #include "extractors/aiff/aiff.h"
 #include "extractors/flac/flac.h"
+#include "extractors/matroska/matroska.h"
 #include "extractors/ogg/ogg.h"
 
 namespace {
@@ -16,6 +17,7 @@ constexpr ReadableFormat formats[] = {
     {recognisesFLAC, parseFLAC, flacPicture},
     {recognisesOgg, parseOgg, oggPicture},
     {recognisesAIFF, parseAIFF, aiffPicture},
+    {recognisesMatroska, parseMatroska, matroskaPicture},
     // Behind FLAC: both may stand behind an ID3 tag.
     {recognisesAAC, parseAAC, nullptr},
     {nullptr, nullptr, nullptr},

@@ -1,0 +1,36 @@
+#include "seeds.h"
+#include "support/matroska_fixtures.h"
+
+namespace {
+
+using namespace fixtures;
+
+const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 0xFF, 0xD9};
+
+}  // namespace
+
+static SeedSet matroskaSeeds("matroska", [] {
+    const Bytes info = mkvInfo(2500, "Title", "mkvmerge", 700000000000000000);
+    const Bytes tracks =
+        mkvTracks({mkvVideoTrack("V_MPEG4/ISO/AVC", 320, 240, 40000000), mkvAudioTrack("A_OPUS", 2, 48000)});
+    const Bytes tags = mkvTags({mkvTag({{"ARTIST", "A"}, {"TITLE", "T"}}, 50), mkvTag({{"ENCODER", "x"}}, 0, 5)});
+    const Bytes cover = mkvAttachments({mkvAttachment("cover.jpg", "image/jpeg", jpeg)});
+    // Tags and cover behind a Cluster larger than the opening page, found by the SeekHead.
+    const Bytes cluster = mkvCluster(20000);
+    const Bytes seek = mkvSeekHead({{0x1549A966, 0}, {0x1654AE6B, 0}, {0x1254C367, 0}, {0x1941A469, 0}});
+    const uint64_t infoAt = seek.size(), tracksAt = infoAt + info.size(),
+                   tagsAt = tracksAt + tracks.size() + cluster.size();
+    const Bytes seeked = matroskaFile(
+        "matroska",
+        {mkvSeekHead(
+             {{0x1549A966, infoAt}, {0x1654AE6B, tracksAt}, {0x1254C367, tagsAt}, {0x1941A469, tagsAt + tags.size()}}),
+         info, tracks, cluster, tags, cover});
+    Bytes live = ebmlId(0x1F43B675);
+    append(live, ebmlUnknownSize(8));
+    append(live, Bytes(40, 0));
+    return Seeds{
+        {"in_order", matroskaFile("matroska", {info, tracks, tags, cover, mkvCluster(30)})},
+        {"seekhead_past_clusters", seeked},
+        {"webm_live", matroskaFile("webm", {info, tracks, live}, true)},
+    };
+});
