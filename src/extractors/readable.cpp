@@ -5,6 +5,7 @@
 
 #include "extractors/aac/aac.h"
 #include "extractors/aiff/aiff.h"
+#include "extractors/avi/avi.h"
 #include "extractors/flac/flac.h"
 #include "extractors/matroska/matroska.h"
 #include "extractors/ogg/ogg.h"
@@ -18,6 +19,7 @@ constexpr ReadableFormat formats[] = {
     {recognisesOgg, parseOgg, oggPicture},
     {recognisesAIFF, parseAIFF, aiffPicture},
     {recognisesMatroska, parseMatroska, matroskaPicture},
+    {recognisesAVI, parseAVI, nullptr},
     // Behind FLAC: both may stand behind an ID3 tag.
     {recognisesAAC, parseAAC, nullptr},
     {nullptr, nullptr, nullptr},

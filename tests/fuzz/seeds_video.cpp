@@ -1,5 +1,6 @@
 #include "seeds.h"
 #include "support/matroska_fixtures.h"
+#include "support/riff_fixtures.h"
 
 namespace {
 
@@ -32,5 +33,21 @@ static SeedSet matroskaSeeds("matroska", [] {
         {"in_order", matroskaFile("matroska", {info, tracks, tags, cover, mkvCluster(30)})},
         {"seekhead_past_clusters", seeked},
         {"webm_live", matroskaFile("webm", {info, tracks, live}, true)},
+    };
+});
+
+static SeedSet aviSeeds("avi", [] {
+    const std::vector<Bytes> header = {
+        aviMainHeader(33367, 300, 640, 480),
+        aviStreamList("vids", "XVID", 1001, 30000, 300, bitmapInfo(640, 480, "XVID")),
+        aviStreamList("auds", "", 1, 44100, 441000, waveFormat(0x55, 2, 44100, 16000, 0)),
+        riffList("odml", {riffChunk("dmlh", Bytes(248, 0))}),
+        riffChunk("IDIT", bytesOf("Mon Jan 04 18:02:20 2027\n")),
+    };
+    const Bytes info = infoList({{"INAM", "Clip"}, {"IART", "Me"}, {"ISFT", "Lavf"}});
+    // The INFO list behind a JUNK chunk larger than the opening page.
+    return Seeds{
+        {"camera", aviFile(header, {info})},
+        {"info_behind_junk", aviFile(header, {riffChunk("JUNK", Bytes(20000, 0)), info})},
     };
 });
