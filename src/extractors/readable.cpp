@@ -5,6 +5,7 @@
 
 #include "extractors/aac/aac.h"
 #include "extractors/aiff/aiff.h"
+#include "extractors/asf/asf.h"
 #include "extractors/avi/avi.h"
 #include "extractors/flac/flac.h"
 #include "extractors/matroska/matroska.h"
@@ -20,6 +21,7 @@ constexpr ReadableFormat formats[] = {
     {recognisesAIFF, parseAIFF, aiffPicture},
     {recognisesMatroska, parseMatroska, matroskaPicture},
     {recognisesAVI, parseAVI, nullptr},
+    {recognisesASF, parseASF, asfPicture},
     // Behind FLAC: both may stand behind an ID3 tag.
     {recognisesAAC, parseAAC, nullptr},
     {nullptr, nullptr, nullptr},

@@ -18,7 +18,7 @@ namespace {
 const std::map<std::string_view, std::string_view> fileExtensions = {
     {"jpeg", ".jpg"}, {"exif", ""},     {"png", ".png"},  {"pdf", ".pdf"}, {"mp3", ".mp3"},
     {"riff", ".wav"}, {"zip", ".docx"}, {"xml", ".txt"},  {"flac", ""},    {"ogg", ""},
-    {"aiff", ""},     {"aac", ""},      {"matroska", ""}, {"avi", ".avi"},
+    {"aiff", ""},     {"aac", ""},      {"matroska", ""}, {"avi", ".avi"}, {"asf", ""},
 };
 
 std::vector<std::pair<const char*, Seeds (*)()>>& registry() {

@@ -1,4 +1,5 @@
 #include "seeds.h"
+#include "support/asf_fixtures.h"
 #include "support/matroska_fixtures.h"
 #include "support/riff_fixtures.h"
 
@@ -49,5 +50,20 @@ static SeedSet aviSeeds("avi", [] {
     return Seeds{
         {"camera", aviFile(header, {info})},
         {"info_behind_junk", aviFile(header, {riffChunk("JUNK", Bytes(20000, 0)), info})},
+    };
+});
+
+static SeedSet asfSeeds("asf", [] {
+    const Bytes props = asfFileProperties(2153000000, 3100, 133594528890000000, 128000);
+    const Bytes tags = asfExtendedContent({asfText("WM/AlbumTitle", "Album"), asfDword("WM/TrackNumber", 4),
+                                           asfText("WM/Genre", "Pop"), asfPicture("image/jpeg", jpeg)});
+    return Seeds{
+        {"wma", asfFile({props, asfAudioStream(0x0161, 2, 44100, 16000, 16),
+                         asfContentDescription({"Song", "Singer", "(c)", "Nice", ""}), tags,
+                         asfCodecList({{2, "Windows Media Audio 9.2"}})})},
+        // The attributes behind a padding object larger than the opening page.
+        {"wmv_library", asfFile({props, asfVideoStream(320, 240, "WMV2"), asfAudioStream(0x0161, 1, 8000, 1000, 16),
+                                 asfObject(Bytes(16, 0x74), Bytes(20000, 0)),
+                                 asfHeaderExtension({asfText("WM/Composer", "C"), asfPicture("image/jpeg", jpeg)})})},
     };
 });
