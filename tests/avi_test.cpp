@@ -134,6 +134,10 @@ TEST(Avi, HostileLists) {
     const Info shortHeaders =
         avi(aviFile({riffChunk("avih", Bytes(20, 1)), riffList("strl", {riffChunk("strh", Bytes(20, 1))})}, {}));
     EXPECT_EQ(shortHeaders, (Info{{"Format", "AVI video"}}));
+    // Formats too short for a WAVEFORMATEX or a BITMAPINFOHEADER give none of their keys.
+    const Info shortFormats = avi(aviFile(
+        {aviStreamList("auds", "", 1, 8000, 0, Bytes(10, 1)), aviStreamList("vids", "", 1, 25, 25, Bytes(12, 1))}, {}));
+    EXPECT_EQ(shortFormats, (Info{{"Format", "AVI video"}, {"Frame Rate", "25"}, {"Duration", "1.00 s"}}));
     const Bytes whole = camera();
     for (size_t n = 0; n < whole.size(); ++n) avi(Bytes(whole.begin(), whole.begin() + n));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);

@@ -439,7 +439,7 @@ void parseASF(Reader& r, Info& readable) {
     if (!trackFromZero.empty()) attributes.emplace("Track", trackFromZero);
     for (auto& [key, value] : attributes) readable.emplace(key, std::move(value));
     const bool video = streams.Video && !streams.VideoIsPicture;
-    readable["Format"] = video || !streams.Audio ? "WMV video" : "WMA audio";
+    readable["Format"] = video ? "WMV video" : streams.Audio ? "WMA audio" : "ASF";
     if (!video && streams.Audio) {
         // A cover stream's size is not the file's picture size.
         readable.erase("Image Width");

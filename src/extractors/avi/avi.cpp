@@ -38,7 +38,8 @@ struct Stream {
     uint8_t Type[4] = {};
     uint8_t Handler[4] = {};
     uint32_t Scale = 0, Rate = 0, Length = 0;
-    bool HasFormat = false;
+    // The format's first bytes: a WAVEFORMATEX needs 16, a BITMAPINFOHEADER 20.
+    size_t FormatLength = 0;
     uint8_t Format[bitmapHeaderSize] = {};
 };
 
@@ -92,9 +93,9 @@ void readStreamList(ByteSource& src, uint64_t begin, uint64_t end, Headers& h) {
             s.Rate = u32le(b + 24);
             s.Length = u32le(b + 32);
             hasHeader = true;
-        } else if (isRiffId(c, "strf") && !s.HasFormat) {
+        } else if (isRiffId(c, "strf") && s.FormatLength == 0) {
             const size_t n = std::min<size_t>(c.Size, bitmapHeaderSize);
-            s.HasFormat = src.read(body, s.Format, n);
+            if (src.read(body, s.Format, n)) s.FormatLength = n;
         }
     });
     if (hasHeader) h.Streams.push_back(s);
@@ -130,13 +131,14 @@ std::string audioCodecName(uint16_t tag) {
 }
 
 void writeVideo(const Headers& h, const Stream& s, Info& readable) {
+    const bool bitmap = s.FormatLength >= bitmapHeaderSize;
     std::string codec = fourCC(s.Handler);
-    if (codec.empty() && s.HasFormat) codec = fourCC(s.Format + 16);
+    if (codec.empty() && bitmap) codec = fourCC(s.Format + 16);
     // biCompression 0 is BI_RGB, uncompressed.
-    if (codec.empty() && s.HasFormat && u32le(s.Format + 16) == 0) codec = "RGB";
+    if (codec.empty() && bitmap && u32le(s.Format + 16) == 0) codec = "RGB";
     if (!codec.empty()) readable["Video Codec"] = codec;
     uint32_t width = h.Width, height = h.Height;
-    if ((!width || !height) && s.HasFormat) {
+    if ((!width || !height) && bitmap) {
         width = u32le(s.Format + 4);
         // A negative height is a top-down picture of that height.
         const auto signedHeight = static_cast<int32_t>(u32le(s.Format + 8));
@@ -159,7 +161,7 @@ void writeVideo(const Headers& h, const Stream& s, Info& readable) {
 }
 
 void writeAudio(const Stream& s, Info& readable) {
-    if (!s.HasFormat) return;
+    if (s.FormatLength < waveFormatSize) return;
     const uint8_t* f = s.Format;
     readable["Audio Codec"] = audioCodecName(u16le(f));
     readable["Channels"] = std::to_string(u16le(f + 2));

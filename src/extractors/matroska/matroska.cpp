@@ -83,6 +83,8 @@ constexpr uint64_t maxMasterBytes = 8ull << 20;
 constexpr unsigned maxTopLevel = 4096;
 constexpr unsigned maxSeekHeads = 8;
 constexpr unsigned maxSeekEntries = 4096;
+// A file tags a few dozen values; more are not kept.
+constexpr size_t maxTagValues = 10000;
 
 // The Segment's own children: where a child of unknown size meets one, it ended.
 bool isTopLevel(uint32_t id) {
@@ -396,7 +398,7 @@ void readTags(const ByteView v, Info& readable) {
                     if (uid && (!got || n != 0)) wholeFile = false;
                     return true;
                 });
-            } else if (e.Id == idSimpleTag && simple.size() < maxEbmlChildren) {
+            } else if (e.Id == idSimpleTag && values.size() + simple.size() < maxTagValues) {
                 TagValue tv;
                 walkEbmlChildren(v, e.Body, e.Body + e.Size, [&](const EbmlElement& s) {
                     if (s.Id == idTagName) tv.Name = platform::toUpper(ebmlString(ebmlBody(v, s)));
@@ -412,7 +414,7 @@ void readTags(const ByteView v, Info& readable) {
                 tv.Target = target;
                 values.push_back(std::move(tv));
             }
-        return values.size() < maxEbmlChildren;
+        return values.size() < maxTagValues;
     });
     // Where a song's tags sit beside its album's, the album's title and artist
     // are the album's; otherwise the file's own.
