@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/aac/aac.h"
+#include "extractors/aiff/aiff.h"
+#include "extractors/asf/asf.h"
+#include "extractors/avi/avi.h"
 #include "extractors/bmff/bmff.h"
 #include "extractors/bmp/bmp.h"
+#include "extractors/flac/flac.h"
 #include "extractors/gif/gif.h"
 #include "extractors/ico/ico.h"
+#include "extractors/matroska/matroska.h"
+#include "extractors/ogg/ogg.h"
 #include "extractors/psd/psd.h"
 #include "extractors/svg/svg.h"
 #include "extractors/tiff/tiff.h"
@@ -19,6 +26,14 @@ namespace {
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
     {recognisesBMFF, parseBMFF, bmffPicture},
+    {recognisesFLAC, parseFLAC, flacPicture},
+    {recognisesOgg, parseOgg, oggPicture},
+    {recognisesAIFF, parseAIFF, aiffPicture},
+    {recognisesMatroska, parseMatroska, matroskaPicture},
+    {recognisesAVI, parseAVI, nullptr},
+    {recognisesASF, parseASF, asfPicture},
+    // Behind FLAC: both may stand behind an ID3 tag.
+    {recognisesAAC, parseAAC, nullptr},
     {recognisesTiff, parseTiff, tiffPicture},
     {recognisesWebP, parseWebP, webpPicture},
     {recognisesGIF, parseGIF, nullptr},

@@ -16,9 +16,10 @@ namespace {
 // The extension a file of each format's seeds usually has; targets not listed
 // take other inputs than files.
 const std::map<std::string_view, std::string_view> fileExtensions = {
-    {"jpeg", ".jpg"}, {"exif", ""},     {"png", ".png"}, {"pdf", ".pdf"},   {"mp3", ".mp3"},
-    {"riff", ".wav"}, {"zip", ".docx"}, {"xml", ".txt"}, {"webp", ".webp"}, {"gif", ".gif"},
-    {"bitmap", ""},   {"psd", ""},      {"svg", ".svg"},
+    {"jpeg", ".jpg"}, {"exif", ""},     {"png", ".png"},  {"pdf", ".pdf"},   {"mp3", ".mp3"},
+    {"riff", ".wav"}, {"zip", ".docx"}, {"xml", ".txt"},  {"webp", ".webp"}, {"gif", ".gif"},
+    {"bitmap", ""},   {"psd", ""},      {"svg", ".svg"},  {"flac", ""},      {"ogg", ""},
+    {"aiff", ""},     {"aac", ""},      {"matroska", ""}, {"avi", ".avi"},   {"asf", ""},
 };
 
 std::vector<std::pair<const char*, Seeds (*)()>>& registry() {

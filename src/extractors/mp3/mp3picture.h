@@ -1,21 +1,7 @@
 #pragma once
-#include <cstdint>
-#include <string>
-
-#include "extractors/picture.h"
+#include "extractors/id3/id3picture.h"
 #include "extractors/source/reader.h"
 
-// Where an MP3's cover lies in the file, for a viewer that decodes it.
-struct PictureLocation {
-    uint64_t Offset = 0;
-    uint64_t Length = 0;
-    std::string Mime;  // "image/jpeg" or "image/png"
-};
-
-// The picture data of the first APIC (or version 2.2 PIC) frame of the ID3
-// version 2 tag at the start of the file, when that picture is a JPEG or PNG
-// image (by its type and its first bytes), of 1 to maxPictureBytes bytes, and
-// stored as is: an unsynchronised tag or a compressed, encrypted or
-// unsynchronised frame gives none. Only the frame headers and the picture's
-// first bytes are read.
+// The cover of the ID3 version 2 tag at the start of the file, as
+// locateId3Picture finds it.
 bool locateMp3Picture(Reader& r, PictureLocation& out);
