@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/ole2/ole2.h"
+
 namespace {
 
 // One line a format. The order matters only where two recognisers could take
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
+    {recognisesOle2, parseOle2, nullptr},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,13 @@
+#include <string>
+#include <string_view>
+
+#include "extractors/ole2/propset.h"
+
+// The input is one property set stream, read as both summary sections.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view stream(reinterpret_cast<const char*>(data), size);
+    for (const FormatId* id : {&summaryInformationId, &documentSummaryInformationId})
+        for (const auto& [pid, value] : readPropertySection(stream, *id))
+            if (value.Type == PropertyValue::Text && value.String.size() > size * 3 + 3) __builtin_trap();
+    return 0;
+}
