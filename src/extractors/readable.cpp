@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "extractors/epub/epub.h"
+#include "extractors/odf/odf.h"
 #include "extractors/ole2/ole2.h"
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 // the same file: the more specific comes first.
 constexpr ReadableFormat formats[] = {
     {recognisesOle2, parseOle2, nullptr},
+    {recognisesOdf, parseOdf, odfPicture},
+    {recognisesEpub, parseEpub, epubPicture},
     {nullptr, nullptr, nullptr},
 };
 
