@@ -6,6 +6,7 @@
 #include "extractors/epub/epub.h"
 #include "extractors/odf/odf.h"
 #include "extractors/ole2/ole2.h"
+#include "extractors/rtf/rtf.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr ReadableFormat formats[] = {
     {recognisesOle2, parseOle2, nullptr},
     {recognisesOdf, parseOdf, odfPicture},
     {recognisesEpub, parseEpub, epubPicture},
+    {recognisesRtf, parseRtf, nullptr},
     {nullptr, nullptr, nullptr},
 };
 
