@@ -196,7 +196,8 @@ void parse(Reader& r, Info& info, Info* decoded) {
                     (*decoded)[key] = values[i];
             }
         }
-        (*decoded)["Pages (approx)"] = info["Pages (approx)"];
+        // The estimate is shown only where the page tree gave no count.
+        if (!structure.PageCount) (*decoded)["Pages (approx)"] = info["Pages (approx)"];
         const std::string version = headerVersion(data);
         if (!version.empty()) (*decoded)["PDF Version"] = version;
         (*decoded)["Linearized"] = firstObjectIsLinearized(data) ? "Yes" : "No";
