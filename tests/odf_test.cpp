@@ -85,6 +85,19 @@ TEST(OpenDocument, RecognisedByTheStoredMimetypeEntryFirst) {
     }
 }
 
+// The readers are called only after recognition, but a file may change in
+// between: what is no package then still names its kind and nothing more.
+TEST(OpenDocument, ReadersGivenNoPackageNameTheKindOnly) {
+    for (const Bytes& bytes : {Bytes{}, bytesOf("PK\x03\x04"), packageOf("application/zip", {})}) {
+        MemoryReader r(bytes);
+        Info odf, epub;
+        parseOdf(r, odf);
+        parseEpub(r, epub);
+        EXPECT_EQ(odf, (Info{{"Format", "OpenDocument"}}));
+        EXPECT_EQ(epub, (Info{{"Format", "EPUB book"}}));
+    }
+}
+
 TEST(OpenDocument, ThumbnailIsThePreview) {
     const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "thumb";
     const Bytes odt =

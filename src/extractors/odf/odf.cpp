@@ -107,7 +107,8 @@ private:
 
 // The media type's last part as the kind a user knows it by.
 std::string formatName(std::string_view mimetype) {
-    std::string_view kind = mimetype.substr(odfPrefix.size());
+    if (!mimetype.starts_with(odfPrefix)) return "OpenDocument";
+    const std::string_view kind = mimetype.substr(odfPrefix.size());
     static constexpr std::array<std::pair<std::string_view, const char*>, 10> names{{
         {"text", "OpenDocument text"},
         {"text-template", "OpenDocument text template"},
