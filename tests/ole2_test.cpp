@@ -224,6 +224,52 @@ TEST(PropertySet, DeclaringTwoToThe32PropertiesCostsOnlyTheStream) {
     EXPECT_EQ(readPropertySection(textOf(stream), summaryInformationId).at(2).String, "T");
 }
 
+TEST(PropertySet, UserDefinedPropertiesByTheirDictionaryNames) {
+    const auto customOf = [](const Bytes& docSummary) {
+        Info info;
+        for (const auto& [key, value] : readableOf(buildCfb({{"\x05"
+                                                              "DocumentSummaryInformation",
+                                                              textOf(docSummary)}})
+                                                       .bytes()))
+            if (key.starts_with("Custom ")) info[key] = value;
+        return info;
+    };
+    const auto userSection = [](const std::vector<OleProperty>& props) {
+        return propertySetStream(documentSummaryInformationId, {propLpstr(2, "Reports")}, userDefinedPropertiesId,
+                                 props);
+    };
+    EXPECT_EQ(customOf(userSection({propI2(1, 1252),
+                                    propDictionary({{2, "Project"}, {3, "Caf\xE9"}, {4, "Due"}, {5, "Done"}}),
+                                    propLpstr(2, "Apollo"), propI4(3, -7), propFiletime(4, 133326774000000000ull),
+                                    propBool(5, true), propLpstr(6, "a value without a name")})),
+              (Info{{"Custom Project", "Apollo"},
+                    {"Custom Caf\xC3\xA9", "-7"},
+                    {"Custom Due", "2023-07-01T09:30:00Z"},
+                    {"Custom Done", "Yes"}}));
+    // CP_WINUNICODE: names in UTF-16, each entry padded to four bytes.
+    EXPECT_EQ(
+        customOf(userSection({propI2(1, 1200),
+                              propDictionary({{2, std::string("a\0b\0c\0", 6)}, {3, std::string("d\0", 2)}}, true),
+                              propLpwstr(2, u"x"), propLpwstr(3, u"y")})),
+        (Info{{"Custom abc", "x"}, {"Custom d", "y"}}));
+
+    // A dictionary that declares 2^32 names, or a name longer than the
+    // section, names what it holds and no more.
+    Bytes huge = userSection({propI2(1, 1252), propDictionary({{2, "P"}}), propLpstr(2, "v")});
+    Bytes longName = huge;
+    const std::string stored = textOf(huge);
+    const size_t dictionary = stored.find(std::string("\x02\0\0\0\x02\0\0\0P", 9)) - 4;
+    const uint32_t all = 0xFFFFFFFF;
+    std::memcpy(huge.data() + dictionary, &all, 4);
+    EXPECT_EQ(customOf(huge), (Info{{"Custom P", "v"}}));
+    std::memcpy(longName.data() + dictionary + 8, &all, 4);
+    EXPECT_EQ(customOf(longName), Info{});
+    // The summary section's own properties never take the user's names.
+    EXPECT_EQ(customOf(propertySetStream(documentSummaryInformationId,
+                                         {propDictionary({{2, "Project"}}), propLpstr(2, "Reports")})),
+              Info{});
+}
+
 namespace {
 
 // A compound file of a million directory entries, made up as it is read:

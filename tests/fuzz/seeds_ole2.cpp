@@ -28,5 +28,10 @@ static SeedSet propsetSeeds("propset", [] {
         {"two_sections", bytesOf(textOf(propertySetStream(
                              documentSummaryInformationId, {propBool(16, true), propLpstr(15, "C")},
                              summaryInformationId, {propI2(1, 1200), propLpstr(2, std::string("h\0", 2))})))},
+        {"user_defined",
+         bytesOf(textOf(propertySetStream(
+             documentSummaryInformationId, {propLpstr(2, "C")}, userDefinedPropertiesId,
+             {propI2(1, 1200), propDictionary({{2, std::string("n\0", 2)}, {3, std::string("m\0", 2)}}, true),
+              propLpwstr(2, u"v"), propI4(3, 5)})))},
     };
 });

@@ -199,6 +199,22 @@ OleProperty propLpwstr(uint32_t id, const std::u16string& text) {
     return p;
 }
 
+OleProperty propDictionary(const std::vector<std::pair<uint32_t, std::string>>& names, bool wide) {
+    // The count's low half stands where a value's type does, its high half in the padding.
+    OleProperty p{0, static_cast<uint16_t>(names.size()), {}};
+    for (const auto& [id, name] : names) {
+        putU32le(p.Value, id);
+        putU32le(p.Value, static_cast<uint32_t>(wide ? name.size() / 2 + 1 : name.size() + 1));
+        append(p.Value, name);
+        p.Value.push_back(0);
+        if (wide) {
+            p.Value.push_back(0);
+            while (p.Value.size() % 4) p.Value.push_back(0);
+        }
+    }
+    return p;
+}
+
 namespace {
 
 Bytes section(const std::vector<OleProperty>& props) {

@@ -68,6 +68,10 @@ OleProperty propBool(uint32_t id, bool v);
 OleProperty propLpstr(uint32_t id, const std::string& bytes);  // the terminating NUL is added
 OleProperty propLpwstr(uint32_t id, const std::u16string& text);
 OleProperty propFiletime(uint32_t id, uint64_t fileTime);
+// Property 0, the dictionary of a user-defined section: names as bytes in the
+// section's code page (the terminating NUL is added), or with wide set as
+// UTF-16LE given by the caller, counted in characters and padded to 4 bytes.
+OleProperty propDictionary(const std::vector<std::pair<uint32_t, std::string>>& names, bool wide = false);
 // A stream of one section, or two where second is not empty.
 Bytes propertySetStream(const std::array<uint8_t, 16>& fmtid, const std::vector<OleProperty>& props,
                         const std::array<uint8_t, 16>& secondFmtid = {},

@@ -20,6 +20,8 @@ constexpr uint8_t cfbSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0
 // A property set is a few KiB; one with a large thumbnail keeps its
 // properties before it.
 constexpr size_t maxPropertySetBytes = 256 << 10;
+// User-defined properties past this many are left out, as in the other formats.
+constexpr size_t maxCustomProperties = 64;
 constexpr std::string_view summaryStream = "\x05SummaryInformation";
 constexpr std::string_view documentSummaryStream =
     "\x05"
@@ -149,28 +151,39 @@ std::string padded(int64_t v, size_t width) {
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
 constexpr uint64_t unixEpochFileTime = 116444736000000000ull;
 
+std::string valueText(const PropertyValue& v, std::string_view key) {
+    switch (v.Type) {
+    case PropertyValue::Text: return v.String;
+    case PropertyValue::Integer: return key == "Security" ? securityText(v.Number) : std::to_string(v.Number);
+    case PropertyValue::Boolean: return v.Number ? "Yes" : "No";
+    case PropertyValue::FileTime:
+        // PIDSI_EDITTIME is a span, the others points in time; zero is unset.
+        if (key == "Editing Time") return editingTimeText(v.Time / 10000000);
+        return v.Time != 0 ? fileTimeText(v.Time) : std::string();
+    }
+    return {};
+}
+
 void put(Info& readable, const std::map<uint32_t, PropertyValue>& props, std::span<const Field> fields) {
     for (const Field& f : fields) {
         const auto it = props.find(f.Id);
         if (it == props.end()) continue;
-        const PropertyValue& v = it->second;
-        const std::string_view key = f.Key;
-        std::string text;
-        switch (v.Type) {
-        case PropertyValue::Text: text = v.String; break;
-        case PropertyValue::Integer:
-            text = key == "Security" ? securityText(v.Number) : std::to_string(v.Number);
-            break;
-        case PropertyValue::Boolean: text = v.Number ? "Yes" : "No"; break;
-        case PropertyValue::FileTime:
-            // PIDSI_EDITTIME is a span, the others points in time; zero is unset.
-            if (key == "Editing Time")
-                text = editingTimeText(v.Time / 10000000);
-            else if (v.Time != 0)
-                text = fileTimeText(v.Time);
-            break;
-        }
+        std::string text = valueText(it->second, f.Key);
         if (!text.empty()) readable[f.Key] = std::move(text);
+    }
+}
+
+// §3.2: the user-defined section's properties under the names its
+// dictionary gives them, as the other document formats' custom fields.
+void putCustom(Info& readable, std::string_view stream) {
+    std::map<uint32_t, std::string> names;
+    const std::map<uint32_t, PropertyValue> props = readPropertySection(stream, userDefinedPropertiesId, &names);
+    size_t count = 0;
+    for (const auto& [id, value] : props) {
+        const auto name = names.find(id);
+        if (name == names.end() || count >= maxCustomProperties) continue;
+        ++count;
+        readable["Custom " + name->second] = valueText(value, {});
     }
 }
 
@@ -239,6 +252,7 @@ void parseOle2(Reader& r, Info& readable) {
     if (const CfbEntry* e = child(children, documentSummaryStream)) {
         cfb.readStream(*e, maxPropertySetBytes, stream);
         put(readable, readPropertySection(stream, documentSummaryInformationId), documentSummaryFields);
+        putCustom(readable, stream);
     }
     if (encrypted) readable["Encrypted"] = "Yes";
 }

@@ -14,10 +14,15 @@ const FormatId summaryInformationId = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68,
                                        0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
 const FormatId documentSummaryInformationId = {0x02, 0xD5, 0xCD, 0xD5, 0x9C, 0x2E, 0x1B, 0x10,
                                                0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE};
+// {D5CDD505-2E9C-101B-9397-08002B2CF9AE}.
+const FormatId userDefinedPropertiesId = {0x05, 0xD5, 0xCD, 0xD5, 0x9C, 0x2E, 0x1B, 0x10,
+                                          0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE};
 
 namespace {
 
-// §2.15 PropertyIdentifier 1 holds the code page of the section's strings.
+// §2.15 PropertyIdentifier 0 is the dictionary, 1 the code page of the
+// section's strings.
+constexpr uint32_t dictionaryId = 0;
 constexpr uint32_t codePageId = 1;
 constexpr uint32_t cpWinUnicode = 1200;
 // Text values longer than this are cut: no summary field is as long.
@@ -95,9 +100,38 @@ bool valueAt(ByteView d, uint64_t off, uint32_t codePage, PropertyValue& v) {
     }
 }
 
+// §2.17 Dictionary: a count, then for each entry a property identifier and
+// a name of Length characters (terminator included): bytes in the code page,
+// or UTF-16 padded to four bytes where the code page is CP_WINUNICODE.
+void readDictionary(ByteView d, uint64_t off, uint32_t codePage, std::map<uint32_t, std::string>& names) {
+    uint32_t count = 0;
+    if (!d.u32(off, false, count)) return;
+    const bool wide = codePage == cpWinUnicode;
+    uint64_t at = off + 4;
+    for (uint32_t i = 0; i < std::min(count, maxProperties); ++i) {
+        uint32_t id = 0, length = 0;
+        if (!d.u32(at, false, id) || !d.u32(at + 4, false, length)) return;
+        at += 8;
+        const uint64_t bytes = uint64_t{length} * (wide ? 2 : 1);
+        if (!d.has(at, bytes)) return;
+        const std::string_view raw(reinterpret_cast<const char*>(d.Data) + at,
+                                   static_cast<size_t>(std::min<uint64_t>(bytes, 2 * maxPropertyNameBytes)));
+        std::string name = wide ? decode::utf16(untilNul(raw, 2), false) : decode::codePage(codePage, untilNul(raw, 1));
+        if (name.size() > maxPropertyNameBytes) {
+            // Cut at a character's start, never inside one.
+            size_t cut = maxPropertyNameBytes;
+            while (cut > 0 && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80) --cut;
+            name.resize(cut);
+        }
+        if (!name.empty()) names.emplace(id, std::move(name));
+        at += wide ? (bytes + 3) / 4 * 4 : bytes;
+    }
+}
+
 }  // namespace
 
-std::map<uint32_t, PropertyValue> readPropertySection(std::string_view stream, const FormatId& fmtid) {
+std::map<uint32_t, PropertyValue> readPropertySection(std::string_view stream, const FormatId& fmtid,
+                                                      std::map<uint32_t, std::string>* names) {
     std::map<uint32_t, PropertyValue> out;
     const ByteView d = viewOf(stream);
     // §2.21 PropertySetStream: byte order FFFE, version, system, CLSID, the
@@ -130,6 +164,10 @@ std::map<uint32_t, PropertyValue> readPropertySection(std::string_view stream, c
             s.u32(8 + 8 * i, false, id);
             s.u32(12 + 8 * i, false, off);
             if ((pass == 0) != (id == codePageId)) continue;
+            if (id == dictionaryId) {
+                if (names) readDictionary(s, off, codePage, *names);
+                continue;
+            }
             PropertyValue v;
             if (!valueAt(s, off, codePage, v)) continue;
             if (pass == 0) {
