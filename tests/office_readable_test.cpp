@@ -9,7 +9,8 @@ using namespace fixtures;
 TEST(OfficeReadable, ExtrasJoinTheReadableReadingOnly) {
     const Bytes docx = zipOf({
         {"docProps/core.xml",
-         corePropsXml("<dc:title>T</dc:title><cp:keywords>a, b</cp:keywords>"
+         corePropsXml("<dc:title>T</dc:title><cp:keywords>a, b</cp:keywords><cp:revision>4</cp:revision>"
+                      "<dc:language>en-GB</dc:language>"
                       "<cp:category>Reports</cp:category><cp:contentStatus>Draft</cp:contentStatus>")},
         {"docProps/app.xml", appPropsXml("<Template>Normal.dotm</Template><TotalTime>125</TotalTime>"
                                          "<Company>Engines Ltd</Company><Manager>Grace</Manager>"
@@ -33,6 +34,8 @@ TEST(OfficeReadable, ExtrasJoinTheReadableReadingOnly) {
                            {"Title", "T"},
                            {"Pages", "3"},
                            {"Keywords", "a, b"},
+                           {"Revision", "4"},
+                           {"Language", "en-GB"},
                            {"Category", "Reports"},
                            {"Content Status", "Draft"},
                            {"Template", "Normal.dotm"},

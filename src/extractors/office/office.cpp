@@ -55,8 +55,10 @@ struct ExtraField {
     std::string_view Element;
     const char* Key;
 };
-constexpr std::array<ExtraField, 13> extraFields{{
+constexpr std::array<ExtraField, 15> extraFields{{
     {"keywords", "Keywords"},
+    {"revision", "Revision"},
+    {"language", "Language"},
     {"category", "Category"},
     {"contentStatus", "Content Status"},
     {"Company", "Company"},
