@@ -185,6 +185,17 @@ TEST(CompoundFile, DamagedChainsEndQuietly) {
         EXPECT_LT(title.size(), 5000u);
     }
     {
+        SCOPED_TRACE("a mini FAT chain looping back to its start");
+        CfbImage image = buildCfb({summaryOf({propLpstr(2, std::string(600, 'T'))})});
+        const Bytes whole = image.bytes();
+        const uint32_t miniFat = static_cast<uint32_t>(whole[60] | whole[61] << 8 | whole[62] << 16 | whole[63] << 24);
+        image.patch32(image.sectorOffset(miniFat) + 4 * (image.StreamStart[0] + 2), image.StreamStart[0]);
+        const Info info = readableOf(image);
+        ASSERT_TRUE(info.count("Title"));
+        EXPECT_EQ(info.at("Title"), std::string(info.at("Title").size(), 'T'));
+        EXPECT_LT(info.at("Title").size(), 600u);
+    }
+    {
         SCOPED_TRACE("a sector number past the file");
         CfbImage image = buildCfb({{"WordDocument", std::string(3 * 512, '\0')},
                                    {"pad", std::string(5000, 'p')},
