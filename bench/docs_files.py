@@ -6,8 +6,11 @@ tools, for the agreement table (bench/docs_agreement.py) and the cost bench.
 
 Flat OpenDocument sources written here carry the metadata; LibreOffice in
 headless mode converts each to .odt/.ods/.odp, .doc/.xls/.ppt, .rtf and
-.docx/.xlsx/.pptx; pandoc writes EPUB 2 and 3 books with a cover. Nothing
-is committed: the files are made again on each run."""
+.docx/.xlsx/.pptx; pandoc writes EPUB 2 and 3 books with a cover, and .docx
+and .odt documents (its RTF carries no information group, so none is made).
+--big also makes big.doc: a Word 97 document of some 100 MB (a picture of
+noise in its Data stream), for the cost bench. Nothing is committed: the
+files are made again on each run."""
 import os
 import subprocess
 import sys
@@ -71,6 +74,7 @@ def run(cmd, **kw):
 
 def main():
     out = os.path.abspath(sys.argv[1])
+    big = "--big" in sys.argv[2:]
     os.makedirs(out, exist_ok=True)
     src = os.path.join(out, "src")
     os.makedirs(src, exist_ok=True)
@@ -99,6 +103,20 @@ def main():
                  "--epub-cover-image", cover, "-M", f"title={title}", "-M", f"author={author}",
                  "-M", f"subject={subject}", "-M", f"description={desc}", "-M", "lang=en-GB",
                  "-M", f"publisher=Press {i}", "-M", f"rights=CC BY {i}", "-M", f"date=2022-0{i + 1}-15"])
+        for fmt in ("docx", "odt"):
+            run(["pandoc", md, "-s", "-o", os.path.join(out, f"pandoc{i}.{fmt}"), "-M", f"title={title}",
+                 "-M", f"author={author}", "-M", f"subject={subject}", "-M", f"description={desc}",
+                 "-M", f"keywords={keyword}", "-M", "lang=en-GB"])
+    if big:
+        noise = os.path.join(src, "noise.bmp")
+        run(["convert", "-size", "5800x5800", "xc:", "+noise", "Random", "-type", "TrueColor", noise])
+        md = os.path.join(src, "big.md")
+        with open(md, "w", encoding="utf-8") as f:
+            f.write(f"# Big\n\n![noise]({noise})\n")
+        odt = os.path.join(src, "big.odt")
+        run(["pandoc", md, "-s", "-o", odt, "-M", "title=Big document", "-M", "author=Ada Lovelace"])
+        run(["soffice", f"-env:UserInstallation={profile}", "--headless", "--convert-to", "doc", "--outdir", out,
+             odt])
 
 
 if __name__ == "__main__":
