@@ -175,6 +175,56 @@ TEST(CompoundFile, KindFromStreamsAndClsid) {
     EXPECT_EQ(readableOf(buildCfb({{"x", "y"}}, msg)).at("Format"), "Outlook message");
 }
 
+namespace {
+
+Info countsOf(const Info& info) {
+    Info out;
+    for (const char* key : {"Pages", "Words", "Characters", "Paragraphs", "Lines"})
+        if (info.count(key)) out[key] = info.at(key);
+    return out;
+}
+
+}  // namespace
+
+TEST(CompoundFile, WordCountsFromTheDocumentPropertiesWhereThePropertySetsHaveNone) {
+    const std::string dop = dopOf(35, 170, 2, 5, 6);
+    const Info counts{{"Pages", "2"}, {"Words", "35"}, {"Characters", "170"}, {"Paragraphs", "5"}, {"Lines", "6"}};
+    const struct {
+        const char* Name;
+        std::vector<CfbStream> Streams;
+        Info Expected;
+    } cases[] = {
+        {"1Table in regular sectors, across two",
+         {{"WordDocument", wordFibOf(0x0200, 6100, 500)}, {"1Table", std::string(6100, 't') + dop}},
+         counts},
+        {"0Table in the mini stream, across its sectors",
+         {{"WordDocument", wordFibOf(0, 100, 500)}, {"0Table", std::string(100, 't') + dop}},
+         counts},
+        {"the property set's counts stand",
+         {{"WordDocument", wordFibOf(0, 0, 500)}, {"0Table", dop}, summaryOf({propI4(14, 9), propI4(15, 99)})},
+         {{"Pages", "9"}, {"Words", "99"}, {"Characters", "170"}, {"Paragraphs", "5"}, {"Lines", "6"}}},
+        {"the flags name the other table", {{"WordDocument", wordFibOf(0x0200, 0, 500)}, {"0Table", dop}}, {}},
+        {"encrypted", {{"WordDocument", wordFibOf(0x0100, 0, 500)}, {"0Table", dop}}, {}},
+        {"the DOP past the table's end", {{"WordDocument", wordFibOf(0, 480, 500)}, {"0Table", dop}}, {}},
+        {"fcDop at 2^32 - 256", {{"WordDocument", wordFibOf(0, 0xFFFFFF00, 500)}, {"0Table", dop}}, {}},
+        {"a DOP too short for the counts", {{"WordDocument", wordFibOf(0, 0, 40)}, {"0Table", dop}}, {}},
+        {"a Word 95 FIB", {{"WordDocument", wordFibOf(0, 0, 500, 0x0068)}, {"0Table", dop}}, {}},
+        {"a FIB cut short", {{"WordDocument", wordFibOf(0, 0, 500).substr(0, 300)}, {"0Table", dop}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(countsOf(readableOf(buildCfb(c.Streams))), c.Expected);
+    }
+    // Deep in a large table stream the DOP is not looked for: the sectors
+    // before it would be followed one by one.
+    const CfbImage deep =
+        buildCfb({{"WordDocument", wordFibOf(0, 40u << 20, 500)}, {"0Table", "", uint64_t{48} << 20}});
+    EXPECT_EQ(countsOf(readableOf(deep)), Info{});
+    const CfbImage near =
+        buildCfb({{"WordDocument", wordFibOf(0, 20u << 20, 500)}, {"0Table", "", uint64_t{48} << 20}});
+    EXPECT_EQ(countsOf(readableOf(near)).at("Words"), "0");
+}
+
 TEST(CompoundFile, DamagedChainsEndQuietly) {
     {
         SCOPED_TRACE("a FAT chain looping back to its start");

@@ -15,6 +15,9 @@ static SeedSet ole2Seeds("ole2", [] {
                       .bytes()},
         {"properties_behind_large_stream",
          buildCfb({{"WordDocument", std::string(30000, '\0')}, {"pad", std::string(20000, 'p')}, summary}).bytes()},
+        {"word_counts", buildCfb({{"WordDocument", wordFibOf(0x0200, 100, 500)},
+                                  {"1Table", std::string(100, 't') + dopOf(35, 170, 2, 5, 6)}})
+                            .bytes()},
         {"mini_stream_v4", buildCfb({{"a", std::string(3000, 'a')}, summary}, v4).bytes()},
     };
 });

@@ -264,6 +264,37 @@ Bytes propertySetStream(const std::array<uint8_t, 16>& fmtid, const std::vector<
 
 std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+std::string wordFibOf(uint16_t flags, uint32_t dopAt, uint32_t dopBytes, uint16_t nFib) {
+    Bytes b;
+    putU16le(b, 0xA5EC);
+    putU16le(b, nFib);
+    b.resize(10, 0);
+    putU16le(b, flags);
+    b.resize(32, 0);
+    putU16le(b, 14);
+    b.resize(b.size() + 28, 0);
+    putU16le(b, 22);
+    b.resize(b.size() + 88, 0);
+    putU16le(b, 93);
+    for (uint32_t i = 0; i < 93; ++i) {
+        putU32le(b, i == 31 ? dopAt : 0);
+        putU32le(b, i == 31 ? dopBytes : 0);
+    }
+    return textOf(b);
+}
+
+std::string dopOf(uint32_t words, uint32_t characters, uint16_t pages, uint32_t paragraphs, uint32_t lines) {
+    Bytes b(38, 0);
+    putU32le(b, words);
+    putU32le(b, characters);
+    putU16le(b, pages);
+    putU32le(b, paragraphs);
+    b.resize(56, 0);
+    putU32le(b, lines);
+    b.resize(500, 0);
+    return textOf(b);
+}
+
 Bytes buildDoc(uint16_t version) {
     // 2023-07-01 09:30:00 UTC and 2023-10-02 17:05:00 UTC as FILETIMEs.
     constexpr uint64_t created = 133326774000000000ull, modified = 133407399000000000ull;

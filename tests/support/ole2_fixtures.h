@@ -78,6 +78,12 @@ Bytes propertySetStream(const std::array<uint8_t, 16>& fmtid, const std::vector<
                         const std::vector<OleProperty>& secondProps = {});
 std::string textOf(const Bytes& b);
 
+// A Word 97 FIB whose fcDop and lcbDop locate the document properties in
+// the table stream its flags (fWhichTblStm 0x0200) name.
+std::string wordFibOf(uint16_t flags, uint32_t dopAt, uint32_t dopBytes, uint16_t nFib = 0x00C1);
+// DopBase with its counts of words, characters, pages, paragraphs and lines.
+std::string dopOf(uint32_t words, uint32_t characters, uint16_t pages, uint32_t paragraphs, uint32_t lines);
+
 // A Word 97 document with both property sets, as Word writes its fields.
 Bytes buildDoc(uint16_t version = 3);
 

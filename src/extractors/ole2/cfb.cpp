@@ -22,6 +22,9 @@ constexpr uint64_t maxDirectoryEntries = 65536;
 // in it lies within the first 32 MiB of it.
 constexpr uint64_t maxMiniStreamBytes = uint64_t{32} << 20;
 constexpr uint32_t noStream = 0xFFFFFFFF;
+// A read within a stream follows at most this many sectors to its start
+// (32 MiB of 512-byte sectors).
+constexpr uint64_t maxSkippedSectors = 65536;
 
 }  // namespace
 
@@ -168,26 +171,35 @@ bool CompoundFile::readMini(uint64_t miniOffset, uint8_t* out, size_t len) {
            src_.read(sectorOffset(sector) + (miniOffset & (sectorSize_ - 1)), out, len);
 }
 
-void CompoundFile::readStream(const CfbEntry& e, size_t limit, std::string& out) {
+void CompoundFile::readStream(const CfbEntry& e, size_t limit, std::string& out, uint64_t from) {
     out.clear();
-    const uint64_t want = std::min<uint64_t>(e.Size, limit);
-    if (e.Type != 2 || want == 0) return;
+    if (e.Type != 2 || from >= e.Size) return;
+    const uint64_t want = std::min<uint64_t>(e.Size - from, limit);
     const bool mini = e.Size < miniCutoff_;
     const uint64_t unit = mini ? miniSectorBytes : sectorSize_;
+    const auto next = [&](uint32_t& s) { return mini ? nextMiniSector(s, s) : nextSector(s, s); };
     std::unordered_set<uint32_t> seen;
     uint32_t s = e.Start;
+    // The sectors before from are followed, not read, and only so many: a
+    // loop, a free sector or a place too far in ends the walk.
+    if (from / unit > maxSkippedSectors) return;
+    for (uint64_t skip = from / unit; skip > 0; --skip)
+        if (s > maxRegularSector || !seen.insert(s).second || !next(s)) return;
+    uint64_t within = from % unit;
     // The length bound: a chain is never followed past the sectors its size needs.
     for (uint64_t done = 0; done < want;) {
         if (s > maxRegularSector || !seen.insert(s).second) return;
-        const size_t n = static_cast<size_t>(std::min(unit, want - done));
+        const size_t n = static_cast<size_t>(std::min(unit - within, want - done));
         const size_t at = out.size();
         out.resize(at + n);
         auto* p = reinterpret_cast<uint8_t*>(out.data() + at);
-        if (!(mini ? readMini(uint64_t{s} * miniSectorBytes, p, n) : src_.read(sectorOffset(s), p, n))) {
+        if (!(mini ? readMini(uint64_t{s} * miniSectorBytes + within, p, n)
+                   : src_.read(sectorOffset(s) + within, p, n))) {
             out.resize(at);
             return;
         }
+        within = 0;
         done += n;
-        if (done < want && !(mini ? nextMiniSector(s, s) : nextSector(s, s))) return;
+        if (done < want && !next(s)) return;
     }
 }

@@ -33,10 +33,10 @@ public:
     // The root storage's direct children (its red-black tree, walked with an
     // explicit stack), at most maxChildren of them, in no promised order.
     std::vector<CfbEntry> rootChildren();
-    // Up to limit bytes of the stream, from the mini stream when it is
-    // smaller than the cutoff (§2.5), else from regular sectors. A chain cut
-    // short yields the bytes before the cut.
-    void readStream(const CfbEntry& e, size_t limit, std::string& out);
+    // Up to limit bytes of the stream from offset from on, out of the mini
+    // stream when it is smaller than the cutoff (§2.5), else out of regular
+    // sectors. A chain cut short yields the bytes before the cut.
+    void readStream(const CfbEntry& e, size_t limit, std::string& out, uint64_t from = 0);
 
     static constexpr size_t maxChildren = 4096;
 

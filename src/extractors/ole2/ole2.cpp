@@ -71,12 +71,53 @@ Kind kindOf(const CfbEntry& root, const std::vector<CfbEntry>& children) {
     return kindOfClsid(root.Clsid);
 }
 
-// [MS-DOC] §2.5.2 FibBase: at offset 10 the flags fDot (0x0001) and fEncrypted (0x0100).
-uint16_t wordFlags(CompoundFile& cfb, const CfbEntry& stream) {
-    std::string fib;
-    cfb.readStream(stream, 12, fib);
-    if (fib.size() < 12) return 0;
-    return u16le(reinterpret_cast<const uint8_t*>(fib.data()) + 10);
+struct WordFib {
+    uint16_t Flags = 0;
+    uint32_t DopAt = 0, DopBytes = 0;
+};
+
+// [MS-DOC] §2.5.1 Fib: FibBase (§2.5.2: at offset 10 the flags fDot 0x0001,
+// fEncrypted 0x0100 and fWhichTblStm 0x0200), then csw 16-bit words, cslw
+// 32-bit words and cbRgFcLcb offset and size pairs, of which the 32nd
+// locates the document properties in the table stream (§2.5.6 fcDop).
+WordFib readFib(CompoundFile& cfb, const CfbEntry& stream) {
+    std::string bytes;
+    cfb.readStream(stream, 1024, bytes);
+    const ByteView d{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    WordFib fib;
+    uint16_t ident = 0, version = 0, csw = 0, cslw = 0, pairs = 0;
+    if (!d.u16(10, false, fib.Flags) || !d.u16(0, false, ident) || !d.u16(2, false, version)) return fib;
+    // Word 97 and later (nFib 0x00C1, some early files 0x00C0); Word 6 and 95 laid the FIB out otherwise.
+    if (ident != 0xA5EC || version < 0x00C0 || !d.u16(32, false, csw)) return fib;
+    const uint64_t lw = 34 + uint64_t{csw} * 2;
+    if (!d.u16(lw, false, cslw)) return fib;
+    const uint64_t fcLcb = lw + 2 + uint64_t{cslw} * 4;
+    if (!d.u16(fcLcb, false, pairs) || pairs < 32) return fib;
+    if (!d.u32(fcLcb + 2 + 31 * 8, false, fib.DopAt) || !d.u32(fcLcb + 2 + 31 * 8 + 4, false, fib.DopBytes))
+        fib.DopBytes = 0;
+    return fib;
+}
+
+// [MS-DOC] §2.7.2 DopBase: the counts Word keeps of the document, read
+// where the property sets do not give them (LibreOffice writes them only here).
+void putDocumentCounts(Info& readable, CompoundFile& cfb, const std::vector<CfbEntry>& children, const WordFib& fib) {
+    constexpr uint64_t dopBaseCounts = 60;
+    if (fib.Flags & 0x0100 || fib.DopBytes < dopBaseCounts) return;
+    const CfbEntry* table = child(children, fib.Flags & 0x0200 ? "1Table" : "0Table");
+    std::string bytes;
+    if (!table) return;
+    cfb.readStream(*table, dopBaseCounts, bytes, fib.DopAt);
+    const ByteView d{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    uint32_t words = 0, characters = 0, paragraphs = 0, lines = 0;
+    uint16_t pages = 0;
+    if (!d.u32(38, false, words) || !d.u32(42, false, characters) || !d.u16(46, false, pages) ||
+        !d.u32(48, false, paragraphs) || !d.u32(56, false, lines))
+        return;
+    readable.emplace("Pages", std::to_string(pages));
+    readable.emplace("Words", std::to_string(words));
+    readable.emplace("Characters", std::to_string(characters));
+    readable.emplace("Paragraphs", std::to_string(paragraphs));
+    readable.emplace("Lines", std::to_string(lines));
 }
 
 // [MS-XLS] §2.4.117: a FilePass record soon after the first BOF record
@@ -229,11 +270,12 @@ void parseOle2(Reader& r, Info& readable) {
     const std::vector<CfbEntry> children = cfb.rootChildren();
     const Kind kind = kindOf(cfb.root(), children);
     bool wordTemplate = false, encrypted = kind == Kind::EncryptedPackage;
+    WordFib fib;
     if (kind == Kind::Word) {
         if (const CfbEntry* e = child(children, "WordDocument")) {
-            const uint16_t flags = wordFlags(cfb, *e);
-            wordTemplate = flags & 0x0001;
-            encrypted = encrypted || (flags & 0x0100);
+            fib = readFib(cfb, *e);
+            wordTemplate = fib.Flags & 0x0001;
+            encrypted = encrypted || (fib.Flags & 0x0100);
         }
     } else if (kind == Kind::Excel) {
         const CfbEntry* e = child(children, "Workbook");
@@ -254,5 +296,6 @@ void parseOle2(Reader& r, Info& readable) {
         put(readable, readPropertySection(stream, documentSummaryInformationId), documentSummaryFields);
         putCustom(readable, stream);
     }
+    if (kind == Kind::Word) putDocumentCounts(readable, cfb, children, fib);
     if (encrypted) readable["Encrypted"] = "Yes";
 }
