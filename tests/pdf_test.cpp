@@ -265,7 +265,10 @@ TEST(PdfStructure, EncryptedLeavesOutCiphertextOnlyWhenDecoded) {
     EXPECT_EQ(decoded.count("Title"), 0u);
     EXPECT_EQ(decoded.count("Producer"), 0u);
     EXPECT_EQ(decoded.at("Encrypted"), "Yes");
-    EXPECT_EQ(decoded.at("Pages (approx)"), "1");
+    // The page tree's count stands in for the estimate in the readable reading.
+    EXPECT_EQ(decoded.at("Page Count"), "1");
+    EXPECT_EQ(decoded.count("Pages (approx)"), 0u);
+    EXPECT_EQ(parse(w.bytes()).at("Pages (approx)"), "1");
     // The raw reading keeps the bytes as they stand.
     EXPECT_EQ(parse(w.bytes()).at("Title"),
               "\x8F\x13"

@@ -106,10 +106,7 @@ Meta analyzeQueued(const QueuedFile& f) {
     case Family::MP3: parseMP3(reader, m.Info, m.Decoded); break;
     case Family::RIFF: parseRIFF(reader, m.Info, m.Decoded); break;
     // Office values are UTF-8 already, and a signature is its own reading.
-    case Family::ZIP:
-        parseOffice(reader, m.Info);
-        m.Decoded = m.Info;
-        break;
+    case Family::ZIP: parseOffice(reader, m.Info, m.Decoded); break;
     case Family::Other:
         m.Info["File Signature"] = hexSignature(head, n);
         m.Decoded = m.Info;

@@ -29,6 +29,9 @@ void parseMP3(Reader& r, Info& info, Info& decoded);
 void parseRIFF(Reader& r, Info& info);
 void parseRIFF(Reader& r, Info& info, Info& decoded);
 // Reads the file as a ZIP archive: the one at path, or one already open.
-// Its values are UTF-8 already, so the decoded reading is the raw one.
+// Its values are UTF-8 already, so the decoded reading is the raw one, and
+// beside it the fields that only the readable reading shows (keywords,
+// category, company, manager, template, editing time, custom properties, ...).
 void parseOffice(const std::string& path, Info& info);
 void parseOffice(Reader& r, Info& info);
+void parseOffice(Reader& r, Info& info, Info& decoded);

@@ -9,12 +9,16 @@
 #include "extractors/avi/avi.h"
 #include "extractors/bmff/bmff.h"
 #include "extractors/bmp/bmp.h"
+#include "extractors/epub/epub.h"
 #include "extractors/flac/flac.h"
 #include "extractors/gif/gif.h"
 #include "extractors/ico/ico.h"
 #include "extractors/matroska/matroska.h"
+#include "extractors/odf/odf.h"
 #include "extractors/ogg/ogg.h"
+#include "extractors/ole2/ole2.h"
 #include "extractors/psd/psd.h"
+#include "extractors/rtf/rtf.h"
 #include "extractors/svg/svg.h"
 #include "extractors/tiff/tiff.h"
 #include "extractors/webp/webp.h"
@@ -34,6 +38,10 @@ constexpr ReadableFormat formats[] = {
     {recognisesASF, parseASF, asfPicture},
     // Behind FLAC: both may stand behind an ID3 tag.
     {recognisesAAC, parseAAC, nullptr},
+    {recognisesOle2, parseOle2, nullptr},
+    {recognisesOdf, parseOdf, odfPicture},
+    {recognisesEpub, parseEpub, epubPicture},
+    {recognisesRtf, parseRtf, nullptr},
     {recognisesTiff, parseTiff, tiffPicture},
     {recognisesWebP, parseWebP, webpPicture},
     {recognisesGIF, parseGIF, nullptr},

@@ -196,12 +196,18 @@ void parse(Reader& r, Info& info, Info* decoded) {
                     (*decoded)[key] = values[i];
             }
         }
-        (*decoded)["Pages (approx)"] = info["Pages (approx)"];
+        // The estimate is shown only where the page tree gave no count.
+        if (!structure.PageCount) (*decoded)["Pages (approx)"] = info["Pages (approx)"];
         const std::string version = headerVersion(data);
         if (!version.empty()) (*decoded)["PDF Version"] = version;
         (*decoded)["Linearized"] = firstObjectIsLinearized(data) ? "Yes" : "No";
         if (structure.TrailerFound) (*decoded)["Encrypted"] = structure.Encrypted ? "Yes" : "No";
         if (structure.PageCount) (*decoded)["Page Count"] = std::to_string(*structure.PageCount);
+        // The catalog's XMP packet, found and bounded by the cross-reference
+        // walk; its fields stand where the Info dictionary has none.
+        const std::string_view packet = structure.Metadata;
+        // XMP: parseXMP(packet, readable) once the XMP reader lands
+        static_cast<void>(packet);
     }
     for (size_t i = 0; i < n; ++i)
         if (found[i]) info[std::string(infoEntries[i])] = std::move(values[i]);

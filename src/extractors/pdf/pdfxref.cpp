@@ -28,6 +28,8 @@ constexpr size_t maxIndexValues = 2 * 4096;
 // the prefix is bounded as well.
 constexpr uint64_t maxStreamBytes = 4 << 20;
 constexpr uint64_t maxExtraBytes = 16 << 20;
+// An XMP packet of a document is some KiB; one of more than this is not read.
+constexpr uint64_t maxMetadataBytes = 4 << 20;
 // §7.5.8.2: each field of a cross-reference stream entry, in bytes.
 constexpr uint64_t maxFieldWidth = 8;
 // §7.5.4: "nnnnnnnnnn ggggg n" and its end of line; some writers use a
@@ -166,6 +168,8 @@ public:
             next = t.Prev;
         }
         if (root) out.PageCount = pageCount(*root);
+        if (root && !out.Encrypted) readMetadata(*root);
+        out.Metadata = std::move(metadata_);
         out.ExtraBytes = extra_;
         return out;
     }
@@ -194,7 +198,7 @@ private:
     }
 
     void charge() {
-        uint64_t held = heldBefore_ + window_.size() + objectStream_.size();
+        uint64_t held = heldBefore_ + window_.size() + objectStream_.size() + metadata_.size();
         for (const Section& s : sections_) held += s.Rows.size();
         permit_.holding(held);
     }
@@ -507,6 +511,30 @@ private:
         return std::nullopt;
     }
 
+    // §14.3.2: the catalog's /Metadata, a stream of the file itself (a stream
+    // is never inside an object stream), FlateDecode or unfiltered, inflated
+    // under the file's budget. A packet longer than the bound is not read.
+    void readMetadata(uint64_t root) {
+        std::vector<PdfEntry> d;
+        uint64_t number = 0, length = 0, lengthObject = 0;
+        if (!dictionaryOf(root, d) || !pdfReference(pdfValue(d, "Metadata"), number)) return;
+        Entry e;
+        if (!locate(number, e) || e.Type != Entry::InFile) return;
+        const std::string_view h = fetch(e.A, smallWindow);
+        size_t p = 0;
+        uint64_t header = 0, end = 0;
+        if (!pdfObjectHeaderAt(h, p, header) || header != number) return;
+        std::vector<PdfEntry> dict;
+        bool flate = false;
+        if (!dictionaryAt(e.A + p, dict, end) || !flateOrNone(pdfValue(dict, "Filter"), flate) ||
+            !pdfValue(dict, "DecodeParms").empty())
+            return;
+        const bool direct = pdfUnsigned(pdfValue(dict, "Length"), length);
+        if (!direct && (!pdfReference(pdfValue(dict, "Length"), lengthObject) || !lengthOf(lengthObject, length)))
+            return;
+        if (!streamData(end, length, flate, metadata_) || metadata_.size() > maxMetadataBytes) metadata_.clear();
+    }
+
     bool dictionaryOf(uint64_t number, std::vector<PdfEntry>& d) {
         const std::string_view o = object(number);
         size_t p = 0;
@@ -525,6 +553,7 @@ private:
     std::optional<uint64_t> loadedStream_;
     std::string objectStream_;
     uint64_t count_ = 0, first_ = 0;
+    std::string metadata_;
 };
 
 }  // namespace
