@@ -92,6 +92,9 @@ private:
 
 enum class Format { Text, Csv, Json, Summary };
 
+constexpr const char* linkRefusal =
+    "a symbolic link of another user in a sticky, world-writable folder is not followed";
+
 // One report of the run: opened before the first record, handed each record
 // as it arrives and closed at the end, so that no record is kept past its
 // place in the output. A file target is written through a temporary that
@@ -103,14 +106,15 @@ public:
         Sink* sink = &out;
         if (target != "-") {
             if (!file_.open(target)) {
-                warn("cannot create " + target + ": " + platform::lastErrorText());
+                warn("cannot create " + target + ": " +
+                     (file_.linkRefused() ? linkRefusal : platform::lastErrorText()));
                 failed_ = true;
                 return;
             }
             fileSink_ = std::make_unique<ReportOutputSink>(file_);
             sink = fileSink_.get();
-            // A device or pipe, or a file written in place, is written as the
-            // records come: someone may be reading it.
+            // A device or pipe is written as the records come: someone may be
+            // reading it; a file written in place is copied in at the end.
             if (file_.way() == platform::ReportOutput::Way::Replace) {
                 background_ = std::make_unique<BackgroundSink>(*fileSink_);
                 sink = background_.get();
