@@ -895,6 +895,34 @@ class PreviewsTest(TempCase):
         self.assertEqual(missing.returncode, 1)
         self.assertIn(b"cannot write", missing.stderr)
 
+    def test_a_long_name_is_shortened_on_a_character_boundary(self):
+        # 251 bytes, legal; with the number and extension it would pass 255.
+        name = "a" + "\u00e9" * 123 + ".mp3"
+        self.assertEqual(len(name.encode()), 251)
+        song = self.write(name, self.song())
+        out = os.path.join(self.dir, "out")
+        os.mkdir(out)
+        done = run("--previews", out, "--csv", os.devnull, song)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.listdir(out), ["000001-a" + "\u00e9" * 121 + ".jpg"])
+        self.assertEqual(len(os.fsencode(os.listdir(out)[0])), 254)
+
+    def test_the_run_writes_at_most_its_limit_of_previews(self):
+        song = self.write("song.mp3", self.song())
+        for i in range(3):
+            os.symlink(song, os.path.join(self.dir, "link%d.mp3" % i))
+        out = os.path.join(self.dir, "out")
+        os.mkdir(out)
+        cover = len(self.COVER)
+        done = run("--previews", out, "--previews-limit", str(2 * cover + 1), "--csv", os.devnull, self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(os.listdir(out)), ["000001-link0.mp3.jpg", "000002-link1.mp3.jpg"])
+        self.assertEqual(done.stderr.count(b"preview left out, past --previews-limit of %d bytes" % (2 * cover + 1)), 2)
+        for bad in ("-1", "1e6", "x", "9" * 19):
+            done = run("--previews", out, "--previews-limit", bad, self.dir)
+            self.assertEqual(done.returncode, 2, bad)
+            self.assertIn(b"--previews-limit needs a number of bytes", done.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

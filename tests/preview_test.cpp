@@ -1,6 +1,7 @@
 #include "analysis/preview.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -185,5 +186,20 @@ TEST(Preview, ReadsThroughTheFile) {
     EXPECT_EQ(p->Kind, PictureKind::Png);
     EXPECT_FALSE(findPreview(dir.path("missing.png")));
 }
+
+#ifndef _WIN32
+TEST(Preview, AWalkedFileIsReadThroughTheFoldersItsWalkListed) {
+    // A folder swapped for a link to another place after the walk: the
+    // preview must not come from there.
+    const TempDir dir;
+    writeFile(dir.path("outside/song.mp3"), mp3With("image/jpeg", coverJpeg));
+    std::filesystem::create_directory(fsPath(dir.path("tree")));
+    std::filesystem::create_directory_symlink(fsPath(dir.path("outside")), fsPath(dir.path("tree/sub")));
+    const std::string path = dir.path("tree/sub/song.mp3");
+    const WalkedPlace walked{static_cast<uint32_t>(dir.path("tree/").size()), true};
+    EXPECT_TRUE(findPreview(path, PreviewScope::EmbeddedOnly));
+    EXPECT_FALSE(findPreview(path, PreviewScope::EmbeddedOnly, walked));
+}
+#endif
 
 }  // namespace

@@ -161,9 +161,9 @@ std::optional<PreviewSource> findPreview(Reader& r, const std::string& ext, Prev
     }
 }
 
-std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope) {
+std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope, WalkedPlace walked) {
     platform::InputFile file;
-    if (!file.open(path)) return std::nullopt;
+    if (!file.open(path, walked.From, walked.Regular)) return std::nullopt;
     FileReader reader(file);
     if (reader.readHead() < 0) return std::nullopt;
     return findPreview(reader, platform::extensionOf(path), scope);

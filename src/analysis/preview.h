@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/queuedfile.h"
 #include "extractors/picture.h"
 
 class Reader;
@@ -33,7 +34,10 @@ enum class PreviewScope { Any, EmbeddedOnly };
 // itself; a PNG itself; an MP3's cover; an Office package's thumbnail part.
 // Nothing for any other file, one that does not open, or a picture over the
 // limits.
-std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope = PreviewScope::Any);
+// walked: how the analysis opened it, so that a folder swapped for a link
+// since the walk leads nowhere.
+std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope = PreviewScope::Any,
+                                         WalkedPlace walked = {});
 // The same over bytes already open; ext (".mp3") helps recognise MP3s
 // without a tag header, as the analysis does.
 std::optional<PreviewSource> findPreview(Reader& r, const std::string& ext, PreviewScope scope = PreviewScope::Any);

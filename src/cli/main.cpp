@@ -209,6 +209,7 @@ int run(const std::vector<std::string>& args) {
     const FileAnalyzer& analyzer = session.Analyzer;
     const auto prepare = [&reports, &analyzer, &recordsRead](const QueuedFile& f, PreparedRecord& p) {
         p.Record = analyzeContained(analyzer, f);
+        p.Walked = f.Walked;
         for (size_t i = 0; i < reports.size(); ++i) {
             reports[i]->prepare(p.Record, p.Bytes);
             p.Ends[i] = p.Bytes.size();
@@ -249,7 +250,7 @@ int run(const std::vector<std::string>& args) {
     if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
     if (!o.Summary.empty()) reports.push_back(std::make_unique<Report>(o.Summary, Format::Summary, reading, out));
 
-    if (!o.Previews.empty()) previews.emplace(o.Previews);
+    if (!o.Previews.empty()) previews.emplace(o.Previews, o.PreviewsLimit);
     size_t position = 0;
     recordsRead = previews.has_value();
     for (const auto& r : reports) recordsRead = recordsRead || r->readsRecords();
@@ -257,7 +258,7 @@ int run(const std::vector<std::string>& args) {
     // Each record goes to every report in queue order, and is then let go.
     const auto onRecord = [&](const PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));
-        if (previews) previews->add(position, p.Record.Path, p.Record.Name);
+        if (previews) previews->add(position, p.Record.Path, p.Walked, p.Record.Name);
         ++position;
     };
     if (walkedAlong) {
