@@ -17,6 +17,7 @@
 #include "extractors/mp3/mpegaudio.h"
 #include "extractors/source/bytes.h"
 #include "extractors/source/bytesource.h"
+#include "extractors/source/heavyfile.h"
 #include "extractors/text/textdecode.h"
 #include "platform/text.h"
 
@@ -102,6 +103,10 @@ const char* lookUp(const std::array<FrameKey, N>& table, std::string_view id) {
 const char* keyOfFrame(const uint8_t* id) {
     return lookUp(frameKeys, std::string_view(reinterpret_cast<const char*>(id), 4));
 }
+
+// What a frame body costs while it is read, per byte: a version 2.4 list of
+// one-letter texts ("a", NUL, ...) holds a string of its own per two bytes.
+constexpr uint64_t textListCost = 16;
 
 // ID3v2.4 structure §4: the encoding byte in front of a text.
 enum : uint8_t { encLatin1 = 0, encUtf16 = 1, encUtf16be = 2, encUtf8 = 3 };
@@ -231,6 +236,8 @@ void readableFrame(ByteSource& src, std::string_view id, uint64_t bodyOff, uint3
     }
     const char* key = lookUp(readableTextFrames, id);
     if (!key) return;
+    HeavyFilePermit permit;
+    permit.holding(uint64_t{size} * textListCost);
     std::vector<uint8_t> b;
     if (!src.bytes(bodyOff, size, b) || b.empty() || b[0] > encUtf8) return;
     std::vector<std::string> values = decodeTextList(textOf(b), 1, b[0], major == 4);
@@ -257,6 +264,8 @@ void walkV22Frames(ByteSource& src, uint64_t tagEnd, uint64_t declaredEnd, Info&
         }
         if (const char* id = lookUp(v22Frames, id22)) {
             const char* key = lookUp(frameKeys, id);
+            HeavyFilePermit permit;
+            permit.holding(uint64_t{size} * textListCost);
             std::vector<uint8_t> body;
             std::string text;
             if (!key)
@@ -314,6 +323,8 @@ uint64_t parseId3v2(ByteSource& src, Info& info, Info& decoded) {
             return audioStart;
         }
         if (const char* key = keyOfFrame(fh)) {
+            HeavyFilePermit permit;
+            permit.holding(uint64_t{size} * textListCost);
             std::vector<uint8_t> body;
             if (!src.bytes(bodyOff, size, body)) return audioStart;
             info[key] = trimValue(textOf(body));

@@ -14,6 +14,7 @@
 #include "extractors/extractors.h"
 #include "extractors/source/bytes.h"
 #include "extractors/source/bytesource.h"
+#include "extractors/source/heavyfile.h"
 #include "extractors/text/textdecode.h"
 
 namespace {
@@ -152,12 +153,15 @@ bool dataBehindTheBound(ByteSource& src, uint64_t off, uint64_t& size) {
 // against the list's own bounds. A text keeps its leading bytes; NUL and space
 // bytes are removed from its end. Decoded, it ends at its first NUL, less
 // trailing spaces, and is UTF-8 where valid, else Windows-1252.
-void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info, Info& decoded) {
+void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info, Info& decoded,
+                   HeavyFilePermit& permit) {
     const uint64_t end = begin + length;
     ChunkHeader c;
     for (uint64_t off = begin; readChunk(src, off, end, c); off = nextChunk(off, c)) {
         for (const InfoKey& k : infoKeys) {
             if (!isId(c, k.Id)) continue;
+            // The body, its text and the decoding (up to three bytes a byte).
+            permit.holding(uint64_t{c.Size} * 5);
             std::vector<uint8_t> body;
             if (!src.bytes(off + chunkHeaderSize, c.Size, body)) return;
             std::string text(body.begin(), body.end());
@@ -183,6 +187,7 @@ void parseRIFF(Reader& r, Info& info, Info& decoded) {
     ByteSource src(r, riffLimit);
     if (src.size() < riffHeaderSize) return;
     ChunkHeader c;
+    HeavyFilePermit permit;
     uint32_t bytesPerSecond = 0;
     bool hasData = false;
     uint64_t dataSize = 0;
@@ -197,7 +202,7 @@ void parseRIFF(Reader& r, Info& info, Info& decoded) {
         } else if (isId(c, idList) && c.Size >= 4) {
             uint8_t type[4];
             if (src.read(body, type, 4) && std::memcmp(type, listInfo, 4) == 0)
-                parseRIFFInfo(src, body + 4, c.Size - 4, info, decoded);
+                parseRIFFInfo(src, body + 4, c.Size - 4, info, decoded, permit);
         }
     }
     if (bytesPerSecond == 0) return;
