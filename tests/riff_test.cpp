@@ -287,11 +287,13 @@ TEST(WavDuration, FixedRateDataRunsAtSampleRateTimesBlockAlign) {
         {"extensible PCM", extensible, "1.00 s"},
         {"extensible of a compressed format keeps the field", extensibleOther, "17.64 s"},
         {"compressed keeps the field", fmtWithRate(88200), "2.00 s"},
-        {"PCM with no block alignment keeps the field", [] {
+        {"PCM with no block alignment keeps the field",
+         [] {
              Bytes f = fmtWithRate(88200, 0x0001);
              f[12] = f[13] = 0;
              return f;
-         }(), "2.00 s"},
+         }(),
+         "2.00 s"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodedOf(riffFile("WAVE", {riffChunk("fmt ", c.Format), riffChunk("data", second)})).at("Duration"),

@@ -166,7 +166,8 @@ TEST(RunSummary, AGroupKeepsItsFirstValuesAndCountsTheRest) {
     EXPECT_EQ(r.OtherValues[0], 5u);
     EXPECT_EQ(r.OtherValues[1], 0u);
     const std::string json = summaryJson(r);
-    EXPECT_NE(json.find("]}, \"other values\": {\"People\": 5}, \"dates\": {}}\n"), std::string::npos) << json.substr(json.size() - 200);
+    EXPECT_NE(json.find("]}, \"other values\": {\"People\": 5}, \"dates\": {}}\n"), std::string::npos)
+        << json.substr(json.size() - 200);
     const std::string text = summaryText(r);
     EXPECT_NE(text.find("  other values: 5\r\n\r\nSoftware\r\n"), std::string::npos);
 }

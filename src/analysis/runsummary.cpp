@@ -133,8 +133,10 @@ void RunSummary::add(const Meta& m) {
     }
     const std::string make = valueOf(info, makeKey), model = valueOf(info, modelKey);
     if (!make.empty() || !model.empty()) {
-        auto& keys = held[static_cast<size_t>(RevealGroup::Devices)][boundRevealedValue(
-            make.empty() ? model : model.empty() ? make : make + " " + model)];
+        auto& keys =
+            held[static_cast<size_t>(RevealGroup::Devices)][boundRevealedValue(make.empty()    ? model
+                                                                               : model.empty() ? make
+                                                                                               : make + " " + model)];
         if (!make.empty()) keys.insert(makeKey);
         if (!model.empty()) keys.insert(modelKey);
     }

@@ -8,7 +8,7 @@ struct Options {
     std::vector<std::string> Paths;  // as given, in order
     // Report targets: a file name, "-" for standard output, empty when not asked.
     std::string Txt, Csv, Json;
-    std::string Previews;   // the folder for the files' embedded pictures; empty when not asked
+    std::string Previews;  // the folder for the files' embedded pictures; empty when not asked
     // The bytes of previews a run writes at most: a picture is bounded by
     // itself, but links to one file, or many small packages, are not.
     uint64_t PreviewsLimit = uint64_t{256} << 20;

@@ -42,7 +42,8 @@ public:
     // Why the list was refused.
     std::string refusal() const {
         if (nulInLine_)
-            return "line " + std::to_string(lines_ + 1) + " holds a NUL byte (for a list of NUL-separated names, use --null)";
+            return "line " + std::to_string(lines_ + 1) +
+                   " holds a NUL byte (for a list of NUL-separated names, use --null)";
         const std::string entry = "entry " + std::to_string(entries_ + 1);
         return blankRun_ ? "more than 32,767 empty entries before " + entry : entry + " is longer than 32,767 bytes";
     }

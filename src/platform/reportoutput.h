@@ -73,7 +73,7 @@ private:
 #else
     bool copyIn();
     int fd_ = -1;
-    int inPlace_ = -1;  // the target itself, while its report is written into fd_
+    int inPlace_ = -1;                     // the target itself, while its report is written into fd_
     uint64_t written_ = 0, flushing_ = 0;  // bytes written; bytes handed to the disk early
 #endif
 };
