@@ -9,6 +9,7 @@
 #include "extractors/source/reader.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"
+#include "support/office_fixtures.h"
 #include "support/png_fixtures.h"
 #include "support/riff_fixtures.h"
 
@@ -119,6 +120,12 @@ fixtures::Bytes xrefBombPdf(size_t inflated) {
     return fixtures::bytesOf(pdf);
 }
 
+fixtures::Bytes documentByAuthor(const std::string& author) {
+    return fixtures::zipOf({{"docProps/core.xml", fixtures::corePropsXml("<dc:creator>" + author + "</dc:creator>")}});
+}
+
+void parseDocument(Reader& r, Info& info, Info&) { parseOffice(r, info); }
+
 }  // namespace
 
 TEST(HeavyFilePermit, TransientBuffersOfEachReaderCount) {
@@ -139,6 +146,8 @@ TEST(HeavyFilePermit, TransientBuffersOfEachReaderCount) {
          true},
         {"PDF xref stream of 1 KiB", parsePDF, xrefBombPdf(1 << 10), false},
         {"PDF xref stream inflating to 2 MiB", parsePDF, xrefBombPdf(2 << 20), true},
+        {"ordinary document", parseDocument, documentByAuthor("Ann"), false},
+        {"document naming a 500 KB author", parseDocument, documentByAuthor(std::string(500000, 'A')), true},
     };
     for (const auto& c : cases) EXPECT_EQ(finishesBesideAHeavyFile(c.Read, c.File), !c.Heavy) << c.What;
 }

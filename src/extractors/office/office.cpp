@@ -47,14 +47,24 @@ constexpr std::array<PropField, 11> propFields{{
 void readProperties(ZipReader& zip, Info& info) {
     int partsSeen = 0;
     HeavyFilePermit permit;
+    uint64_t held = 0;
     const uint64_t count = zip.entryCount();
     for (uint64_t i = 0; i < count && partsSeen < maxPartsRead; ++i) {
         const std::string_view name = zip.entryName(i);
         if (name != corePropsPart && name != appPropsPart) continue;
         ++partsSeen;
+        // An ordinary part is read whole at once; a longer one is read again,
+        // whole, only with the permit, as the part inflated is itself held.
         std::string xml;
-        if (!zip.readEntry(i, maxPartBytes, xml)) continue;
-        permit.holding(xml.size());
+        if (!zip.readEntry(i, heavyFileBytes + 1, xml)) continue;
+        if (xml.size() > heavyFileBytes) {
+            permit.holding(xml.size());
+            xml.clear();
+            if (!zip.readEntry(i, maxPartBytes, xml)) continue;
+        }
+        // The part and the values taken from it, for every part read so far.
+        held += 2 * xml.size();
+        permit.holding(held);
         const OfficeProps props = decodeOfficeProps(xml);
         for (const PropField& f : propFields)
             if (!(props.*f.Field).empty()) info[f.Key] = props.*f.Field;
