@@ -59,6 +59,7 @@ Meta analyzeQueued(const QueuedFile& f) {
     const std::string& p = f.Path;
     Meta m;
     m.Path = p;
+    m.Walked = f.Walked;
     m.Name = platform::lastElement(p);
     m.Status = "OK";
 
