@@ -148,29 +148,32 @@ class CliTest(unittest.TestCase):
             self.write("in/file%02d_%s.txt" % (i, "n" * 60))
         disk = os.path.join(self.dir, "disk")
         os.mkdir(disk)
-        script = r"""
-            mount -t tmpfs -o size=64k tmpfs "$1" || exit 77
-            head -c 3000 /dev/urandom > "$1/r.txt"; cp "$1/r.txt" "$3/old.bin"
-            head -c 1000000 /dev/zero > "$1/fill" 2>/dev/null
-            "$2" --txt "$1/r.txt" "$3/in" 2>"$3/err"; echo $? > "$3/rc"
-            cmp -s "$1/r.txt" "$3/old.bin" && echo same > "$3/cmp"
-            ls -A "$1" > "$3/names"
-        """
-        try:
-            done = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", disk, CLI, self.dir],
-                                  capture_output=True, timeout=60)
-        except FileNotFoundError:
-            self.skipTest("no unshare")
-        if done.returncode != 0 or not os.path.exists(os.path.join(self.dir, "rc")):
-            self.skipTest("cannot mount a small file system here: %r" % done.stderr)
+        # A hard-linked report is written in place: it too stays whole.
+        for link in ("", "r.link"):
+            script = r"""
+                mount -t tmpfs -o size=64k tmpfs "$1" || exit 77
+                head -c 3000 /dev/urandom > "$1/r.txt"; cp "$1/r.txt" "$3/old.bin"
+                [ -z "$4" ] || ln "$1/r.txt" "$1/$4"
+                head -c 1000000 /dev/zero > "$1/fill" 2>/dev/null
+                "$2" --txt "$1/r.txt" "$3/in" 2>"$3/err"; echo $? > "$3/rc"
+                rm -f "$3/cmp"; cmp -s "$1/r.txt" "$3/old.bin" && echo same > "$3/cmp"
+                ls -A "$1" > "$3/names"
+            """
+            try:
+                done = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", disk, CLI, self.dir, link],
+                                      capture_output=True, timeout=60)
+            except FileNotFoundError:
+                self.skipTest("no unshare")
+            if done.returncode != 0 or not os.path.exists(os.path.join(self.dir, "rc")):
+                self.skipTest("cannot mount a small file system here: %r" % done.stderr)
 
-        def read(name):
-            with open(os.path.join(self.dir, name)) as f:
-                return f.read()
-        self.assertEqual(read("rc").strip(), "1")
-        self.assertIn("cannot write", read("err"))
-        self.assertTrue(os.path.exists(os.path.join(self.dir, "cmp")), "the old report changed")
-        self.assertEqual(read("names").split(), ["fill", "r.txt"])
+            def read(name):
+                with open(os.path.join(self.dir, name)) as f:
+                    return f.read()
+            self.assertEqual(read("rc").strip(), "1", link)
+            self.assertIn("cannot write", read("err"))
+            self.assertTrue(os.path.exists(os.path.join(self.dir, "cmp")), "the old report changed: " + link)
+            self.assertEqual(read("names").split(), sorted(["fill", "r.txt"] + ([link] if link else [])))
 
     def test_report_that_cannot_be_created(self):
         self.write("a.txt")
@@ -494,6 +497,9 @@ class FilesFromTest(TempCase):
             (["--files-from", "-"], (a + "\n\n" + a + "\r\n" + "x" * 32768 + "\n").encode(),
              b"entry 3 is longer than 32,767 bytes"),
             (["--files-from", "-", "--null"], (a + "\0" + "y" * 40000).encode(), b"entry 2 is longer"),
+            # A NUL in a line would open the name before it under the name after it.
+            (["--files-from", "-"], (a + "\n\n" + a + "\0" + self.write("b.txt") + "\n").encode(),
+             b"line 3 holds a NUL byte (for a list of NUL-separated names, use --null)"),
         )
         for args, data, message in cases:
             out = run(*args, "--csv", os.devnull, input=data)
@@ -718,13 +724,61 @@ class ReportTargetTest(TempCase):
         target = os.path.join(self.dir, "r.txt")
         with open(target, "wb") as f:
             f.write(b"OLD\n" * 10000)
+        os.chmod(target, 0o6754)
         os.link(target, os.path.join(self.dir, "r.hardlink"))
         inode = os.stat(target).st_ino
         out = run("--csv", target, src)
         self.assertEqual(out.returncode, 0, out.stderr)
         self.assertEqual((os.stat(target).st_ino, os.stat(target).st_nlink), (inode, 2))
+        self.assertEqual(oct(stat.S_IMODE(os.stat(target).st_mode)), oct(0o754))
         with open(os.path.join(self.dir, "r.hardlink"), "rb") as f:
             self.assertEqual(f.read(), run("--csv", "-", src).stdout)
+
+    def test_a_link_is_followed_only_where_the_kernel_would(self):
+        """Another user's link in a sticky, world-writable folder (as /tmp)
+        is never followed: the file it names stays untouched."""
+        if os.geteuid() == 0:
+            other = 65534
+        else:
+            self.skipTest("needs a link of another user")
+        src = self.tree(2)
+        # (folder mode, folder owner, link owner) -> followed
+        cases = [(0o1777, 0, other, False), (0o1777, other, other, True), (0o0777, 0, other, True),
+                 (0o1775, 0, other, True), (0o1777, 0, 0, True)]
+        for mode, folder_owner, link_owner, followed in cases:
+            victim = self.write("victim.txt", b"MINE\n")
+            shared = os.path.join(self.dir, "shared")
+            os.makedirs(shared, exist_ok=True)
+            os.chown(shared, folder_owner, folder_owner)
+            os.chmod(shared, mode)
+            link = os.path.join(shared, "report.txt")
+            if os.path.lexists(link):
+                os.unlink(link)
+            os.symlink(victim, link)
+            os.lchown(link, link_owner, link_owner)
+            out = run("--txt", link, src)
+            with open(victim, "rb") as f:
+                text = f.read()
+            case = (oct(mode), folder_owner, link_owner)
+            if followed:
+                self.assertEqual(out.returncode, 0, (case, out.stderr))
+                self.assertTrue(text.startswith(b"FILE: "), case)
+            else:
+                self.assertEqual(out.returncode, 1, case)
+                self.assertIn(b"cannot create " + link.encode() + b": a symbolic link of another user", out.stderr)
+                self.assertEqual(text, b"MINE\n", case)
+            self.assertTrue(os.path.islink(link), case)
+        # A chain is refused where any link of it would be.
+        os.chown(shared, 0, 0)
+        os.chmod(shared, 0o1777)
+        os.lchown(link, other, other)
+        victim = self.write("victim.txt", b"MINE\n")
+        mine = os.path.join(self.dir, "mine.txt")
+        os.symlink(link, mine)
+        out = run("--csv", mine, src)
+        self.assertEqual(out.returncode, 1)
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"MINE\n")
 
     def test_report_in_a_folder_that_refuses_new_files(self):
         if os.geteuid() == 0:
@@ -840,6 +894,34 @@ class PreviewsTest(TempCase):
         missing = run("--previews", os.path.join(self.dir, "nowhere"), "--json", "-", files[0])
         self.assertEqual(missing.returncode, 1)
         self.assertIn(b"cannot write", missing.stderr)
+
+    def test_a_long_name_is_shortened_on_a_character_boundary(self):
+        # 251 bytes, legal; with the number and extension it would pass 255.
+        name = "a" + "\u00e9" * 123 + ".mp3"
+        self.assertEqual(len(name.encode()), 251)
+        song = self.write(name, self.song())
+        out = os.path.join(self.dir, "out")
+        os.mkdir(out)
+        done = run("--previews", out, "--csv", os.devnull, song)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.listdir(out), ["000001-a" + "\u00e9" * 121 + ".jpg"])
+        self.assertEqual(len(os.fsencode(os.listdir(out)[0])), 254)
+
+    def test_the_run_writes_at_most_its_limit_of_previews(self):
+        song = self.write("song.mp3", self.song())
+        for i in range(3):
+            os.symlink(song, os.path.join(self.dir, "link%d.mp3" % i))
+        out = os.path.join(self.dir, "out")
+        os.mkdir(out)
+        cover = len(self.COVER)
+        done = run("--previews", out, "--previews-limit", str(2 * cover + 1), "--csv", os.devnull, self.dir)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(os.listdir(out)), ["000001-link0.mp3.jpg", "000002-link1.mp3.jpg"])
+        self.assertEqual(done.stderr.count(b"preview left out, past --previews-limit of %d bytes" % (2 * cover + 1)), 2)
+        for bad in ("-1", "1e6", "x", "9" * 19):
+            done = run("--previews", out, "--previews-limit", bad, self.dir)
+            self.assertEqual(done.returncode, 2, bad)
+            self.assertIn(b"--previews-limit needs a number of bytes", done.stderr)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "analysis/preview.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,27 @@ TEST(Preview, FrameSizeComesFromTheFirstFrameHeaderAfterOtherSegments) {
     EXPECT_EQ(height, 200u);
 }
 
+TEST(Preview, TheDecodeCostComesFromTheHeaderAtItsSampleWidth) {
+    const struct {
+        const char* What;
+        Bytes Picture;
+        uint64_t Cost;
+    } cases[] = {
+        {"JPEG", jpegFrame(300, 200), 300 * 200 * 4},
+        {"JPEG of 65000 x 65000", jpegFrame(65000, 65000), uint64_t{65000} * 65000 * 4},
+        {"8-bit PNG", pngOf(300, 200, {iendChunk()}), 300 * 200 * 4},
+        {"16-bit RGBA PNG under the pixel limit", pngChunks({ihdrChunk(7999, 7999, 16, 6, 0), iendChunk()}),
+         uint64_t{7999} * 7999 * 8},
+        {"PNG of 400 Mpx", pngChunks({ihdrChunk(20000, 20000, 8, 6, 0), iendChunk()}), uint64_t{20000} * 20000 * 4},
+        {"no picture", bytesOf("GIF89a"), 0},
+        {"JPEG without a frame header", jpegOf({jpegSegment(0xE0, bytesOf("JFIF"))}), 0},
+        {"PNG cut inside IHDR", cut(pngOf(300, 200, {}), 20), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(previewDecodeBytes(text(c.Picture)), c.Cost) << c.What;
+    EXPECT_GT(previewDecodeBytes(text(cases[3].Picture)), maxPreviewDecodeBytes);
+    EXPECT_LE(previewDecodeBytes(text(jpegFrame(8000, 7999))), maxPreviewDecodeBytes);
+}
+
 TEST(Preview, ReadsThroughTheFile) {
     const TempDir dir;
     writeFile(dir.path("a.png"), pngOf(4, 3, {iendChunk()}));
@@ -185,5 +207,20 @@ TEST(Preview, ReadsThroughTheFile) {
     EXPECT_EQ(p->Kind, PictureKind::Png);
     EXPECT_FALSE(findPreview(dir.path("missing.png")));
 }
+
+#ifndef _WIN32
+TEST(Preview, AWalkedFileIsReadThroughTheFoldersItsWalkListed) {
+    // A folder swapped for a link to another place after the walk: the
+    // preview must not come from there.
+    const TempDir dir;
+    writeFile(dir.path("outside/song.mp3"), mp3With("image/jpeg", coverJpeg));
+    std::filesystem::create_directory(fsPath(dir.path("tree")));
+    std::filesystem::create_directory_symlink(fsPath(dir.path("outside")), fsPath(dir.path("tree/sub")));
+    const std::string path = dir.path("tree/sub/song.mp3");
+    const WalkedPlace walked{static_cast<uint32_t>(dir.path("tree/").size()), true};
+    EXPECT_TRUE(findPreview(path, PreviewScope::EmbeddedOnly));
+    EXPECT_FALSE(findPreview(path, PreviewScope::EmbeddedOnly, walked));
+}
+#endif
 
 }  // namespace

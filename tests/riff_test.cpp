@@ -33,8 +33,10 @@ Info decodedOf(const Bytes& b) {
 }
 
 // A format chunk body with the given average bytes per second.
-Bytes fmtWithRate(uint32_t bytesPerSecond) {
-    Bytes f = fmtBody(1, 2, 44100, 16);
+// A compressed format (MS ADPCM), whose duration only the header's average
+// bytes per second tells.
+Bytes fmtWithRate(uint32_t bytesPerSecond, uint16_t tag = 0x0002) {
+    Bytes f = fmtBody(tag, 2, 44100, 16);
     f[8] = uint8_t(bytesPerSecond), f[9] = uint8_t(bytesPerSecond >> 8), f[10] = uint8_t(bytesPerSecond >> 16),
     f[11] = uint8_t(bytesPerSecond >> 24);
     return f;
@@ -262,6 +264,41 @@ TEST(WavDuration, DataSizeOverAverageBytesPerSecond) {
             EXPECT_EQ(decoded.count("Duration"), 0u) << c.What;
         EXPECT_EQ(parse(c.File).count("Duration"), 0u) << c.What;
     }
+}
+
+TEST(WavDuration, FixedRateDataRunsAtSampleRateTimesBlockAlign) {
+    // 44,100 frames of 4 bytes: one second, whatever the average-bytes field says.
+    const Bytes second(176400, 0);
+    Bytes extensible = fmtBody(0xFFFE, 2, 44100, 16, 40);
+    extensible[24] = 0x01;  // SubFormat KSDATAFORMAT_SUBTYPE_PCM
+    Bytes extensibleOther = fmtBody(0xFFFE, 2, 44100, 16, 40);
+    extensibleOther[24] = 0x55;
+    extensibleOther[8] = 0x10, extensibleOther[9] = 0x27, extensibleOther[10] = 0, extensibleOther[11] = 0;  // 10,000
+    const struct {
+        const char* What;
+        Bytes Format;
+        const char* Duration;
+    } cases[] = {
+        {"PCM, average bytes 1", fmtWithRate(1, 0x0001), "1.00 s"},
+        {"PCM, average bytes 0", fmtWithRate(0, 0x0001), "1.00 s"},
+        {"IEEE float", fmtWithRate(7, 0x0003), "1.00 s"},
+        {"A-law", fmtWithRate(7, 0x0006), "1.00 s"},
+        {"mu-law", fmtWithRate(7, 0x0007), "1.00 s"},
+        {"extensible PCM", extensible, "1.00 s"},
+        {"extensible of a compressed format keeps the field", extensibleOther, "17.64 s"},
+        {"compressed keeps the field", fmtWithRate(88200), "2.00 s"},
+        {"PCM with no block alignment keeps the field",
+         [] {
+             Bytes f = fmtWithRate(88200, 0x0001);
+             f[12] = f[13] = 0;
+             return f;
+         }(),
+         "2.00 s"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodedOf(riffFile("WAVE", {riffChunk("fmt ", c.Format), riffChunk("data", second)})).at("Duration"),
+                  c.Duration)
+            << c.What;
 }
 
 TEST(WavDuration, DataHeaderBehindTheBound) {

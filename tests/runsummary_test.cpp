@@ -136,4 +136,40 @@ TEST(RunSummary, JsonHasEveryGroupAndEmptyDates) {
     EXPECT_NE(summaryText(r).find("  A\tB  (1 file; Artist)\r\n"), std::string::npos);
 }
 
+TEST(RunSummary, AValueIsKeptToAKibibyteCutOnACharacterBoundary) {
+    // 500 KB authors, each different: the summary must not keep them whole.
+    std::string longAuthor = "A" + std::string(1019, 'n') + "\xc3\xa9" + std::string(500000, 'z');
+    const auto r = summarize({record("/p/a.docx", {{"Author", longAuthor}}),
+                              record("/p/b.docx", {{"Author", longAuthor + "other tail"}}),
+                              record("/p/c.docx", {{"Author", std::string(1024, 'k')}})});
+    ASSERT_EQ(r.Groups[0].size(), 2u);
+    // The two long ones share their first kibibyte and so count as one value.
+    EXPECT_EQ(r.Groups[0][0].Files, 2u);
+    // 1 + 1019 bytes, then the two bytes of the e-acute would pass 1021: cut before it.
+    EXPECT_EQ(r.Groups[0][0].Value, "A" + std::string(1019, 'n') + "\u2026");
+    EXPECT_LE(r.Groups[0][0].Value.size(), maxRevealedValueBytes);
+    // At the bound exactly, a value is whole.
+    EXPECT_EQ(r.Groups[0][1].Value, std::string(1024, 'k'));
+    EXPECT_EQ(boundRevealedValue(std::string(3000, '\x80')), std::string(revealCutMark));
+}
+
+TEST(RunSummary, AGroupKeepsItsFirstValuesAndCountsTheRest) {
+    RunSummary s;
+    for (size_t i = 0; i < maxRevealedValues + 5; ++i)
+        s.add(record("/p/" + std::to_string(i), {{"Author", "author " + std::to_string(i)}, {"Software", "W"}}));
+    // A value already kept still counts the files that hold it.
+    s.add(record("/p/again", {{"Author", "author 0"}}));
+    const auto r = s.result();
+    EXPECT_EQ(r.Groups[0].size(), maxRevealedValues);
+    EXPECT_EQ(r.Groups[0][0].Value, "author 0");
+    EXPECT_EQ(r.Groups[0][0].Files, 2u);
+    EXPECT_EQ(r.OtherValues[0], 5u);
+    EXPECT_EQ(r.OtherValues[1], 0u);
+    const std::string json = summaryJson(r);
+    EXPECT_NE(json.find("]}, \"other values\": {\"People\": 5}, \"dates\": {}}\n"), std::string::npos)
+        << json.substr(json.size() - 200);
+    const std::string text = summaryText(r);
+    EXPECT_NE(text.find("  other values: 5\r\n\r\nSoftware\r\n"), std::string::npos);
+}
+
 }  // namespace

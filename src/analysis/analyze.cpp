@@ -8,6 +8,7 @@
 #include "analysis/recordcap.h"
 #include "extractors/extractors.h"
 #include "extractors/readable.h"
+#include "extractors/source/heavyfile.h"
 #include "extractors/source/reader.h"
 #include "platform/errorreason.h"
 #include "platform/file.h"
@@ -54,9 +55,11 @@ std::string hexSignature(const unsigned char* head, size_t n) {
 Meta analyzeFile(const std::string& p) { return analyzeQueued({p, {}}); }
 
 Meta analyzeQueued(const QueuedFile& f) {
+    const HeavyFileScope heavy;
     const std::string& p = f.Path;
     Meta m;
     m.Path = p;
+    m.Walked = f.Walked;
     m.Name = platform::lastElement(p);
     m.Status = "OK";
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/queuedfile.h"
 #include "extractors/info.h"
 #include "platform/fileattr.h"
 
@@ -28,6 +29,9 @@ struct Meta {
     // that a program reads. Empty when the file could not be examined.
     std::optional<uint64_t> SizeBytes;
     std::optional<platform::UnixTime> ModifiedAt;
+    // How the analysis opened the file, for what reads it again later (a
+    // preview): a folder swapped for a link since then leads nowhere.
+    WalkedPlace Walked;
 };
 
 // Which of a record's two readings a view or a report shows.

@@ -134,6 +134,20 @@ bool pngFrameSize(Reader& r, uint32_t& width, uint32_t& height) {
     return true;
 }
 
+uint64_t previewDecodeBytes(std::string_view bytes) {
+    const PictureKind kind = pictureKind(bytes);
+    if (kind == PictureKind::None) return 0;
+    MemoryReader r(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!(kind == PictureKind::Jpeg ? jpegFrameSize(r, width, height) : pngFrameSize(r, width, height))) return 0;
+    // PNG §11.2.2: the bit depth follows width and height in IHDR.
+    constexpr size_t pngBitDepthAt = 24;
+    const bool wide =
+        kind == PictureKind::Png && bytes.size() > pngBitDepthAt && static_cast<uint8_t>(bytes[pngBitDepthAt]) == 16;
+    return uint64_t{width} * height * (wide ? 8 : 4);
+}
+
 std::optional<PreviewSource> findPreview(Reader& r, const std::string& ext, PreviewScope scope) {
     uint8_t head[signatureLength] = {};
     const size_t n = r.readAt(0, head, sizeof head);
@@ -161,9 +175,9 @@ std::optional<PreviewSource> findPreview(Reader& r, const std::string& ext, Prev
     }
 }
 
-std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope) {
+std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope, WalkedPlace walked) {
     platform::InputFile file;
-    if (!file.open(path)) return std::nullopt;
+    if (!file.open(path, walked.From, walked.Regular)) return std::nullopt;
     FileReader reader(file);
     if (reader.readHead() < 0) return std::nullopt;
     return findPreview(reader, platform::extensionOf(path), scope);

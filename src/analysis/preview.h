@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "analysis/queuedfile.h"
 #include "extractors/picture.h"
 
 class Reader;
@@ -33,10 +35,21 @@ enum class PreviewScope { Any, EmbeddedOnly };
 // itself; a PNG itself; an MP3's cover; an Office package's thumbnail part.
 // Nothing for any other file, one that does not open, or a picture over the
 // limits.
-std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope = PreviewScope::Any);
+// walked: how the analysis opened it, so that a folder swapped for a link
+// since the walk leads nowhere.
+std::optional<PreviewSource> findPreview(const std::string& path, PreviewScope scope = PreviewScope::Any,
+                                         WalkedPlace walked = {});
 // The same over bytes already open; ext (".mp3") helps recognise MP3s
 // without a tag header, as the analysis does.
 std::optional<PreviewSource> findPreview(Reader& r, const std::string& ext, PreviewScope scope = PreviewScope::Any);
+
+// What decoding a picture's whole frame takes at most, by its header alone:
+// a decoder allocates the frame it declares before it looks at the data, at
+// up to 4 bytes a pixel, 8 for a PNG of 16-bit samples. 0 when the bytes are
+// no JPEG or PNG or declare no frame. A viewer decodes only pictures within
+// maxPreviewDecodeBytes.
+uint64_t previewDecodeBytes(std::string_view bytes);
+constexpr uint64_t maxPreviewDecodeBytes = uint64_t{256} << 20;
 
 // The frame size that a JPEG's first SOF header or a PNG's IHDR declares;
 // false when none is found before the image data.

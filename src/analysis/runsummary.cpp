@@ -62,6 +62,8 @@ std::string valueOf(const Info& info, const char* key) {
     return it == info.end() ? std::string() : platform::trimSpace(it->second);
 }
 
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 std::optional<int64_t> revealDateInstant(std::string_view s) {
@@ -109,6 +111,15 @@ std::optional<int64_t> revealDateInstant(std::string_view s) {
     return seconds;
 }
 
+std::string boundRevealedValue(std::string value) {
+    if (value.size() <= maxRevealedValueBytes) return value;
+    size_t keep = maxRevealedValueBytes - revealCutMark.size();
+    while (keep > 0 && continuationByte(value[keep])) --keep;
+    value.resize(keep);
+    value += revealCutMark;
+    return value;
+}
+
 void RunSummary::add(const Meta& m) {
     ++files_;
     const Info& info = m.Decoded;
@@ -118,19 +129,28 @@ void RunSummary::add(const Meta& m) {
     std::array<std::map<std::string, std::set<std::string>>, revealGroupCount> held;
     for (const auto& [group, key] : groupKeys) {
         std::string value = valueOf(info, key);
-        if (!value.empty()) held[static_cast<size_t>(group)][std::move(value)].insert(key);
+        if (!value.empty()) held[static_cast<size_t>(group)][boundRevealedValue(std::move(value))].insert(key);
     }
     const std::string make = valueOf(info, makeKey), model = valueOf(info, modelKey);
     if (!make.empty() || !model.empty()) {
-        auto& keys = held[static_cast<size_t>(RevealGroup::Devices)][make.empty()    ? model
-                                                                     : model.empty() ? make
-                                                                                     : make + " " + model];
+        auto& keys =
+            held[static_cast<size_t>(RevealGroup::Devices)][boundRevealedValue(make.empty()    ? model
+                                                                               : model.empty() ? make
+                                                                                               : make + " " + model)];
         if (!make.empty()) keys.insert(makeKey);
         if (!model.empty()) keys.insert(modelKey);
     }
     for (size_t g = 0; g < revealGroupCount; ++g)
         for (auto& [value, keys] : held[g]) {
-            Tally& tally = groups_[g][value];
+            auto found = groups_[g].find(value);
+            if (found == groups_[g].end()) {
+                if (groups_[g].size() >= maxRevealedValues) {
+                    ++others_[g];
+                    continue;
+                }
+                found = groups_[g].emplace(value, Tally{}).first;
+            }
+            Tally& tally = found->second;
             ++tally.Files;
             tally.Keys.merge(keys);
         }
@@ -147,6 +167,7 @@ void RunSummary::add(const Meta& m) {
 RunSummaryResult RunSummary::result() const {
     RunSummaryResult r;
     r.Files = files_;
+    r.OtherValues = others_;
     for (size_t g = 0; g < revealGroupCount; ++g) {
         auto& list = r.Groups[g];
         list.reserve(groups_[g].size());

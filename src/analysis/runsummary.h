@@ -12,8 +12,17 @@
 
 // What a run's files reveal about people, software, devices, places and
 // dates, gathered from the readable reading of each record. Only the
-// aggregates are kept, so a run of any length costs memory in its distinct
-// values alone.
+// aggregates are kept, and those bounded: a value is kept to what a person
+// reads, and a group to the values a view can show, so a run of any length
+// and any values costs a few MiB at most.
+
+// A longer value is cut on a UTF-8 boundary and ends in revealCutMark, within
+// this many bytes in all.
+constexpr size_t maxRevealedValueBytes = 1024;
+constexpr std::string_view revealCutMark = "\u2026";
+// Distinct values per group, the first found in record order; the values of
+// later files beyond them are counted, not kept.
+constexpr size_t maxRevealedValues = 1000;
 
 enum class RevealGroup { People, Software, Devices, Places, Count };
 constexpr size_t revealGroupCount = static_cast<size_t>(RevealGroup::Count);
@@ -37,6 +46,9 @@ struct RunSummaryResult {
     uint64_t Files = 0;
     // Per group: most files first, then by value in byte order.
     std::array<std::vector<RevealedValue>, revealGroupCount> Groups;
+    // Per group: the values left out past maxRevealedValues, one per file
+    // and value.
+    std::array<uint64_t, revealGroupCount> OtherValues{};
     std::optional<RevealedDate> Earliest, Latest;
 };
 
@@ -45,6 +57,10 @@ struct RunSummaryResult {
 // full calendar date is needed; the time and the offset may be missing (a
 // missing offset reads as UTC). Gives seconds since 0000-03-01 for ordering.
 std::optional<int64_t> revealDateInstant(std::string_view text);
+
+// value itself when it fits maxRevealedValueBytes, else its start cut on a
+// UTF-8 boundary and revealCutMark.
+std::string boundRevealedValue(std::string value);
 
 class RunSummary {
 public:
@@ -63,5 +79,6 @@ private:
     };
     uint64_t files_ = 0;
     std::array<std::map<std::string, Tally>, revealGroupCount> groups_;
+    std::array<uint64_t, revealGroupCount> others_{};
     std::optional<DateMark> earliest_, latest_;
 };

@@ -102,6 +102,7 @@ void PreviewPane::show(const Meta* m) {
         if (const auto it = m->Decoded.find("GPS Position"); it != m->Decoded.end()) mapUrl_ = mapUrlFor(it->second);
     if (path != path_) {
         path_ = path;
+        walked_ = m ? m->Walked : WalkedPlace{};
         shown_.reset();
         asked_ = {};
         if (picture_) InvalidateRect(picture_, nullptr, TRUE);
@@ -143,7 +144,7 @@ void PreviewPane::ask() {
     }
     if (box.cx == asked_.cx && box.cy == asked_.cy) return;
     asked_ = box;
-    worker_.request(++ticket_, path_, box);
+    worker_.request(++ticket_, path_, walked_, box);
 }
 
 void PreviewPane::collect() {

@@ -54,6 +54,7 @@ private:
     HWND map_ = nullptr;
     PreviewWorker worker_;
     std::string path_;
+    WalkedPlace walked_;
     std::string mapUrl_;
     std::shared_ptr<const PreviewBitmap> shown_;
     uint64_t ticket_ = 0;

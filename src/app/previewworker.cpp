@@ -22,6 +22,10 @@ bool sameBox(SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; }
 
 std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZE box, uint16_t orientation) {
     if (bytes.empty() || bytes.size() > UINT_MAX || box.cx <= 0 || box.cy <= 0) return nullptr;
+    // Asked before any decoder sees the bytes: one allocates the declared
+    // frame as soon as it opens it, whatever the data holds.
+    const uint64_t cost = previewDecodeBytes(bytes);
+    if (cost == 0 || cost > maxPreviewDecodeBytes) return nullptr;
     ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 reinterpret_cast<void**>(factory.put()))))
@@ -37,8 +41,8 @@ std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZ
         return nullptr;
     UINT width = 0;
     UINT height = 0;
-    // A thumbnail or cover may declare a huge frame too: the decoder would allocate by it.
-    if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 ||
+    // The decoder's frame must be the one the header declared.
+    if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 || uint64_t{width} * height * 4 > cost ||
         uint64_t{width} * height >= maxPreviewPixels)
         return nullptr;
     // Scaled so that the picture as shown fits the box: a turned one swaps its sides.
@@ -94,10 +98,10 @@ PreviewWorker::~PreviewWorker() {
     thread_.join();
 }
 
-void PreviewWorker::request(uint64_t ticket, const std::string& path, SIZE box) {
+void PreviewWorker::request(uint64_t ticket, const std::string& path, WalkedPlace walked, SIZE box) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        pending_ = Request{ticket, path, box};
+        pending_ = Request{ticket, path, walked, box};
     }
     wake_.notify_one();
 }
@@ -111,13 +115,14 @@ std::optional<PreviewWorker::Result> PreviewWorker::take() {
 
 std::shared_ptr<const PreviewBitmap> PreviewWorker::make(const Request& r) {
     platform::FileAttr attr;
-    if (!platform::fileAttr(r.Path, true, attr)) return nullptr;
+    if (!platform::fileAttr(r.Path, true, attr, r.Walked.From)) return nullptr;
     const auto hit = std::find_if(cache_.begin(), cache_.end(), [&](const Cached& c) {
         return c.Path == r.Path && c.Size == attr.Size && c.Modified == attr.Modified && sameBox(c.Box, r.Box);
     });
     if (hit != cache_.end()) return hit->Image;
     std::shared_ptr<const PreviewBitmap> image;
-    if (const auto source = findPreview(r.Path)) image = decodePreview(source->Bytes, r.Box, source->Orientation);
+    if (const auto source = findPreview(r.Path, PreviewScope::Any, r.Walked))
+        image = decodePreview(source->Bytes, r.Box, source->Orientation);
     cache_.push_front({r.Path, attr.Size, attr.Modified, r.Box, image});
     if (cache_.size() > cachedPreviews) cache_.pop_back();
     return image;

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "analysis/queuedfile.h"
+
 // A decoded preview: a top-down 32-bit premultiplied BGRA DIB section.
 struct PreviewBitmap {
     HBITMAP Handle = nullptr;
@@ -42,7 +44,8 @@ public:
     PreviewWorker(const PreviewWorker&) = delete;
     PreviewWorker& operator=(const PreviewWorker&) = delete;
 
-    void request(uint64_t ticket, const std::string& path, SIZE box);
+    // walked: how the analysis opened the file, which the preview reads again.
+    void request(uint64_t ticket, const std::string& path, WalkedPlace walked, SIZE box);
     // The newest finished result, once.
     std::optional<Result> take();
 
@@ -50,6 +53,7 @@ private:
     struct Request {
         uint64_t Ticket;
         std::string Path;
+        WalkedPlace Walked;
         SIZE Box;
     };
     // A file changed since (another size or time) is made again.
@@ -77,6 +81,7 @@ private:
 
 // Decodes JPEG or PNG bytes with the Windows Imaging Component, scaled down
 // (never up) to fit box as the EXIF orientation turns them; null when they do
-// not decode or declare too many pixels. COM must be initialised on the
+// not decode or declare a frame that takes more than maxPreviewDecodeBytes to
+// decode or too many pixels. COM must be initialised on the
 // calling thread.
 std::shared_ptr<const PreviewBitmap> decodePreview(const std::string& bytes, SIZE box, uint16_t orientation = 1);

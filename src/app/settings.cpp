@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -108,9 +109,20 @@ bool saveSettings(const std::wstring& key, const WindowSettings& s) {
 }
 
 std::optional<WINDOWPLACEMENT> visiblePlacement(const WINDOWPLACEMENT& saved) {
-    if (!MonitorFromRect(&saved.rcNormalPosition, MONITOR_DEFAULTTONULL)) return std::nullopt;
+    const RECT& r = saved.rcNormalPosition;
+    // Sides in 64 bits: a stored rectangle may span the whole int range.
+    const int64_t width = int64_t{r.right} - r.left, height = int64_t{r.bottom} - r.top;
+    if (width <= 0 || height <= 0 || width > GetSystemMetrics(SM_CXVIRTUALSCREEN) ||
+        height > GetSystemMetrics(SM_CYVIRTUALSCREEN))
+        return std::nullopt;
+    // The title bar, by which a user moves the window, must be on a monitor.
+    const RECT titleBar{r.left, r.top, r.right,
+                        r.top + std::min<LONG>(r.bottom - r.top, GetSystemMetrics(SM_CYCAPTION))};
+    if (!MonitorFromRect(&titleBar, MONITOR_DEFAULTTONULL)) return std::nullopt;
     WINDOWPLACEMENT wp = saved;
     wp.flags = 0;
+    // Where a minimised or maximised window goes is the system's to choose.
+    wp.ptMinPosition = wp.ptMaxPosition = {-1, -1};
     if (wp.showCmd != SW_SHOWMAXIMIZED) wp.showCmd = SW_SHOWNORMAL;
     return wp;
 }

@@ -29,9 +29,9 @@ WindowSettings loadSettings(const std::wstring& key);
 // False when the store could not be written.
 bool saveSettings(const std::wstring& key, const WindowSettings& s);
 
-// A placement to restore: its normal rectangle must lie on a monitor that is
-// there now (else the default place is kept), and a minimised window comes
-// back as a normal one.
+// A placement to restore: its normal rectangle must be no larger than the
+// virtual screen and its title bar on a monitor that is there now (else the
+// default place is kept), and a minimised window comes back as a normal one.
 std::optional<WINDOWPLACEMENT> visiblePlacement(const WINDOWPLACEMENT& saved);
 
 // The table's column widths and order, set from the settings or read into them.

@@ -92,6 +92,9 @@ private:
 
 enum class Format { Text, Csv, Json, Summary };
 
+constexpr const char* linkRefusal =
+    "a symbolic link of another user in a sticky, world-writable folder is not followed";
+
 // One report of the run: opened before the first record, handed each record
 // as it arrives and closed at the end, so that no record is kept past its
 // place in the output. A file target is written through a temporary that
@@ -103,14 +106,15 @@ public:
         Sink* sink = &out;
         if (target != "-") {
             if (!file_.open(target)) {
-                warn("cannot create " + target + ": " + platform::lastErrorText());
+                warn("cannot create " + target + ": " +
+                     (file_.linkRefused() ? linkRefusal : platform::lastErrorText()));
                 failed_ = true;
                 return;
             }
             fileSink_ = std::make_unique<ReportOutputSink>(file_);
             sink = fileSink_.get();
-            // A device or pipe, or a file written in place, is written as the
-            // records come: someone may be reading it.
+            // A device or pipe is written as the records come: someone may be
+            // reading it; a file written in place is copied in at the end.
             if (file_.way() == platform::ReportOutput::Way::Replace) {
                 background_ = std::make_unique<BackgroundSink>(*fileSink_);
                 sink = background_.get();
@@ -205,6 +209,7 @@ int run(const std::vector<std::string>& args) {
     const FileAnalyzer& analyzer = session.Analyzer;
     const auto prepare = [&reports, &analyzer, &recordsRead](const QueuedFile& f, PreparedRecord& p) {
         p.Record = analyzeContained(analyzer, f);
+        p.Walked = f.Walked;
         for (size_t i = 0; i < reports.size(); ++i) {
             reports[i]->prepare(p.Record, p.Bytes);
             p.Ends[i] = p.Bytes.size();
@@ -245,7 +250,7 @@ int run(const std::vector<std::string>& args) {
     if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
     if (!o.Summary.empty()) reports.push_back(std::make_unique<Report>(o.Summary, Format::Summary, reading, out));
 
-    if (!o.Previews.empty()) previews.emplace(o.Previews);
+    if (!o.Previews.empty()) previews.emplace(o.Previews, o.PreviewsLimit);
     size_t position = 0;
     recordsRead = previews.has_value();
     for (const auto& r : reports) recordsRead = recordsRead || r->readsRecords();
@@ -253,7 +258,7 @@ int run(const std::vector<std::string>& args) {
     // Each record goes to every report in queue order, and is then let go.
     const auto onRecord = [&](const PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));
-        if (previews) previews->add(position, p.Record.Path, p.Record.Name);
+        if (previews) previews->add(position, p.Record.Path, p.Walked, p.Record.Name);
         ++position;
     };
     if (walkedAlong) {

@@ -30,6 +30,9 @@ const char usageText[] =
     "                       document thumbnail, as stored, into the folder DIR, named\n"
     "                       NNNNNN-NAME.jpg or .png by the file's place in the queue;\n"
     "                       an existing file is never overwritten (a warning instead)\n"
+    "  --previews-limit BYTES  write at most BYTES of previews in the run (default\n"
+    "                       268435456, 256 MiB); each picture past it is left out\n"
+    "                       with a warning\n"
     "  --                   every later argument is a path\n"
     "  -h, --help           show this help and exit (on Windows also /?)\n"
     "  --version            show the name and version and exit\n"
@@ -70,7 +73,7 @@ bool sameTarget(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options& out, std::string& error) {
-    std::string jobs;
+    std::string jobs, previewsLimit;
     struct Valued {
         const char* Name;
         std::string* Value;
@@ -81,6 +84,7 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
                              {"--summary", &out.Summary},
                              {"--files-from", &out.FilesFrom},
                              {"--previews", &out.Previews},
+                             {"--previews-limit", &previewsLimit},
                              {"--jobs", &jobs}};
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -147,6 +151,13 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
             return false;
         }
         out.Jobs = static_cast<unsigned>(std::stoul(jobs));
+    }
+    if (!previewsLimit.empty()) {
+        if (previewsLimit.size() > 18 || previewsLimit.find_first_not_of("0123456789") != std::string::npos) {
+            error = "--previews-limit needs a number of bytes";
+            return false;
+        }
+        out.PreviewsLimit = std::stoull(previewsLimit);
     }
 
     const std::pair<const char*, const std::string*> targets[] = {

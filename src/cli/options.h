@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,10 @@ struct Options {
     std::vector<std::string> Paths;  // as given, in order
     // Report targets: a file name, "-" for standard output, empty when not asked.
     std::string Txt, Csv, Json;
-    std::string Previews;   // the folder for the files' embedded pictures; empty when not asked
+    std::string Previews;  // the folder for the files' embedded pictures; empty when not asked
+    // The bytes of previews a run writes at most: a picture is bounded by
+    // itself, but links to one file, or many small packages, are not.
+    uint64_t PreviewsLimit = uint64_t{256} << 20;
     std::string Summary;    // the run summary (JSON); a file name or "-"
     std::string FilesFrom;  // a list of paths, "-" for standard input; empty when none
     bool Null = false;      // the list is separated by NUL bytes, not lines

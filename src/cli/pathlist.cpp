@@ -23,9 +23,16 @@ public:
             const std::string_view part = piece.substr(0, end);
             // One byte of room for the CR of a CR LF line.
             if (part.size() > maxListEntry + 1 - entry_.size()) return fail(false);
+            // A name ends at a NUL wherever the system reads it, so the path
+            // opened and the name a record shows would be two different files.
+            if (separator_ == '\n' && part.find('\0') != std::string_view::npos) {
+                nulInLine_ = true;
+                return false;
+            }
             entry_.append(part);
             if (end == std::string_view::npos) return true;
             if (!endEntry()) return false;
+            ++lines_;
             piece.remove_prefix(end + 1);
         }
         return true;
@@ -34,6 +41,9 @@ public:
     bool finish() { return endEntry(); }
     // Why the list was refused.
     std::string refusal() const {
+        if (nulInLine_)
+            return "line " + std::to_string(lines_ + 1) +
+                   " holds a NUL byte (for a list of NUL-separated names, use --null)";
         const std::string entry = "entry " + std::to_string(entries_ + 1);
         return blankRun_ ? "more than 32,767 empty entries before " + entry : entry + " is longer than 32,767 bytes";
     }
@@ -59,6 +69,8 @@ private:
     std::string entry_;
     size_t blanks_ = 0;  // empty entries since the last path
     bool blankRun_ = false;
+    size_t lines_ = 0;  // separators read, so lines_ + 1 is the line being read
+    bool nulInLine_ = false;
 };
 
 }  // namespace

@@ -24,8 +24,11 @@ bool stdoutFileId(FileId& id);
 // owner (where the process may set it) and permission bits, never its
 // set-user-ID, set-group-ID or sticky bits; until then the old file stays as
 // it was. A file with several names (hard links), or in a folder where no
-// file can be created, is emptied and written in place, since a replacement
-// would break the links or cannot be made. A device or pipe is written
+// file can be created, is written in place, since a replacement
+// would break the links or cannot be made: written into an unnamed scratch
+// file, it is copied in only at commit(), its space reserved first. A link is
+// followed only where the kernel's protected_symlinks rule would follow it
+// (see linkRefused()). A device or pipe is written
 // directly, write-only: a pipe waits for its reader, and bytes no reader
 // takes are a failed write.
 //
@@ -53,6 +56,9 @@ public:
     // written in place keeps what was written).
     void discard();
     Way way() const { return way_; }
+    // Whether open() failed on a link of another user in a sticky,
+    // world-writable folder, which is never followed.
+    bool linkRefused() const { return linkRefused_; }
 
 private:
     bool openTemporary(const std::string& target);
@@ -61,10 +67,13 @@ private:
     Way way_ = Way::Direct;
     std::string target_, temporary_;
     int slot_ = -1;  // the temporary's place in the list removed on a stop
+    bool linkRefused_ = false;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
+    bool copyIn();
     int fd_ = -1;
+    int inPlace_ = -1;                     // the target itself, while its report is written into fd_
     uint64_t written_ = 0, flushing_ = 0;  // bytes written; bytes handed to the disk early
 #endif
 };

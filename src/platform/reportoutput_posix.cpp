@@ -1,13 +1,16 @@
 #include "platform/reportoutput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/path.h"
@@ -91,6 +94,113 @@ bool identityOf(const struct stat& st, FileId& id) {
 
 constexpr unsigned maxNameTries = 1000;
 constexpr uint64_t earlyFlush = uint64_t{128} << 10;
+constexpr int maxLinkHops = 40;  // the kernel's own limit on a chain of links
+
+std::string folderOf(const std::string& path) {
+    const std::string folder = path.substr(0, path.size() - lastElement(path).size());
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// The kernel's protected_symlinks rule (fs.protected_symlinks = 1): a link in
+// a sticky, world-writable folder is followed only by its owner or where it
+// belongs to the folder's owner, so another user's link in /tmp cannot turn
+// our report onto a file of ours.
+bool mayFollow(const std::string& link, const struct stat& linkStat) {
+    if (linkStat.st_uid == geteuid()) return true;
+    struct stat folder {};
+    if (stat(folderOf(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || folder.st_uid == linkStat.st_uid;
+}
+
+// The file the chain of links at path leads to, each link checked as the
+// kernel would check it; path itself when it is not a link or the chain
+// leads nowhere (the link is then replaced, never followed). False, with
+// refused set, for a link the kernel would not follow.
+bool followLinks(const std::string& path, std::string& target, bool& refused) {
+    target = path;
+    for (int hop = 0; hop < maxLinkHops; ++hop) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            target = path;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (!mayFollow(target, st)) {
+            refused = true;
+            errno = EACCES;
+            return false;
+        }
+        std::string text(4096, '\0');
+        const ssize_t n = readlink(target.c_str(), text.data(), text.size());
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) >= text.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        text.resize(static_cast<size_t>(n));
+        target = text.starts_with('/') ? text : folderOf(target) + text;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// An unnamed file that holds a report written in place until it is whole:
+// beside the target where the folder allows, else in the temporary folder.
+int openScratch(const std::string& folder) {
+    std::string tmp = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && *t) tmp = t;
+#ifdef O_TMPFILE
+    for (const std::string& f : {folder, tmp}) {
+        const int fd = ::open(f.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+    }
+#endif
+    std::string name = joinPath(tmp, ".quorvath-report-XXXXXX");
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+    return fd;
+}
+
+// Space for len bytes of the target, taken before any of its bytes change,
+// so that a full disk fails here and leaves the old report whole. A file
+// system that cannot reserve is written without.
+bool reserve(int fd, uint64_t len) {
+    if (len == 0) return true;
+#ifdef __linux__
+    if (fallocate(fd, 0, 0, static_cast<off_t>(len)) == 0) return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+#else
+    const int err = posix_fallocate(fd, 0, static_cast<off_t>(len));
+    errno = err;
+    return err == 0 || err == EOPNOTSUPP || err == EINVAL;
+#endif
+}
+
+bool copyInto(int from, int to, uint64_t len) {
+    std::vector<char> buffer(size_t{64} << 10);
+    for (uint64_t off = 0; off < len;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), len - off));
+        const ssize_t n = pread(from, buffer.data(), want, static_cast<off_t>(off));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = pwrite(to, buffer.data() + done, static_cast<size_t>(n - done),
+                                     static_cast<off_t>(off + static_cast<uint64_t>(done)));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += w;
+        }
+        off += static_cast<uint64_t>(n);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -108,14 +218,14 @@ ReportOutput::~ReportOutput() { discard(); }
 
 bool ReportOutput::open(const std::string& path) {
     discard();
+    written_ = flushing_ = 0;
+    linkRefused_ = false;
     if (path.empty()) {
         errno = ENOENT;
         return false;
     }
     // A link stays a link: the file it names is the one replaced.
-    target_ = path;
-    std::string resolved;
-    if (resolveLink(path, resolved)) target_ = resolved;
+    if (!followLinks(path, target_, linkRefused_)) return false;
 
     struct stat st {};
     if (stat(target_.c_str(), &st) != 0) {
@@ -140,17 +250,28 @@ bool ReportOutput::open(const std::string& path) {
         }
         if (errno != EACCES && errno != EPERM) return false;
     }
+    // Written whole into a scratch file first and copied in at commit(), so
+    // that a failed run leaves the old report as it was.
     way_ = Way::InPlace;
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) return false;
+    inPlace_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (inPlace_ < 0) return false;
     struct stat now {};
-    if (fstat(fd_, &now) != 0 || !sameFile(now, st) || ftruncate(fd_, 0) != 0) {
+    if (fstat(inPlace_, &now) != 0 || !sameFile(now, st) || (fd_ = openScratch(folderOf(target_))) < 0) {
         const int err = errno;
         closeHandle();
         errno = err == 0 ? EINVAL : err;
         return false;
     }
     return true;
+}
+
+bool ReportOutput::copyIn() {
+    struct stat st {};
+    if (fstat(inPlace_, &st) != 0 || !reserve(inPlace_, written_)) return false;
+    // The bits the README promises never to carry over go before the report's bytes arrive.
+    if ((st.st_mode & 07000) != 0 && fchmod(inPlace_, st.st_mode & 0777) != 0) return false;
+    return copyInto(fd_, inPlace_, written_) && ftruncate(inPlace_, static_cast<off_t>(written_)) == 0 &&
+           syncOrCannot(inPlace_);
 }
 
 bool ReportOutput::openTemporary(const std::string& target) {
@@ -203,6 +324,7 @@ bool ReportOutput::commit() {
     if (fd_ < 0) return false;
     bool ok = syncOrCannot(fd_);
     int err = errno;
+    if (ok && way_ == Way::InPlace && !copyIn()) ok = false, err = errno;
     if (way_ == Way::Replace) {
         // Renamed while still locked, so that no other run takes it for stale.
         untrack(slot_);
@@ -212,6 +334,8 @@ bool ReportOutput::commit() {
     }
     if (::close(fd_) != 0 && ok) ok = false, err = errno;
     fd_ = -1;
+    if (inPlace_ >= 0 && ::close(inPlace_) != 0 && ok) ok = false, err = errno;
+    inPlace_ = -1;
     errno = err;
     return ok;
 }
@@ -228,6 +352,8 @@ void ReportOutput::discard() {
 void ReportOutput::closeHandle() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (inPlace_ >= 0) ::close(inPlace_);
+    inPlace_ = -1;
 }
 
 void removeTemporariesOnStop() {

@@ -52,7 +52,9 @@ WriteResult writeReportFile(const std::string& path, ReportKind kind, const std:
                             std::string& reason, Reading reading) {
     platform::ReportOutput file;
     if (!file.open(path)) {
-        reason = platform::lastErrorText();
+        reason = file.linkRefused()
+                     ? "a symbolic link of another user in a sticky, world-writable folder is not followed"
+                     : platform::lastErrorText();
         return WriteResult::NotCreated;
     }
     ReportOutputSink sink(file);

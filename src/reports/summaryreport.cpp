@@ -59,7 +59,18 @@ std::string summaryJson(const RunSummaryResult& s) {
         }
         out += ']';
     }
-    out += "}, \"dates\": {";
+    out += '}';
+    // Only where a group was bounded, so that an ordinary summary keeps its form.
+    bool anyOthers = false;
+    for (size_t g = 0; g < revealGroupCount; ++g) {
+        if (s.OtherValues[g] == 0) continue;
+        out += anyOthers ? ", \"" : ", \"other values\": {\"";
+        anyOthers = true;
+        out += revealGroupNames[g];
+        out += "\": " + std::to_string(s.OtherValues[g]);
+    }
+    if (anyOthers) out += '}';
+    out += ", \"dates\": {";
     if (s.Earliest) appendDate(out, "earliest", *s.Earliest);
     if (s.Earliest && s.Latest) out += ", ";
     if (s.Latest) appendDate(out, "latest", *s.Latest);
@@ -81,6 +92,7 @@ std::string summaryText(const RunSummaryResult& s) {
             for (size_t k = 0; k < v.Keys.size(); ++k) out += (k ? ", " : "") + v.Keys[k];
             out += ")\r\n";
         }
+        if (s.OtherValues[g] != 0) out += "  other values: " + groupThousands(s.OtherValues[g]) + "\r\n";
     }
     out += "\r\nDates\r\n";
     if (!s.Earliest) out += "  (none)\r\n";

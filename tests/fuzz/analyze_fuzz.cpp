@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "analysis/analyze.h"
 #include "analysis/preview.h"
@@ -34,5 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "the file and the memory give different previews\n");
         std::abort();
     }
+    // The decode cost a viewer checks first, over the picture and the input itself.
+    if (fromFile) previewDecodeBytes(fromFile->Bytes);
+    previewDecodeBytes(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -212,6 +213,39 @@ TEST(PreviewMap, UrlOnlyForTwoDecimalNumbers) {
               "https://www.openstreetmap.org/?mlat=51.504167&mlon=-0.127500#map=15/51.504167/-0.127500");
     for (const char* bad : {"", "51.5", "51.5,0.1", "a, b", "51.5, 0.1&x=1", "-, 1"})
         EXPECT_EQ(mapUrlFor(bad), "") << bad;
+}
+
+// A black RGBA PNG of 16-bit samples, deflated row by row: a large one is a
+// few hundred KiB that a decoder turns into 8 bytes a pixel.
+Bytes blackPng16(uint32_t width, uint32_t height) {
+    const std::string row(1 + size_t{width} * 8, '\0');
+    z_stream zs{};
+    deflateInit(&zs, 6);
+    Bytes idat;
+    std::vector<unsigned char> buf(1 << 16);
+    for (uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        zs.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            zs.next_out = buf.data();
+            zs.avail_out = static_cast<uInt>(buf.size());
+            deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.insert(idat.end(), buf.data(), buf.data() + (buf.size() - zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return pngChunks({ihdrChunk(width, height, 16, 6, 0), pngChunk("IDAT", idat), iendChunk()});
+}
+
+TEST(PreviewDecode, APictureIsDecodedOnlyWithinItsByteBound) {
+    const ComApartment com;
+    const Bytes small = blackPng16(16, 16);
+    EXPECT_NE(decodePreview(std::string(small.begin(), small.end()), {100, 100}), nullptr);
+    // 36 Mpx pass the pixel limit, but at 8 bytes a pixel the decoder would
+    // take 288 MB before scaling.
+    const Bytes large = blackPng16(6000, 6000);
+    EXPECT_EQ(decodePreview(std::string(large.begin(), large.end()), {100, 100}), nullptr);
 }
 
 TEST(PreviewDecode, BytesThatAreNoPictureDecodeToNothing) {

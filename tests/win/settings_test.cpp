@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <string>
 
 #include "app/commands.h"
@@ -164,6 +165,35 @@ TEST_F(Settings, APlacementIsRestoredOnlyOntoAMonitorAndNeverMinimised) {
     EXPECT_EQ(visiblePlacement(wp)->showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
     wp.rcNormalPosition = {-30000, -30000, -29000, -29300};
     EXPECT_FALSE(visiblePlacement(wp).has_value());
+}
+
+TEST_F(Settings, AStoredPlacementThatNoUserMadeGivesTheDefaultPlace) {
+    const LONG wide = GetSystemMetrics(SM_CXVIRTUALSCREEN), high = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const struct {
+        const char* What;
+        RECT Normal;
+    } cases[] = {
+        {"the whole int range", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+        {"half the int range", {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2}},
+        {"wider than the virtual screen", {0, 0, wide + 1, 100}},
+        {"taller than the virtual screen", {0, 0, 100, high + 1}},
+        {"the title bar above every monitor", {10, -200, 300, 100}},
+    };
+    for (const auto& c : cases) {
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof wp;
+        wp.showCmd = SW_SHOWNORMAL;
+        wp.rcNormalPosition = c.Normal;
+        EXPECT_FALSE(visiblePlacement(wp).has_value()) << c.What;
+    }
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    wp.showCmd = SW_SHOWMAXIMIZED;
+    wp.ptMaxPosition = {INT_MIN, INT_MIN};
+    wp.rcNormalPosition = {10, 10, 300, 200};
+    const auto shown = visiblePlacement(wp);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->ptMaxPosition.x, -1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "extractors/id3/id3genre.h"
 #include "extractors/id3/id3tag.h"
+#include "extractors/source/heavyfile.h"
 #include "extractors/text/textdecode.h"
 #include "platform/text.h"
 
@@ -74,6 +75,10 @@ const char* lookUp(const std::array<FrameKey, N>& table, std::string_view id) {
 }
 
 const char* keyOfFrame(std::string_view id) { return lookUp(frameKeys, id); }
+
+// What a frame body costs while it is read, per byte: a version 2.4 list of
+// one-letter texts ("a", NUL, ...) holds a string of its own per two bytes.
+constexpr uint64_t textListCost = 16;
 
 // ID3v2.4 structure §4: the encoding byte in front of a text.
 enum : uint8_t { encLatin1 = 0, encUtf16 = 1, encUtf16be = 2, encUtf8 = 3 };
@@ -203,6 +208,8 @@ void readableFrame(ByteSource& src, std::string_view id, uint64_t bodyOff, uint3
     }
     const char* key = lookUp(readableTextFrames, id);
     if (!key) return;
+    HeavyFilePermit permit;
+    permit.holding(uint64_t{size} * textListCost);
     std::vector<uint8_t> b;
     if (!src.bytes(bodyOff, size, b) || b.empty() || b[0] > encUtf8) return;
     std::vector<std::string> values = decodeTextList(textOf(b), 1, b[0], major == 4);
@@ -223,6 +230,8 @@ void walkV22Frames(ByteSource& src, const Id3TagHeader& tag, Info& decoded) {
         }
         if (const char* id = lookUp(v22Frames, f.Id)) {
             const char* key = lookUp(frameKeys, id);
+            HeavyFilePermit permit;
+            permit.holding(uint64_t{f.Size} * textListCost);
             std::vector<uint8_t> body;
             std::string text;
             if (!key)
@@ -269,6 +278,8 @@ uint64_t readId3v2(ByteSource& src, uint64_t start, uint64_t limit, Info& info, 
             return false;
         }
         if (const char* key = keyOfFrame(f.Id)) {
+            HeavyFilePermit permit;
+            permit.holding(uint64_t{f.Size} * textListCost);
             std::vector<uint8_t> body;
             if (!src.bytes(f.BodyOff, f.Size, body)) return false;
             info[key] = trimValue(textOf(body));

@@ -124,15 +124,25 @@ void readProperties(ZipReader& zip, Info& info, Info* decoded) {
     int partsSeen = 0;
     HeavyFilePermit permit;
     Info extras;
+    uint64_t held = 0;
     const uint64_t count = zip.entryCount();
     for (uint64_t i = 0; i < count && partsSeen < maxPartsRead; ++i) {
         const std::string_view name = zip.entryName(i);
         const bool custom = decoded && name == customPropsPart;
         if (name != corePropsPart && name != appPropsPart && !custom) continue;
         ++partsSeen;
+        // An ordinary part is read whole at once; a longer one is read again,
+        // whole, only with the permit, as the part inflated is itself held.
         std::string xml;
-        if (!zip.readEntry(i, maxPartBytes, xml)) continue;
-        permit.holding(xml.size());
+        if (!zip.readEntry(i, heavyFileBytes + 1, xml)) continue;
+        if (xml.size() > heavyFileBytes) {
+            permit.holding(xml.size());
+            xml.clear();
+            if (!zip.readEntry(i, maxPartBytes, xml)) continue;
+        }
+        // The part and the values taken from it, for every part read so far.
+        held += 2 * xml.size();
+        permit.holding(held);
         if (custom) {
             CustomReader reader(extras);
             walkXmlElements(xml, reader);

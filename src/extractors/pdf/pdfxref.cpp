@@ -197,8 +197,9 @@ private:
         return window_;
     }
 
-    void charge() {
-        uint64_t held = heldBefore_ + window_.size() + objectStream_.size() + metadata_.size();
+    // pending: a buffer being filled that none of the members holds yet.
+    void charge(uint64_t pending = 0) {
+        uint64_t held = heldBefore_ + window_.size() + objectStream_.size() + metadata_.size() + pending;
         for (const Section& s : sections_) held += s.Rows.size();
         permit_.holding(held);
     }
@@ -341,6 +342,7 @@ private:
         if (!flate) {
             if (length > maxInflatedPerFile - inflated_) return false;
             inflated_ += length;
+            charge(length);
             out.assign(data);
             return true;
         }
@@ -367,7 +369,7 @@ private:
             const size_t got = take - zs.avail_out;
             inflated_ += got;
             out.append(buf, got);
-            if (got > 0) charge();
+            if (got > 0) charge(out.capacity());
         }
         inflateEnd(&zs);
         return rc != Z_OK && rc != Z_MEM_ERROR;

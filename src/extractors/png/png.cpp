@@ -109,6 +109,10 @@ public:
     TextChunks(const TextChunks&) = delete;
     TextChunks& operator=(const TextChunks&) = delete;
 
+    // Asked before a chunk of length bytes is read: its data, the text taken
+    // from it and that text decoded (up to twice as long) exist at once.
+    void reading(uint64_t length) { permit_.holding(held_ + 4 * length); }
+
     // §11.3.4.3 tEXt: keyword, NUL, text. An empty keyword gives nothing.
     void tEXt(const std::vector<uint8_t>& d) {
         const auto nul = std::find(d.begin(), d.end(), uint8_t{0});
@@ -248,6 +252,7 @@ void parsePNG(Reader& r, Info& info, Info& decoded) {
         const bool isText = std::memcmp(type, typeTEXt, 4) == 0;
         const bool isIText = std::memcmp(type, typeITXt, 4) == 0;
         if ((isText || isIText) && !text.full()) {
+            text.reading(length);
             if (!src.bytes(i + chunkDataAt, length, data)) break;
             if (isText)
                 text.tEXt(data);

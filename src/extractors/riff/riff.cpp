@@ -4,6 +4,7 @@
 // the walk steps over is never fetched.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -29,16 +30,36 @@ constexpr char idData[] = "data";
 // bytes per second, block alignment, bits per sample.
 constexpr uint32_t formatChunkMinSize = 16;
 
-// Returns the average bytes per second, or 0 when the chunk cannot be read.
-uint32_t parseFormat(ByteSource& src, uint64_t body, Info& info, Info& decoded) {
+// Format tags whose data runs at one rate: a block of blockAlign bytes per
+// sample frame (RFC 2361; the WAVE Form Definition's "Data Packing for PCM").
+bool fixedRate(uint16_t tag) { return tag == 0x0001 || tag == 0x0003 || tag == 0x0006 || tag == 0x0007; }
+
+// WAVE_FORMAT_EXTENSIBLE (Microsoft, "Multiple Channel Audio Data and WAVE
+// Files"): cbSize 22 and more after the 16 bytes, the SubFormat GUID at
+// offset 24, whose first two bytes are the format tag it stands for.
+constexpr uint16_t tagExtensible = 0xFFFE;
+constexpr uint64_t extensibleSize = 40;
+constexpr uint64_t subFormatAt = 24;
+
+// Returns the bytes per second the data runs at, or 0 when the chunk cannot
+// be read. For data of a fixed rate that is the sample rate times the block
+// alignment, which a header's average bytes per second may contradict; for
+// the others (compressed data) only that field tells.
+uint32_t parseFormat(ByteSource& src, uint64_t body, uint64_t size, Info& info, Info& decoded) {
     uint8_t f[formatChunkMinSize];
     if (!src.read(body, f, formatChunkMinSize)) return 0;
-    info["Audio Format"] = std::to_string(u16le(f));
+    const uint16_t tag = u16le(f);
+    info["Audio Format"] = std::to_string(tag);
     info["Channels"] = std::to_string(u16le(f + 2));
     info["Sample Rate"] = std::to_string(u32le(f + 4));
     info["Bits Per Sample"] = std::to_string(u16le(f + 14));
     for (const char* key : {"Channels", "Sample Rate", "Bits Per Sample"}) decoded[key] = info[key];
-    decoded["Audio Format"] = waveFormatName(u16le(f));
+    decoded["Audio Format"] = waveFormatName(tag);
+    uint16_t dataTag = tag;
+    uint8_t sub[2];
+    if (tag == tagExtensible && size >= extensibleSize && src.read(body + subFormatAt, sub, 2)) dataTag = u16le(sub);
+    const uint64_t frameRate = uint64_t{u32le(f + 4)} * u16le(f + 12);
+    if (fixedRate(dataTag) && frameRate > 0 && frameRate <= UINT32_MAX) return static_cast<uint32_t>(frameRate);
     return u32le(f + 8);
 }
 
@@ -91,7 +112,7 @@ void parseRIFF(Reader& r, Info& info, Info& decoded) {
     for (; readRiffChunk(src, off, src.size(), c); off = nextRiffChunk(off, c)) {
         const uint64_t body = off + riffChunkHeaderSize;
         if (isRiffId(c, idFormat) && c.Size >= formatChunkMinSize) {
-            bytesPerSecond = parseFormat(src, body, info, decoded);
+            bytesPerSecond = parseFormat(src, body, c.Size, info, decoded);
         } else if (isRiffId(c, idData) && !hasData) {
             hasData = true;
             dataSize = heldDataSize(src, off, c);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "extractors/source/bytes.h"
+#include "extractors/source/heavyfile.h"
 #include "extractors/text/textdecode.h"
 
 namespace {
@@ -50,10 +51,14 @@ bool isRiffId(const RiffChunk& c, const char* id) { return std::memcmp(c.Id, id,
 
 void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info, Info& decoded, bool wider) {
     const uint64_t end = begin + length;
+    // Shares the file's permit where one is held already.
+    HeavyFilePermit permit;
     RiffChunk c;
     for (uint64_t off = begin; readRiffChunk(src, off, end, c); off = nextRiffChunk(off, c)) {
         for (const InfoKey& k : infoKeys) {
             if (!isRiffId(c, k.Id)) continue;
+            // The body, its text and the decoding (up to three bytes a byte).
+            permit.holding(uint64_t{c.Size} * 5);
             std::vector<uint8_t> body;
             if (!src.bytes(off + riffChunkHeaderSize, c.Size, body)) return;
             std::string text(body.begin(), body.end());
@@ -65,6 +70,7 @@ void parseRIFFInfo(ByteSource& src, uint64_t begin, uint64_t length, Info& info,
         if (!wider) continue;
         for (const InfoKey& k : widerKeys) {
             if (!isRiffId(c, k.Id)) continue;
+            permit.holding(uint64_t{c.Size} * 5);
             std::vector<uint8_t> body;
             if (!src.bytes(off + riffChunkHeaderSize, c.Size, body)) return;
             std::string text = decodedText(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));

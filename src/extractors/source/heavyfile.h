@@ -10,7 +10,10 @@ inline constexpr uint64_t heavyFileBytes = 256 << 10;
 // its own bound (40 MiB of PNG text) until the record is cut to 1 MiB: with
 // eight workers that alone took 320 MiB. Only such files wait for each other;
 // what each file yields is unchanged. The holder never waits for anything
-// else, so the wait always ends.
+// else, so the wait always ends. Transient buffers count as well as kept
+// text: a frame body, a chunk's data or an inflated cross-reference stream
+// is asked for before it is read. Within one thread a permit already held
+// by another object is shared, never waited for.
 class HeavyFilePermit {
 public:
     HeavyFilePermit() = default;
@@ -24,4 +27,17 @@ public:
 
 private:
     bool taken_ = false;
+};
+
+// The analysis of one file: a permit taken while the file is read is kept
+// until the scope ends, when the record has been cut to its bound, since the
+// text an extractor leaves in the record outlives the extractor until then.
+// Nothing in the scope may wait for anything but the permit once it holds
+// it (the PDF reader's prefix buffer is taken before any permit of its file).
+class HeavyFileScope {
+public:
+    HeavyFileScope();
+    HeavyFileScope(const HeavyFileScope&) = delete;
+    HeavyFileScope& operator=(const HeavyFileScope&) = delete;
+    ~HeavyFileScope();
 };
