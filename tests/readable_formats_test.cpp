@@ -27,6 +27,10 @@ TEST(ReadableFormats, ExactRecordStaysTheFamilysAndTheReadableNamesTheFormat) {
     const Bytes svg = bytesOf("<svg width='2' height='2'/>");
     const Bytes tiff = rawFile(RawKind::Tiff, true, 64);
     const Bytes sidecar = bytesOf(photoXmp());
+    // darktable's sidecars (written by exiv2) have an XML declaration and no packet wrapper.
+    const std::string packet = photoXmp();
+    const size_t from = packet.find("<x:xmpmeta"), to = packet.find("</x:xmpmeta>") + 12;
+    const Bytes bare = bytesOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + packet.substr(from, to - from));
     // An SVG may carry an XMP packet in its metadata: its root still decides.
     const Bytes svgWithXmp = bytesOf("<svg width='2' height='2'><metadata>" + photoXmp() + "</metadata></svg>");
     const struct {
@@ -44,6 +48,7 @@ TEST(ReadableFormats, ExactRecordStaysTheFamilysAndTheReadableNamesTheFormat) {
         {"x.svg", svg, {{"File Signature", hexOf(svg)}}, "SVG image"},
         {"x.tif", tiff, {{"File Signature", hexOf(tiff)}}, "TIFF image"},
         {"x.xmp", sidecar, {{"File Signature", hexOf(sidecar)}}, "XMP sidecar"},
+        {"photo.nef.xmp", bare, {{"File Signature", hexOf(bare)}}, "XMP sidecar"},
         {"xmp.svg", svgWithXmp, {{"File Signature", hexOf(svgWithXmp)}}, "SVG image"},
     };
     TempDir dir;
@@ -55,6 +60,7 @@ TEST(ReadableFormats, ExactRecordStaysTheFamilysAndTheReadableNamesTheFormat) {
         ASSERT_TRUE(m.Decoded.count("Format")) << c.Name;
         EXPECT_EQ(m.Decoded.at("Format"), c.Format) << c.Name;
     }
+    EXPECT_EQ(analyzeFile(dir.path("photo.nef.xmp")).Decoded.at("Rating"), "4");
 }
 
 TEST(ReadableFormats, PreviewsComeFromTheFormatsPicture) {

@@ -5,6 +5,7 @@
 #include "differential.h"
 #include "extractors/exif/exif.h"
 #include "extractors/exif/exifthumbnail.h"
+#include "extractors/exif/tiffwalk.h"
 #include "extractors/extractors.h"
 #include "platform/file.h"
 
@@ -41,6 +42,8 @@ void checkThumbnail(const std::vector<uint8_t>& jpeg) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Info direct, directDecoded;
     parseEXIF(ByteView{data, size}, direct, directDecoded);
+    // A JPEG places the XP tags once its other sources are in; with none, this is all it does.
+    settleXPTags(directDecoded);
 
     constexpr size_t maxBlock = 65535 - 2 - 6;
     if (size > maxBlock) return 0;
