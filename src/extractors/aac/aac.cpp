@@ -5,6 +5,7 @@
 #include "extractors/aac/aac.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -93,7 +94,7 @@ void parseAAC(Reader& r, Info& readable) {
     if (blocks == 0) return;
     const double seconds = static_cast<double>(blocks) * samplesPerBlock / h.SampleRate;
     const double bitsPerSecond = static_cast<double>(bytes) * 8 / seconds;
-    readable["Audio Bitrate"] = std::to_string(static_cast<uint64_t>(bitsPerSecond / 1000 + 0.5)) + " kbps";
+    readable["Audio Bitrate"] = std::to_string(static_cast<uint64_t>(std::llround(bitsPerSecond / 1000))) + " kbps";
     const uint64_t fileSize = src.fileSize();
     if (fileSize <= start) return;
     const double total = static_cast<double>(fileSize - start) * 8 / bitsPerSecond;

@@ -100,7 +100,7 @@ void parseComm(ByteSource& src, const Chunk& c, bool aifc, Info& readable) {
         if (std::string d = durationText(frames / rate); !d.empty()) readable["Duration"] = std::move(d);
         if (!aifc) {
             const double kbps = rate * channels * bits / 1000;
-            readable["Audio Bitrate"] = std::to_string(static_cast<uint64_t>(kbps + 0.5)) + " kbps";
+            readable["Audio Bitrate"] = std::to_string(static_cast<uint64_t>(std::llround(kbps))) + " kbps";
         }
     }
     if (!aifc) {

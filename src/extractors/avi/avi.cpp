@@ -176,7 +176,7 @@ void writeAudio(const Stream& s, Info& readable) {
 
 std::string aviDateText(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    const std::string trimmed = platform::trimSpace(text);
+    std::string trimmed = platform::trimSpace(text);
     std::string_view t(trimmed);
     auto digits = [](std::string_view s) {
         for (char c : s)

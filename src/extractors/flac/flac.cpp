@@ -4,6 +4,7 @@
 // version 2 tag in front; it is read too, and the Vorbis comments win over it.
 #include "extractors/flac/flac.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,7 +130,7 @@ void parseFLAC(Reader& r, Info& readable) {
     if (audioStart == 0 || audioStart >= fileSize || seconds <= 0) return;
     const double kbps = static_cast<double>(fileSize - audioStart) * 8 / seconds / 1000;
     if (kbps >= 1 && kbps < 1e7)
-        readable["Audio Bitrate"] = std::to_string(static_cast<uint64_t>(kbps + 0.5)) + " kbps";
+        readable["Audio Bitrate"] = std::to_string(static_cast<uint64_t>(std::llround(kbps))) + " kbps";
 }
 
 bool flacPicture(Reader& r, EmbeddedPicture& out) {

@@ -7,6 +7,7 @@
 // Speex and Theora by their own headers.
 #include "extractors/ogg/ogg.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -53,7 +54,7 @@ ByteView viewOf(const std::string& s, size_t from = 0) {
 }
 
 std::string kbps(double bitsPerSecond) {
-    return std::to_string(static_cast<uint64_t>(bitsPerSecond / 1000 + 0.5)) + " kbps";
+    return std::to_string(static_cast<uint64_t>(std::llround(bitsPerSecond / 1000))) + " kbps";
 }
 
 // What the identification header says the granule positions count.
