@@ -409,6 +409,28 @@ TEST(CompoundFile, AMillionDirectoryEntriesCostABoundedWalk) {
     EXPECT_LT(r.bytesFetched(), uint64_t{8} << 20);
 }
 
+TEST(CompoundFile, APropertySetIsReadAsFarAsItsValuesReach) {
+    const OleProperty thumbnail{17, 0x0047, Bytes(200000, 0x55)};
+    {
+        SCOPED_TRACE("a thumbnail behind the values is not read");
+        const CfbImage image =
+            buildCfb({{"WordDocument", std::string(600, '\0')},
+                      summaryOf({propI2(1, 1252), propLpstr(2, "T"), propLpstr(4, "A"), thumbnail})});
+        SparseReader r(image);
+        const Info info = readableOf(r);
+        EXPECT_EQ(info.at("Title"), "T");
+        EXPECT_EQ(info.at("Author"), "A");
+        EXPECT_LT(r.bytesFetched(), uint64_t{32} << 10);
+    }
+    {
+        SCOPED_TRACE("values behind a thumbnail, and a long one, are read whole");
+        const std::string title(20000, 'T');
+        const Info info = readableOf(buildCfb({summaryOf({thumbnail, propLpstr(2, title), propLpstr(4, "A")})}));
+        EXPECT_EQ(info.at("Title"), title);
+        EXPECT_EQ(info.at("Author"), "A");
+    }
+}
+
 TEST(CompoundFile, A100MBDocumentCostsItsDirectoryAndPropertySets) {
     const CfbImage image = buildCfb({{"WordDocument", "", uint64_t{100} << 20},
                                      summaryOf({propLpstr(2, "Big"), propI4(14, 900)}),

@@ -192,6 +192,19 @@ std::string padded(int64_t v, size_t width) {
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
 constexpr uint64_t unixEpochFileTime = 116444736000000000ull;
 
+// A property set read as far as its values reach, and so not through a
+// thumbnail behind them: a little first, then what that shows is needed.
+void readPropertySet(CompoundFile& cfb, const CfbEntry& e, std::string& out) {
+    uint64_t want = 4096;
+    for (;;) {
+        cfb.readStream(e, static_cast<size_t>(want), out);
+        if (out.size() < want || want >= maxPropertySetBytes) return;
+        const uint64_t need = propertySetExtent(out);
+        if (need <= out.size()) return;
+        want = std::min<uint64_t>(std::max(need, 2 * want), maxPropertySetBytes);
+    }
+}
+
 std::string valueText(const PropertyValue& v, std::string_view key) {
     switch (v.Type) {
     case PropertyValue::Text: return v.String;
@@ -288,11 +301,11 @@ void parseOle2(Reader& r, Info& readable) {
     readable["Format"] = formatName(kind, wordTemplate);
     std::string stream;
     if (const CfbEntry* e = child(children, summaryStream)) {
-        cfb.readStream(*e, maxPropertySetBytes, stream);
+        readPropertySet(cfb, *e, stream);
         put(readable, readPropertySection(stream, summaryInformationId), summaryFields);
     }
     if (const CfbEntry* e = child(children, documentSummaryStream)) {
-        cfb.readStream(*e, maxPropertySetBytes, stream);
+        readPropertySet(cfb, *e, stream);
         put(readable, readPropertySection(stream, documentSummaryInformationId), documentSummaryFields);
         putCustom(readable, stream);
     }

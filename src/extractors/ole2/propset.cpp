@@ -24,6 +24,8 @@ namespace {
 // section's strings.
 constexpr uint32_t dictionaryId = 0;
 constexpr uint32_t codePageId = 1;
+// §3.2.1 PIDSI_THUMBNAIL: a picture, often the largest part of the stream.
+constexpr uint32_t thumbnailId = 17;
 constexpr uint32_t cpWinUnicode = 1200;
 // Text values longer than this are cut: no summary field is as long.
 constexpr uint32_t maxTextBytes = 64 << 10;
@@ -128,7 +130,61 @@ void readDictionary(ByteView d, uint64_t off, uint32_t codePage, std::map<uint32
     }
 }
 
+// The reach of the dictionary's entries at off, as readDictionary walks them.
+uint64_t dictionaryExtent(ByteView d, uint64_t off, uint32_t codePage) {
+    uint32_t count = 0;
+    if (!d.u32(off, false, count)) return off + 4;
+    uint64_t at = off + 4;
+    for (uint32_t i = 0; i < std::min(count, maxProperties); ++i) {
+        uint32_t length = 0;
+        if (!d.u32(at + 4, false, length)) return at + 8;
+        const uint64_t bytes = codePage == cpWinUnicode ? (uint64_t{length} * 2 + 3) / 4 * 4 : length;
+        at += 8 + bytes;
+    }
+    return at;
+}
+
 }  // namespace
+
+uint64_t propertySetExtent(std::string_view stream) {
+    const ByteView d = viewOf(stream);
+    uint32_t sections = 0;
+    if (!d.u32(24, false, sections)) return 48;
+    uint64_t need = 28 + 20 * uint64_t{std::min<uint32_t>(sections, 2)};
+    for (uint32_t i = 0; i < std::min<uint32_t>(sections, 2); ++i) {
+        const uint64_t at = 28 + uint64_t{i} * 20;
+        uint32_t section = 0, count = 0;
+        if (!d.u32(at + 16, false, section)) break;
+        need = std::max<uint64_t>(need, uint64_t{section} + 8);
+        if (!d.u32(section + 4, false, count)) continue;
+        const uint64_t pairs = std::min<uint64_t>(count, maxProperties);
+        need = std::max(need, section + 8 + 8 * pairs);
+        const bool summary = std::equal(summaryInformationId.begin(), summaryInformationId.end(), d.at(at));
+        uint32_t codePage = 1252;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (uint64_t j = 0; j < pairs; ++j) {
+                uint32_t id = 0, off = 0;
+                if (!d.u32(section + 8 + 8 * j, false, id) || !d.u32(section + 12 + 8 * j, false, off)) break;
+                if ((pass == 0) != (id == codePageId) || (summary && id == thumbnailId)) continue;
+                const uint64_t value = uint64_t{section} + off;
+                need = std::max(need, value + 8);
+                uint16_t type = 0;
+                uint32_t n = 0;
+                if (id == dictionaryId) {
+                    need = std::max(need, dictionaryExtent(d, value, codePage));
+                } else if (d.u16(value, false, type) && d.u32(value + 4, false, n)) {
+                    if (id == codePageId && (type == vtI2 || type == vtI4 || type == vtUI4))
+                        codePage = static_cast<uint16_t>(n);
+                    if (type == vtLpstr) need = std::max(need, value + 8 + std::min<uint64_t>(n, maxTextBytes));
+                    if (type == vtLpwstr)
+                        need = std::max(need, value + 8 + std::min<uint64_t>(uint64_t{n} * 2, maxTextBytes));
+                    if (type == vtFiletime) need = std::max(need, value + 12);
+                }
+            }
+        }
+    }
+    return need;
+}
 
 std::map<uint32_t, PropertyValue> readPropertySection(std::string_view stream, const FormatId& fmtid,
                                                       std::map<uint32_t, std::string>* names) {

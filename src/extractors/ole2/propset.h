@@ -30,5 +30,11 @@ extern const FormatId userDefinedPropertiesId;
 std::map<uint32_t, PropertyValue> readPropertySection(std::string_view stream, const FormatId& fmtid,
                                                       std::map<uint32_t, std::string>* names = nullptr);
 
+// How far into a property set stream the values that readPropertySection
+// takes reach, as far as the first bytes of it (stream) show: every section's
+// table and values but a thumbnail's (PIDSI_THUMBNAIL). A result past the
+// bytes given asks for more of the stream and then again.
+uint64_t propertySetExtent(std::string_view stream);
+
 inline constexpr uint32_t maxProperties = 1024;
 inline constexpr size_t maxPropertyNameBytes = 128;
