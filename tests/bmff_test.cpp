@@ -506,6 +506,23 @@ TEST(Heif, ExifItemGivesTheCameraKeys) {
     EXPECT_EQ(readable(heifFile(badOffset)).count("Camera Make"), 0u);
 }
 
+TEST(Heif, XmpItemFillsWhatExifLeavesOpen) {
+    const std::string packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+        "xmp:Rating=\"4\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour</rdf:li></rdf:Alt></dc:title>"
+        "<dc:creator><rdf:Seq><rdf:li>Someone Else</rdf:li></rdf:Seq></dc:creator>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    HeifSpec s = photo(photoTiff(false));
+    s.Items.push_back({3, "mime", "application/rdf+xml", Bytes(packet.begin(), packet.end())});
+    const Info got = readable(heifFile(s));
+    EXPECT_EQ(key(got, "Title"), "Harbour");
+    EXPECT_EQ(key(got, "Rating"), "4");
+    // EXIF's artist stands; the XMP creator that differs is kept beside it.
+    EXPECT_EQ(key(got, "Artist"), "Ren\xC3\xA9 Doe");
+    EXPECT_EQ(key(got, "XMP Artist"), "Someone Else");
+}
+
 TEST(Heif, RotationAndMirrorAsTheOrientation) {
     const struct {
         std::vector<Bytes> Transforms;

@@ -96,3 +96,33 @@ TEST(PdfMetadata, AnInflationBombStaysWithinTheBudget) {
     parsePDF(r, raw, decoded);
     EXPECT_EQ(decoded.at("Page Count"), "1");
 }
+
+// Many current writers leave the Info dictionary empty and keep the title and
+// author in the catalog's XMP packet alone; where both have a value, Info's stands.
+TEST(PdfMetadata, ThePacketFillsTheReadableReadingBesideTheInfoDictionary) {
+    const std::string withCreator =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+        "xmp:CreatorTool=\"Writer\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">T</rdf:li></rdf:Alt>"
+        "</dc:title><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+        "</rdf:RDF></x:xmpmeta>";
+    for (const bool withInfo : {false, true}) {
+        PdfWriter w;
+        w.object(1, catalogWithMetadata);
+        w.object(2, pages);
+        // The exact reading finds the Info entries wherever they stand in the file.
+        w.object(3, withInfo ? "<< /Title (Info title) >>" : "<< >>");
+        w.object(5, streamObject("/Type /Metadata /Subtype /XML", withCreator));
+        w.xrefTable(withInfo ? "/Size 6 /Root 1 0 R /Info 3 0 R" : "/Size 6 /Root 1 0 R");
+        const Bytes file = w.bytes();
+        MemoryReader r(file);
+        Info raw, decoded;
+        parsePDF(r, raw, decoded);
+        EXPECT_EQ(decoded["Author"], "Ann") << withInfo;
+        EXPECT_EQ(decoded["Creator"], "Writer") << withInfo;
+        EXPECT_EQ(decoded["Title"], withInfo ? "Info title" : "T");
+        EXPECT_EQ(decoded.count("XMP Title"), withInfo ? 1u : 0u);
+        // The exact reading holds the Info dictionary alone.
+        EXPECT_EQ(raw.count("Author"), 0u);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "extractors/exif/exif.h"
 #include "extractors/exif/exifvalues.h"
+#include "extractors/xmp/xmp.h"
 
 namespace bmff {
 
@@ -364,8 +365,7 @@ HeifFacts readHeif(Walker& w, const Box& meta, Info& readable) {
     if (exif && itemBytes(w, m, exif->Id, maxMetadataItemBytes, data)) readExifItem(data, readable);
     if (xmp && itemBytes(w, m, xmp->Id, maxMetadataItemBytes, data)) {
         const std::string_view packet(reinterpret_cast<const char*>(data.data()), data.size());
-        // XMP: parseXMP(packet, readable) once the XMP reader lands
-        (void)packet;
+        parseXMP(packet, readable);
     }
     if (m.HasIprp && m.HasPrimary) readProperties(w, m, readable);
     return facts;

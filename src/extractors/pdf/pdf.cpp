@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "extractors/extractors.h"
@@ -17,6 +18,7 @@
 #include "extractors/source/bufferpool.h"
 #include "extractors/source/bytesource.h"
 #include "extractors/source/heavyfile.h"
+#include "extractors/xmp/xmp.h"
 
 namespace {
 
@@ -205,9 +207,17 @@ void parse(Reader& r, Info& info, Info* decoded) {
         if (structure.PageCount) (*decoded)["Page Count"] = std::to_string(*structure.PageCount);
         // The catalog's XMP packet, found and bounded by the cross-reference
         // walk; its fields stand where the Info dictionary has none.
-        const std::string_view packet = structure.Metadata;
-        // XMP: parseXMP(packet, readable) once the XMP reader lands
-        static_cast<void>(packet);
+        Info xmp;
+        parseXMP(structure.Metadata, xmp);
+        // The Info dictionary's names for what XMP calls the creator and the
+        // creator tool (ISO 32000-1 §14.3.2, Table 317's XMP equivalents).
+        for (const auto& [from, to] : {std::pair{"Artist", "Author"}, std::pair{"Software", "Creator"}})
+            if (auto it = xmp.find(from); it != xmp.end()) {
+                std::string value = std::move(it->second);
+                xmp.erase(it);
+                xmp[to] = std::move(value);
+            }
+        for (auto& [key, value] : xmp) mergeSecondary(*decoded, key, std::move(value), "XMP ");
     }
     for (size_t i = 0; i < n; ++i)
         if (found[i]) info[std::string(infoEntries[i])] = std::move(values[i]);
