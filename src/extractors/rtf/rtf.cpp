@@ -1,4 +1,4 @@
-// The RTF 1.9.1 specification's "Information Group" (\info) and "User
+// RTF 1.9.1: the "Information Group" (\info) and "User
 // Properties" (\userprops): text fields in the document's ANSI code page
 // (\ansicpg), with \'hh bytes and \uN characters, and time groups of
 // \yr \mo \dy \hr \min \sec.
