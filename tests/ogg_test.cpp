@@ -154,3 +154,23 @@ TEST(OggPages, HostileStreamsAreBounded) {
     EXPECT_EQ(got.count("Duration"), 0u);
     EXPECT_LT(secondsSince(start), 10.0);
 }
+
+TEST(OggPages, StreamOfOneBytePages) {
+    // The headers, then 500,000 pages of one byte each: the headers come from
+    // the first pages, the duration from the last one, and nothing between is read.
+    Bytes b =
+        oggStream({vorbisIdHeader(2, 44100, 0), vorbisCommentPacket(vorbisComments("v", {"TITLE=Tiny"}))}, 255, 0);
+    for (uint32_t i = 0; i < 500000; ++i) {
+        OggPageSpec p;
+        p.Sequence = 2 + i;
+        p.Granule = uint64_t{i + 1} * 441;
+        p.Lacing = {1};
+        p.Body = {uint8_t(i)};
+        append(b, oggPage(p));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Info got = ogg(b);
+    EXPECT_EQ(got.at("Title"), "Tiny");
+    EXPECT_EQ(got.at("Duration"), "1:23:20");
+    EXPECT_LT(secondsSince(start), 10.0);
+}
