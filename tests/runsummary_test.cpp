@@ -173,3 +173,31 @@ TEST(RunSummary, AGroupKeepsItsFirstValuesAndCountsTheRest) {
 }
 
 }  // namespace
+
+// The keys the wider readers add: several creators in one XMP value, an
+// EPUB's roles, a second source's differing value, the places and the dates.
+TEST(RunSummary, WiderReadersPeoplePlacesAndDates) {
+    const auto r = summarize({
+        record("/p/a.jpg", {{"Artist", "Ann Lee; Bob"},
+                            {"XMP Artist", "Carla"},
+                            {"City", "Lyon"},
+                            {"Country", "France"},
+                            {"Serial Number", "0123"},
+                            {"Create Date", "1999-05-01 10:00:00"}}),
+        record("/p/b.epub", {{"Author", "Bob"}, {"Creator (ill)", "Dan"}, {"Creator", "Calibre"}}),
+        record("/p/c.mkv", {{"Muxing Application", "libebml"}, {"Modify Date", "2031-01-01 00:00:00 +00:00"}}),
+    });
+    const auto values = [&r](RevealGroup g) {
+        std::vector<std::string> v;
+        for (const auto& t : r.Groups[static_cast<size_t>(g)]) v.push_back(t.Value);
+        return v;
+    };
+    EXPECT_EQ(values(RevealGroup::People), keys({"Bob", "Ann Lee", "Carla", "Dan"}));
+    EXPECT_EQ(r.Groups[static_cast<size_t>(RevealGroup::People)][0].Files, 2u);
+    EXPECT_EQ(values(RevealGroup::Software), keys({"Calibre", "libebml"}));
+    EXPECT_EQ(values(RevealGroup::Places), keys({"France", "Lyon"}));
+    EXPECT_EQ(values(RevealGroup::Devices), keys({"0123"}));
+    ASSERT_TRUE(r.Earliest && r.Latest);
+    EXPECT_EQ(r.Earliest->Key, "Create Date");
+    EXPECT_EQ(r.Latest->Path, "/p/c.mkv");
+}

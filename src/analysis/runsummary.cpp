@@ -14,20 +14,56 @@ struct GroupKey {
 };
 
 // Make and model are joined into one device and so are not listed here.
+// "XMP ", "IPTC " and "XP " keys hold a second source's value where it
+// differs from the first's: what a file reveals includes both.
 constexpr GroupKey groupKeys[] = {
-    {RevealGroup::People, "Author"},           {RevealGroup::People, "Artist"},
-    {RevealGroup::People, "Album Artist"},     {RevealGroup::People, "Composer"},
-    {RevealGroup::People, "Last Modified By"}, {RevealGroup::People, "Copyright"},
-    {RevealGroup::Software, "Software"},       {RevealGroup::Software, "Creator"},
-    {RevealGroup::Software, "Producer"},       {RevealGroup::Software, "Application"},
-    {RevealGroup::Devices, "Lens Model"},      {RevealGroup::Places, "GPS Position"},
+    {RevealGroup::People, "Author"},
+    {RevealGroup::People, "Artist"},
+    {RevealGroup::People, "Album Artist"},
+    {RevealGroup::People, "Composer"},
+    {RevealGroup::People, "Last Modified By"},
+    {RevealGroup::People, "Copyright"},
+    {RevealGroup::People, "Credit"},
+    {RevealGroup::People, "Manager"},
+    {RevealGroup::People, "Contributor"},
+    {RevealGroup::People, "Company"},
+    {RevealGroup::People, "Publisher"},
+    {RevealGroup::People, "XMP Artist"},
+    {RevealGroup::People, "IPTC Artist"},
+    {RevealGroup::People, "XP Author"},
+    {RevealGroup::People, "XMP Copyright"},
+    {RevealGroup::People, "IPTC Copyright"},
+    {RevealGroup::Software, "Software"},
+    {RevealGroup::Software, "Creator"},
+    {RevealGroup::Software, "Producer"},
+    {RevealGroup::Software, "Application"},
+    {RevealGroup::Software, "Encoder"},
+    {RevealGroup::Software, "Writing Application"},
+    {RevealGroup::Software, "Muxing Application"},
+    {RevealGroup::Software, "XMP Software"},
+    {RevealGroup::Devices, "Lens Model"},
+    {RevealGroup::Devices, "Serial Number"},
+    {RevealGroup::Devices, "Lens Serial Number"},
+    {RevealGroup::Places, "GPS Position"},
+    {RevealGroup::Places, "XMP GPS Position"},
+    {RevealGroup::Places, "Location"},
+    {RevealGroup::Places, "City"},
+    {RevealGroup::Places, "State"},
+    {RevealGroup::Places, "Country"},
 };
+
+// An EPUB names each creator by role ("Creator (ill)"); every role is a person.
+constexpr std::string_view rolePrefix = "Creator (";
+
+// Several people in one value, as XMP's creator lists and ID3's lists give them.
+constexpr std::string_view peopleSeparator = "; ";
 
 constexpr const char* makeKey = "Camera Make";
 constexpr const char* modelKey = "Camera Model";
 
-constexpr const char* dateKeys[] = {"DateTime Original", "Date Modified", "CreationDate",
-                                    "ModDate",           "Created",       "Modified"};
+constexpr const char* dateKeys[] = {
+    "DateTime Original", "DateTime Digitized", "Date Modified", "CreationDate", "ModDate",     "Created",
+    "Modified",          "Create Date",        "Modify Date",   "Date Created", "Last Printed"};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -127,10 +163,24 @@ void RunSummary::add(const Meta& m) {
     // The values this file holds, each with the keys it came from here, so
     // that a value under two keys counts the file once.
     std::array<std::map<std::string, std::set<std::string>>, revealGroupCount> held;
-    for (const auto& [group, key] : groupKeys) {
-        std::string value = valueOf(info, key);
-        if (!value.empty()) held[static_cast<size_t>(group)][boundRevealedValue(std::move(value))].insert(key);
-    }
+    const auto hold = [&held](RevealGroup group, const std::string& key, const std::string& value) {
+        if (group != RevealGroup::People) {
+            held[static_cast<size_t>(group)][boundRevealedValue(value)].insert(key);
+            return;
+        }
+        for (size_t at = 0; at <= value.size();) {
+            const size_t end = std::min(value.find(peopleSeparator, at), value.size());
+            std::string one = platform::trimSpace(std::string_view(value).substr(at, end - at));
+            if (!one.empty()) held[static_cast<size_t>(group)][boundRevealedValue(std::move(one))].insert(key);
+            at = end + peopleSeparator.size();
+        }
+    };
+    for (const auto& [group, key] : groupKeys)
+        if (std::string value = valueOf(info, key); !value.empty()) hold(group, key, value);
+    for (auto it = info.lower_bound(std::string(rolePrefix)); it != info.end() && it->first.starts_with(rolePrefix);
+         ++it)
+        if (std::string value = platform::trimSpace(it->second); !value.empty())
+            hold(RevealGroup::People, it->first, value);
     const std::string make = valueOf(info, makeKey), model = valueOf(info, modelKey);
     if (!make.empty() || !model.empty()) {
         auto& keys =
