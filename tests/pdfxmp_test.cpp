@@ -104,7 +104,8 @@ TEST(PdfMetadata, ThePacketFillsTheReadableReadingBesideTheInfoDictionary) {
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
         "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
         "xmp:CreatorTool=\"Writer\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">T</rdf:li></rdf:Alt>"
-        "</dc:title><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+        "</dc:title><dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">About</rdf:li></rdf:Alt>"
+        "</dc:description><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
         "</rdf:RDF></x:xmpmeta>";
     for (const bool withInfo : {false, true}) {
         PdfWriter w;
@@ -120,6 +121,7 @@ TEST(PdfMetadata, ThePacketFillsTheReadableReadingBesideTheInfoDictionary) {
         parsePDF(r, raw, decoded);
         EXPECT_EQ(decoded["Author"], "Ann") << withInfo;
         EXPECT_EQ(decoded["Creator"], "Writer") << withInfo;
+        EXPECT_EQ(decoded["Subject"], "About") << withInfo;
         EXPECT_EQ(decoded["Title"], withInfo ? "Info title" : "T");
         EXPECT_EQ(decoded.count("XMP Title"), withInfo ? 1u : 0u);
         // The exact reading holds the Info dictionary alone.

@@ -209,9 +209,10 @@ void parse(Reader& r, Info& info, Info* decoded) {
         // walk; its fields stand where the Info dictionary has none.
         Info xmp;
         parseXMP(structure.Metadata, xmp);
-        // The Info dictionary's names for what XMP calls the creator and the
-        // creator tool (ISO 32000-1 §14.3.2, Table 317's XMP equivalents).
-        for (const auto& [from, to] : {std::pair{"Artist", "Author"}, std::pair{"Software", "Creator"}})
+        // The Info dictionary's names for what XMP calls the creator, the
+        // creator tool and the description (ISO 32000-1 §14.3.2, Table 317's XMP equivalents).
+        for (const auto& [from, to] :
+             {std::pair{"Artist", "Author"}, std::pair{"Software", "Creator"}, std::pair{"Description", "Subject"}})
             if (auto it = xmp.find(from); it != xmp.end()) {
                 std::string value = std::move(it->second);
                 xmp.erase(it);
