@@ -9,12 +9,14 @@
 # taken as it is. An upstream version other than the one in
 # cmake/third-party-versions.txt is reported on standard error, so that its
 # licence can be read before the release; it does not fail the step.
-# QUORVATH_DEPS_SRC names another folder of source trees (the tests use it).
+# QUORVATH_DEPS_SRC names another folder of source trees, QUORVATH_DOC_DIR
+# another folder of the installed packages' documentation (the tests use them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${1:?usage: third-party-notices.sh OUTPUT}"
 src="${QUORVATH_DEPS_SRC:-$root/build/deps-src}"
 reviewed="$root/cmake/third-party-versions.txt"
+doc="${QUORVATH_DOC_DIR:-/usr/share/doc}"
 
 fail() {
   echo "third-party-notices: $*" >&2
@@ -62,6 +64,28 @@ compare() {
     notes+=("$name $now is older than $known, the version the last release's notices carried")
   fi
 }
+# The packaging note, the runtime libraries' licence statement and the GCC
+# Runtime Library Exception; the rest of the file covers compilers and
+# libraries that are not linked. Where an update of the package has changed
+# the file's layout so that these parts are not found, the whole file.
+gcc_parts() {
+  local parts
+  parts="$(
+    sed -n '1,/^The following is reproduced/p' "$gcc_copyright"
+    echo
+    sed -n '/^Files that have exception clauses/,/^ - libvtv/p' "$gcc_copyright"
+    echo
+    sed -n '/^GCC RUNTIME LIBRARY EXCEPTION/,/requirements of the license of GCC\./p' "$gcc_copyright"
+    echo
+    sed -n '/^The Debian packaging is:/,$p' "$gcc_copyright"
+  )"
+  if grep -q '^GCC RUNTIME LIBRARY EXCEPTION' <<<"$parts" && grep -q 'requirements of the license of GCC\.' <<<"$parts" &&
+    grep -q '^The Debian packaging is:' <<<"$parts"; then
+    printf '%s\n' "$parts"
+  else
+    cat "$gcc_copyright"
+  fi
+}
 rule() { printf '\n%s\n' "================================================================================"; }
 
 libzip_dir="$(source_dir libzip)"
@@ -77,9 +101,9 @@ compare zlib "$zlib_version"
 compare mingw-w64 "$mingw_version"
 compare gcc "$gcc_version"
 
-gcc_copyright=/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
-for f in "$libzip_dir/debian/copyright" "$expat_dir/debian/copyright" /usr/share/doc/libz-mingw-w64-dev/copyright \
-  /usr/share/doc/mingw-w64-x86-64-dev/copyright "$gcc_copyright" /usr/share/common-licenses/GPL-3; do
+gcc_copyright="$doc/gcc-mingw-w64-x86-64-posix-runtime/copyright"
+for f in "$libzip_dir/debian/copyright" "$expat_dir/debian/copyright" "$doc/libz-mingw-w64-dev/copyright" \
+  "$doc/mingw-w64-x86-64-dev/copyright" "$gcc_copyright" /usr/share/common-licenses/GPL-3; do
   [[ -s $f ]] || fail "no licence text at $f"
 done
 
@@ -106,29 +130,20 @@ HEAD
   rule
   echo "zlib $zlib_version (Debian package libz-mingw-w64-dev)"
   rule
-  cat /usr/share/doc/libz-mingw-w64-dev/copyright
+  cat "$doc/libz-mingw-w64-dev/copyright"
 
   rule
   echo "MinGW-w64 runtime and winpthreads $mingw_version" \
     "(Debian packages mingw-w64-x86-64-dev and mingw-w64-common $(installed mingw-w64-common))"
   rule
-  cat /usr/share/doc/mingw-w64-x86-64-dev/copyright
+  cat "$doc/mingw-w64-x86-64-dev/copyright"
 
   rule
   echo "GCC runtime libraries libstdc++ and libgcc $gcc_version" \
     "(Debian packages gcc-mingw-w64-x86-64-posix-runtime and g++-mingw-w64-x86-64-posix" \
     "$(installed g++-mingw-w64-x86-64-posix))"
   rule
-  # The packaging note, the runtime libraries' licence statement and the GCC
-  # Runtime Library Exception; the rest of the file covers compilers and
-  # libraries that are not linked.
-  sed -n '1,/^The following is reproduced/p' "$gcc_copyright"
-  echo
-  sed -n '/^Files that have exception clauses/,/^ - libvtv/p' "$gcc_copyright"
-  echo
-  sed -n '/^GCC RUNTIME LIBRARY EXCEPTION/,/requirements of the license of GCC\./p' "$gcc_copyright"
-  echo
-  sed -n '/^The Debian packaging is:/,$p' "$gcc_copyright"
+  gcc_parts
 
   rule
   echo "GNU General Public License, version 3 (/usr/share/common-licenses/GPL-3)," \

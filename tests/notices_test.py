@@ -108,6 +108,29 @@ class Notices(unittest.TestCase):
         self.assertIn("\nexpat 2.5.0-1+deb12u6 (Debian source package expat)\n", text)
         self.assertNotIn("expat 2.6 licence text", text)
 
+    def test_a_reshaped_gcc_copyright_file_is_carried_whole(self):
+        # A package update that moves the headings the excerpt is cut at must
+        # not drop the runtime exception from the notices.
+        tree(self.src, "libzip", "1.7.3", "1.7.3-1", "libzip licence text")
+        tree(self.src, "expat", "2.5.0", "2.5.0-1+deb12u6", "expat licence text")
+        doc = os.path.join(self.dir, "doc")
+        for pkg in ("libz-mingw-w64-dev", "mingw-w64-x86-64-dev"):
+            os.makedirs(os.path.join(doc, pkg))
+            shutil.copy("/usr/share/doc/%s/copyright" % pkg, os.path.join(doc, pkg))
+        gcc = os.path.join(doc, "gcc-mingw-w64-x86-64-posix-runtime")
+        os.makedirs(gcc)
+        with open(os.path.join(gcc, "copyright"), "w") as f:
+            f.write("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                    "The following is reproduced from the upstream sources.\n\n"
+                    "Files: libgcc/*\nLicense: GPL-3+ with GCC-exception-3.1\n\n"
+                    "License: GCC-exception-3.1\n GCC RUNTIME LIBRARY EXCEPTION\n"
+                    " Version 3.1, 31 March 2009\n")
+        self.env["QUORVATH_DOC_DIR"] = doc
+        rc, text, err = self.run_step()
+        self.assertEqual(rc, 0, err)
+        self.assertIn("License: GPL-3+ with GCC-exception-3.1\n", text)
+        self.assertIn(" GCC RUNTIME LIBRARY EXCEPTION\n Version 3.1, 31 March 2009\n", text)
+
     def test_a_missing_source_tree_fails_with_what_to_run(self):
         tree(self.src, "libzip", "1.7.3", "1.7.3-1", "libzip licence text")
         rc, _, err = self.run_step()
