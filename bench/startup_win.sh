@@ -17,7 +17,7 @@ fi
 export WINEPREFIX="$root/build/wineprefix-screenshot"
 export WINEDEBUG=-all
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-[[ -f "$WINEPREFIX/system.reg" ]] || { "$root/tools/wine-run" wineboot -i >/dev/null 2>&1; wineserver -w; }
+"$root/tools/wine-prefix"
 
 # Seconds from start to the titled window being mapped; polled every 10 ms
 # (xdotool's own --sync polls only twice a second). The program is then

@@ -132,3 +132,6 @@ build expat "$expat_dir" \
   -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
   -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF \
   -DEXPAT_BUILD_PKGCONFIG=OFF
+# The trees this build used, for the notices (cmake/third-party-notices.sh).
+printf 'libzip %s\nexpat %s\n' "$(basename "$(source_dir libzip)")" "$(basename "$(source_dir expat)")" \
+  >"$src/used-mingw.txt"

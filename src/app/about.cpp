@@ -2,6 +2,7 @@
 
 #include "analysis/version.h"
 #include "app/msgbox.h"
+#include "app/opener.h"
 #include "app/reports.h"
 #include "platform/path.h"
 #include "platform/widepath_win.h"
@@ -24,6 +25,14 @@ std::string guidePath() {
     return exe.substr(0, exe.size() - platform::lastElement(exe).size()) + "README.txt";
 }
 
+std::string notepadPath() {
+    std::wstring dir(MAX_PATH, L'\0');
+    const UINT n = GetSystemDirectoryW(dir.data(), static_cast<UINT>(dir.size()));
+    if (n == 0 || n >= dir.size()) return {};
+    dir.resize(n);
+    return platform::fromWide(dir) + "\\notepad.exe";
+}
+
 void showGuide(HWND owner) {
     const std::string path = guidePath();
     if (GetFileAttributesW(platform::toWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -31,7 +40,17 @@ void showGuide(HWND owner) {
                    MB_OK | MB_ICONINFORMATION);
         return;
     }
-    openPath(path);
+    const std::string refused = openPath(path);
+    if (refused.empty()) return;
+    // Nothing is associated with .txt (the association was removed): Notepad
+    // by its full path, so that no program of that name elsewhere is started.
+    const std::string notepad = notepadPath();
+    if (!notepad.empty() && GetFileAttributesW(platform::toWide(notepad).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        startProgram(notepad, "\"" + path + "\"");
+        return;
+    }
+    messageBox(owner, "The user's guide could not be opened: " + refused + "\nIt is the text file " + path,
+               "User's Guide", MB_OK | MB_ICONINFORMATION);
 }
 
 void showAbout(HWND owner) {

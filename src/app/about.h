@@ -9,7 +9,9 @@ std::string aboutText();
 void showAbout(HWND owner);
 
 // The user's guide, README.txt beside the program (the release archive puts
-// it there), opened in the program Windows uses for text; where it is
-// missing, a message says where it was looked for.
+// it there), opened in the program Windows uses for text, or in Notepad where
+// nothing is associated with text files; where it is missing, a message says
+// where it was looked for.
 std::string guidePath();
+std::string notepadPath();
 void showGuide(HWND owner);

@@ -44,7 +44,7 @@ bool show(IFileOpenDialog* dialog, HWND owner, bool& cancelled) {
 
 }  // namespace
 
-bool pickFiles(HWND owner, std::vector<std::string>& paths) {
+bool systemPickFiles(HWND owner, std::vector<std::string>& paths) {
     paths.clear();
     const ComScope com;
     ComPtr<IFileOpenDialog> dialog;
@@ -68,7 +68,7 @@ bool pickFiles(HWND owner, std::vector<std::string>& paths) {
     return true;
 }
 
-bool pickFolder(HWND owner, std::string& path) {
+bool systemPickFolder(HWND owner, std::string& path) {
     path.clear();
     const ComScope com;
     ComPtr<IFileOpenDialog> dialog;
@@ -82,3 +82,8 @@ bool pickFolder(HWND owner, std::string& path) {
     ComPtr<IShellItem> item;
     return SUCCEEDED(dialog->GetResult(item.out())) && filePathOf(item.get(), path);
 }
+
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+bool (*pickFiles)(HWND owner, std::vector<std::string>& paths) = systemPickFiles;
+bool (*pickFolder)(HWND owner, std::string& path) = systemPickFolder;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)

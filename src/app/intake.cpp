@@ -33,23 +33,11 @@ constexpr char folderScript[] =
     "$d=New-Object Windows.Forms.FolderBrowserDialog; $d.Description='Select a folder to scan recursively'; "
     "if($d.ShowDialog() -eq 'OK'){ $d.SelectedPath }";
 
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 enum class Pick { Files, Folder };
 
-// The chosen paths, one per line, as the script prints them; nothing when no
-// dialog could be run or the host failed.
-std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) {
-    const bool tryHost = dialogHost == DialogHost::PowerShell || dialogHost == DialogHost::PowerShellThenSystem ||
-                         (dialogHost == DialogHost::Automatic && !underWine());
-    if (tryHost) {
-        std::string out;
-        if (execPowerShell(script, out, owner) == ExecResult::Ok) return out;
-        if (dialogHost == DialogHost::PowerShell) return std::nullopt;
-    }
+// The system's dialog: the chosen paths, one per line; nothing when it could
+// not be shown.
+std::optional<std::string> systemDialog(HWND owner, Pick pick) {
     if (pick == Pick::Folder) {
         std::string path;
         if (!pickFolder(owner, path)) return std::nullopt;
@@ -60,6 +48,29 @@ std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) 
     std::string text;
     for (const std::string& p : paths) text += p + "\n";
     return text;
+}
+
+// The PowerShell host: the chosen paths, one per line, as the script prints
+// them; nothing when it could not be started or failed.
+std::optional<std::string> hostDialog(HWND owner, const char* script) {
+    std::string out;
+    if (execPowerShell(script, out, owner) == ExecResult::Ok) return out;
+    return std::nullopt;
+}
+
+// The chosen paths, one per line; nothing when no dialog could be run.
+std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) {
+    switch (dialogHost) {
+    case DialogHost::System: return systemDialog(owner, pick);
+    case DialogHost::PowerShell: return hostDialog(owner, script);
+    case DialogHost::PowerShellThenSystem: {
+        std::optional<std::string> chosen = hostDialog(owner, script);
+        return chosen ? chosen : systemDialog(owner, pick);
+    }
+    case DialogHost::Automatic: break;
+    }
+    std::optional<std::string> chosen = systemDialog(owner, pick);
+    return chosen ? chosen : hostDialog(owner, script);
 }
 
 std::string withoutCarriageReturns(std::string s) {

@@ -7,11 +7,12 @@
 
 #include "app/intakeworker.h"
 
-// Who shows the two selection dialogs. PowerShellThenSystem tries the
-// PowerShell host and shows the system's dialogs where it cannot be started
-// or ends with a failure. Automatic is that, except under Wine, whose
-// powershell.exe is a stub that shows nothing: there the system's dialogs
-// come at once. Tests pin the others: the host alone, the system alone.
+// Who shows the two selection dialogs. Automatic shows the system's own
+// dialogs, as every Windows program does, and starts the PowerShell host with
+// its fixed scripts only where they cannot be created. PowerShellThenSystem
+// is the other order: the host first, the system's dialogs where it cannot
+// be started or ends with a failure. Tests pin the others: the host alone,
+// the system alone.
 enum class DialogHost { Automatic, PowerShellThenSystem, PowerShell, System };
 // Tests pin the file dialogs for the process.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)

@@ -10,8 +10,10 @@
 #include "app/opener.h"
 #include "app/reports.h"
 #include "app/rowactions.h"
+#include "app/window.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "winapi/winapi.h"
 
 namespace {
 
@@ -33,7 +35,17 @@ void openSelectedRows(HWND owner, HWND list) {
     const std::vector<std::string> paths = selectedPaths(list);
     if (paths.empty() || !confirmed(owner, paths.size(), "Open all the selected files, one program window each:"))
         return;
-    for (const std::string& p : paths) openPath(p);
+    size_t refused = 0;
+    std::string first;
+    for (const std::string& p : paths) {
+        const std::string why = openPath(p);
+        if (why.empty()) continue;
+        if (refused++ == 0) first = platform::lastElement(p) + ": " + why;
+    }
+    if (refused == 1) setText(mainStatus(), "Could not open " + first);
+    if (refused > 1)
+        setText(mainStatus(), "Could not open " + groupThousands(refused) + " of the " + groupThousands(paths.size()) +
+                                  " files; the first, " + first);
 }
 
 void showSelectedRowsInFolders(HWND owner, HWND list) {

@@ -4,21 +4,18 @@
 #include <shellapi.h>
 
 #include "analysis/session.h"
+#include "app/opener.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/path.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
 
-void shellOpenPath(const std::string& p) {
-    // The outcome is not examined: with no application for the extension
-    // the report is still saved, and the status line already says where.
-    ShellExecuteW(nullptr, L"open", w(p).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+std::string shellOpenPath(const std::string& p) { return shellExecute(p, ""); }
 
 // The test seam for the shell's opener, process-wide.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-void (*openPath)(const std::string& p) = shellOpenPath;
+std::string (*openPath)(const std::string& p) = shellOpenPath;
 
 namespace {
 
@@ -38,9 +35,13 @@ void saveAndOpen(ReportKind kind) {
         status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to " + full;
         if (reading == Reading::Decoded) status += " (readable values)";
     }
-    setText(mainStatus(), status);
     // The file is complete and closed before its application is asked to open it.
-    if (r.Written) openPath(r.Path);
+    if (r.Written) {
+        // With no application for the extension the report is still saved.
+        const std::string refused = openPath(r.Path);
+        if (!refused.empty()) status += "; it could not be opened: " + refused;
+    }
+    setText(mainStatus(), status);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include <string>
 
 // The Generate TXT Report and Save CSV commands: write the last run's records
-// to the Desktop, report the outcome on the status line and open the report.
+// to the Desktop, report the outcome on the status line and open the report
+// (the status line also says when the shell would not open it).
 // Before any analysis they write nothing and say so. They write the reading
 // the window shows (View > Readable Values), and the status line names the
 // readable one.
@@ -10,9 +11,10 @@ inline constexpr char nothingToSave[] = "Nothing to save yet: run Analyze Metada
 void reportTXT();
 void reportCSV();
 
-// Asks the shell to open p with its default application. Replaceable, so that
-// tests open nothing in another program.
+// Asks the shell to open p with its default application; yields why the
+// shell refused (no application for the extension, say), or nothing.
+// Replaceable, so that tests open nothing in another program.
 // The test seam for the shell's opener, process-wide.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern void (*openPath)(const std::string& p);
-void shellOpenPath(const std::string& p);
+extern std::string (*openPath)(const std::string& p);
+std::string shellOpenPath(const std::string& p);

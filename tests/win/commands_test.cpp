@@ -2,6 +2,7 @@
 // window: each key is fed through the program's own message-loop step.
 #include <windows.h>
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "app/menu.h"
 #include "app/msgbox.h"
 #include "app/msgloop.h"
+#include "app/opener.h"
 #include "app/reports.h"
 #include "app/window.h"
 #include "platform/text.h"
@@ -229,7 +231,10 @@ TEST_F(Commands, TheGuideBesideTheProgramIsOpenedOrItsPlaceNamed) {
     std::vector<std::string> opened;
     static std::vector<std::string>* record = nullptr;
     record = &opened;
-    openPath = [](const std::string& p) { record->push_back(p); };
+    openPath = [](const std::string& p) {
+        record->push_back(p);
+        return std::string();
+    };
     const std::string guide = guidePath();
     ASSERT_TRUE(guide.ends_with("\\README.txt")) << guide;
     DeleteFileW(platform::toWide(guide).c_str());
@@ -244,6 +249,31 @@ TEST_F(Commands, TheGuideBesideTheProgramIsOpenedOrItsPlaceNamed) {
     openPath = shellOpenPath;
     EXPECT_EQ(opened, std::vector<std::string>{guide});
     EXPECT_EQ(shownBoxes.size(), 1u);
+}
+
+// A fresh Wine prefix, like a machine whose association was removed, has no
+// program for .txt: the shell refuses and the guide comes up in Notepad,
+// started by its full path.
+TEST_F(Commands, WithNothingAssociatedWithTextTheGuideOpensInNotepad) {
+    DWORD size = 0;
+    if (AssocQueryStringW(ASSOCF_INIT_IGNOREUNKNOWN, ASSOCSTR_EXECUTABLE, L".txt", L"open", nullptr, &size) == S_OK)
+        GTEST_SKIP() << "this prefix associates a program with .txt";
+    static std::vector<std::pair<std::string, std::string>> started;
+    started.clear();
+    startProgram = [](const std::string& program, const std::string& parameters) {
+        started.emplace_back(program, parameters);
+    };
+    const std::string guide = guidePath();
+    fixtures::writeFile(guide, "guide");
+    send(hwnd, WM_COMMAND, MAKEWPARAM(cmdGuide, 0), 0);
+    DeleteFileW(platform::toWide(guide).c_str());
+    startProgram = shellStartProgram;
+
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, notepadPath());
+    EXPECT_TRUE(notepadPath().ends_with(":\\windows\\system32\\notepad.exe")) << notepadPath();
+    EXPECT_EQ(started[0].second, "\"" + guide + "\"");
+    EXPECT_TRUE(shownBoxes.empty());
 }
 
 TEST_F(Commands, ExitClosesTheWindowAndAboutNamesVersionAndLicences) {

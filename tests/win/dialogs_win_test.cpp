@@ -105,11 +105,6 @@ void CALLBACK answerDialog(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // One window for the whole suite: under Wine without a window manager each
 // window's destruction waits 2 s for a confirmation that never comes.
 class SystemDialogs : public ::testing::Test {
@@ -221,8 +216,7 @@ TEST_F(SystemDialogs, AFailingOrMissingHostGivesWayToTheSystemDialog) {
     SetEnvironmentVariableW(L"STANDIN_EXIT", nullptr);
 }
 
-TEST_F(SystemDialogs, UnderWineTheAutomaticChoiceShowsTheSystemDialog) {
-    if (!underWine()) GTEST_SKIP() << "elsewhere the PowerShell host comes first";
+TEST_F(SystemDialogs, TheAutomaticChoiceShowsTheSystemDialog) {
     dialogHost = DialogHost::Automatic;
     answered(cmdAddFiles, filesTitle, dir.path("one.txt"));
     EXPECT_EQ(fixtures::queue().paths(), std::vector<std::string>{dir.path("one.txt")});

@@ -12,6 +12,7 @@
 
 #include "analysis/analyze.h"
 #include "analysis/queue.h"
+#include "app/dialogs.h"
 #include "app/intake.h"
 #include "app/powershell.h"
 #include "app/window.h"
@@ -314,6 +315,35 @@ TEST_F(IntakeWindow, AddFolderPassesItsScriptAndWalksTheTrimmedPath) {
     EXPECT_EQ(queued(), walked);
     EXPECT_EQ(rowPaths(), walked);
     EXPECT_EQ(status(), "Added folder recursively: " + tree);
+}
+
+// The window's own choice shows the system's dialogs; only where they cannot
+// be created does the PowerShell host stand in, with its fixed scripts.
+TEST_F(IntakeWindow, WhereTheSystemDialogCannotBeCreatedTheHostStandsIn) {
+    dialogHost = DialogHost::Automatic;
+    pickFiles = [](HWND, std::vector<std::string>&) { return false; };
+    pickFolder = [](HWND, std::string&) { return false; };
+    writeFile(dir.path("one.txt"), "x");
+    writeFile(dir.path("tree/a.txt"), "x");
+    prints(dir.path("one.txt") + "\r\n");
+    command(cmdAddFiles);
+    EXPECT_EQ(recorded(), expectedRecord(fileScript));
+    prints(dir.path("tree") + "\r\n");
+    command(cmdAddFolder);
+    EXPECT_EQ(recorded(), expectedRecord(folderScript));
+    pickFiles = systemPickFiles;
+    pickFolder = systemPickFolder;
+    EXPECT_EQ(queued(), (std::vector<std::string>{dir.path("one.txt"), dir.path("tree") + "\\a.txt"}));
+
+    // Where they can, the host is not started at all.
+    static int shown = 0;
+    shown = 0;
+    pickFiles = [](HWND, std::vector<std::string>&) { return ++shown, true; };
+    DeleteFileW(toWide(log()).c_str());
+    command(cmdAddFiles);
+    pickFiles = systemPickFiles;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(GetFileAttributesW(toWide(log()).c_str()), INVALID_FILE_ATTRIBUTES) << "the host was started";
 }
 
 TEST_F(IntakeWindow, FailuresAndACancelledFolderDialogChangeNothing) {

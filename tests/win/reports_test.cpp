@@ -82,6 +82,22 @@ TEST_F(ReportCommands, BothReportsLandOnTheDesktopAndAreOpened) {
         << text;
 }
 
+// The report is kept where the shell will not open it, and the status line
+// says both.
+TEST_F(ReportCommands, AReportTheShellWillNotOpenIsSavedAndTheStatusSaysWhy) {
+    analyze();
+    openPath = [](const std::string& p) {
+        opened.push_back(p);
+        return std::string("No application is associated with the specified file for this operation.");
+    };
+    command(cmdReportTXT);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(fs::exists(fixtures::fsPath(opened[0])));
+    EXPECT_EQ(getText(mainStatus()), "TXT report saved to " + opened[0] +
+                                         "; it could not be opened: No application is associated with the "
+                                         "specified file for this operation.");
+}
+
 TEST_F(ReportCommands, BeforeARunOrAfterClearNothingIsWrittenAndTheStatusSaysWhy) {
     for (int id : {cmdReportTXT, cmdSaveCSV}) {
         SCOPED_TRACE(id);

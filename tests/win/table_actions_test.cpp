@@ -108,7 +108,10 @@ protected:
         started.clear();
         asked.clear();
         answer = IDYES;
-        openPath = [](const std::string& p) { opened.push_back(p); };
+        openPath = [](const std::string& p) {
+            opened.push_back(p);
+            return std::string();
+        };
         startProgram = [](const std::string& program, const std::string& parameters) {
             started.emplace_back(program, parameters);
         };
@@ -322,6 +325,35 @@ TEST_F(TableActions, OpenActsOnEverySelectedRowAndAsksAboveTen) {
     answer = IDYES;
     command(cmdOpen);
     EXPECT_EQ(opened.size(), 11u);
+}
+
+// The shell's refusal, for real: a type that nothing opens (none under Wine),
+// and a file that went away after it was queued.
+TEST_F(TableActions, AnOpenTheShellRefusesSaysWhyOnTheStatusLine) {
+    for (const char* name : {"notes.qvnone", "gone.qvnone"}) {
+        fixtures::writeFile(dir.path(name), "x");
+        addPath(fixtures::queue(), dir.path(name));
+    }
+    showQueueInTable();
+    ASSERT_EQ(rowCount(), 2);
+    DeleteFileW(w(dir.path("gone.qvnone")).c_str());
+    openPath = shellOpenPath;
+    const struct {
+        bool Both;
+        std::string Said;
+    } cases[] = {{false, "Could not open notes.qvnone: "},
+                 {true, "Could not open 2 of the 2 files; the first, notes.qvnone: "}};
+    for (const auto& [both, said] : cases) {
+        setText(mainStatus(), "before");
+        if (both)
+            selectOnly({0, 1});
+        else
+            selectOnly({0});
+        command(cmdOpen);
+        const std::string status = getText(mainStatus());
+        EXPECT_TRUE(status.starts_with(said)) << status;
+        EXPECT_GT(status.size(), said.size()) << "no reason given: " << status;
+    }
 }
 
 // Records the context menu's entries as it opens and closes it again.

@@ -87,7 +87,10 @@ ReportProfile::ReportProfile() {
     const char* p = std::getenv("USERPROFILE");
     saved_ = p ? p : "";
     opened().clear();
-    openPath = [](const std::string& path) { opened().push_back(path); };
+    openPath = [](const std::string& path) {
+        opened().push_back(path);
+        return std::string();
+    };
     std::filesystem::create_directories(fsPath(path("Desktop")));
     set(path());
 }
