@@ -120,12 +120,14 @@ class Intake:
     """Collects the run's files from named paths; remembers what to warn about
     (quorvath-cli's messages, in the order it gives them)."""
 
-    def __init__(self, cwd=None):
+    def __init__(self, cwd=None, on_progress=None):
         self.cwd = cwd if cwd is not None else os.getcwdb()
+        self.on_progress = on_progress
         self.files = set()
         self.warnings = []
         self._warned = set()
         self.missing = False
+        self.missing_paths = set()  # told already: the shard's CLI says it again
 
     def _warn(self, key, message):
         if key not in self._warned:
@@ -134,6 +136,8 @@ class Intake:
 
     def _add_one(self, path):
         self.files.add(absolute_path(path, self.cwd))
+        if self.on_progress is not None and len(self.files) % 16384 == 0:
+            self.on_progress(len(self.files))
 
     def named(self, path):
         if not path:
@@ -148,6 +152,7 @@ class Intake:
             self._warn((b"missing", path), path + b": no such file or folder")
             self.missing = True
             self._add_one(path)
+            self.missing_paths.add(absolute_path(path, self.cwd))
             return
         if not stat.S_ISDIR(st.st_mode):
             self._add_one(path)

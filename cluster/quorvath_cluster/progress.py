@@ -17,6 +17,25 @@ class ProgressLine:
         self.width = 0
         self.last = 0.0
 
+    def note(self, text, force=False):
+        """A line of its own (the listing, before there are shards)."""
+        if not self.shown:
+            return
+        now = time.monotonic()
+        if not force and now - self.last < self.REDRAW_EVERY:
+            return
+        self.last = now
+        self._show("\r" + text)
+
+    def _show(self, line):
+        # Blanks over whatever a longer line left behind.
+        length = len(line)
+        if length < self.width:
+            line += " " * (self.width - length)
+        self.width = length
+        self.stream.write(line)
+        self.stream.flush()
+
     def draw(self, shards_done, shards_total, files_done, files_total, files_this_run, force=False):
         if not self.shown:
             return
@@ -29,13 +48,7 @@ class ProgressLine:
         line = "\r%s of %s shard(s), %s of %s file(s), %s files/s" % (
             group_thousands(shards_done), group_thousands(shards_total), group_thousands(files_done),
             group_thousands(files_total), group_thousands(int(rate + 0.5)))
-        # Blanks over whatever a longer line left behind.
-        length = len(line)
-        if length < self.width:
-            line += " " * (self.width - length)
-        self.width = length
-        self.stream.write(line)
-        self.stream.flush()
+        self._show(line)
 
     def erase(self):
         if self.width == 0:

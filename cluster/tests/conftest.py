@@ -64,6 +64,14 @@ def json_paths(jsonl):
     return paths
 
 
+def shards_of(files, size, kinds=tuple(KINDS), decoded=False):
+    """The shards a run plans: their paths and file names."""
+    from quorvath_cluster.main import plan_shards
+    from quorvath_cluster.shard import KINDS as ORDER
+    tag = ("%s decoded=%d" % (",".join(k for k in ORDER if k == "json" or k in kinds), decoded)).encode()
+    return plan_shards(sorted(files), size, tag)
+
+
 @pytest.fixture(scope="session")
 def corpus(tmp_path_factory, cli):
     """A few thousand mixed files, the list that names them (shuffled, with

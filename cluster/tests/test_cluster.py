@@ -5,13 +5,15 @@ import subprocess
 import time
 
 import pytest
-from conftest import KINDS, json_paths, read_reports, report_args, run_cli, run_cluster
+from conftest import KINDS, json_paths, read_reports, report_args, run_cli, run_cluster, shards_of
 
 WRAPPER = """#!/usr/bin/python3
 # Runs the real quorvath-cli, logging each call's first path; for the shard
 # that holds MARK it fails, or kills the worker that started it (once).
 import os, subprocess, sys
 REAL, LOG, MARK, ACTION, ONCE = {real!r}, {log!r}, {mark!r}, {action!r}, {once!r}
+if sys.argv[1:] == ["--version"]:
+    os.execv(REAL, [REAL, "--version"])
 data = sys.stdin.buffer.read()
 paths = data.split(b"\\0")
 fd = os.open(LOG, os.O_WRONLY | os.O_APPEND | os.O_CREAT)
@@ -78,8 +80,8 @@ def test_shared_folder_decoded_and_stdout(corpus, tmp_path, cli):
     decoded = read_reports(ref, {"txt": "out.txt", "csv": "out.csv"})
     assert decoded != {k: corpus["reports"][k] for k in decoded}
     assert read_reports(tmp_path, {"txt": "out.txt", "csv": "out.csv"}) == decoded
-    assert len(list(out.glob("shard-*.jsonl"))) == 5
-    assert [p.name for p in out.iterdir() if p.name.startswith(".")] == []
+    assert len(list(out.glob("shard-*.jsonl"))) == len(shards_of(corpus["files"], 500, ("json", "txt", "csv")))
+    assert [p.name for p in out.iterdir() if p.name.startswith(".")] == [".lock"]
 
 
 def test_a_worker_killed_mid_run_changes_nothing(corpus, tmp_path, cli):
@@ -92,11 +94,14 @@ def test_a_worker_killed_mid_run_changes_nothing(corpus, tmp_path, cli):
     assert (tmp_path / "once").exists()
     assert read_reports(tmp_path) == corpus["reports"]
     # No half file of the lost attempt is left.
-    names = sorted(p.name for p in out.iterdir())
-    assert len(names) == 8 * len(KINDS) and all(n.startswith("shard-") for n in names)
+    shards = shards_of(corpus["files"], 300)
+    names = sorted(p.name for p in out.iterdir() if p.name.startswith("shard-"))
+    assert len(names) == len(shards) * len(KINDS)
+    assert [p.name for p in out.iterdir() if p.name.startswith(".tmp")] == []
     # The killed shard ran again; every other shard once.
-    assert calls(log).count(corpus["files"][900]) == 2
-    assert len(calls(log)) == 9
+    killed = next(s for s in shards if mark in s.paths)
+    assert calls(log).count(killed.paths[0]) == 2
+    assert len(calls(log)) == len(shards) + 1
 
 
 def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
@@ -105,7 +110,8 @@ def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
     args = ["--local", "1", "--cli", script, "--shard-size", "400", "--out", out, "--files-from", corpus["list"],
             "--null"] + report_args(tmp_path)
     assert run_cluster(args).returncode == 0
-    assert len(calls(log)) == 6
+    shards = shards_of(corpus["files"], 400)
+    assert len(calls(log)) == len(shards)
     log.unlink()
     for kind in KINDS:
         (tmp_path / KINDS[kind]).unlink()
@@ -116,11 +122,9 @@ def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
 
     # A shard whose run was cut short (no JSON Lines renamed into place) is
     # run again, and only it.
-    third = sorted(out.glob("shard-000003-*.jsonl"))
-    assert len(third) == 1
-    third[0].unlink()
+    (out / (shards[3].name + ".jsonl")).unlink()
     assert run_cluster(args).returncode == 0
-    assert calls(log) == [corpus["files"][1200]]
+    assert calls(log) == [shards[3].paths[0]]
     assert read_reports(tmp_path) == corpus["reports"]
 
 
@@ -131,15 +135,18 @@ def test_a_shard_that_always_fails_is_named_and_the_rest_kept(corpus, tmp_path, 
     done = run_cluster(["--local", "2", "--cli", script, "--shard-size", "600", "--out", out, "--retries", "2",
                         "--files-from", corpus["list"], "--null"] + report_args(tmp_path))
     assert done.returncode == 1
-    assert b"shard 2 of 4 (600 file(s) " in done.stderr
+    shards = shards_of(corpus["files"], 600)
+    bad = next(s for s in shards if mark in s.paths)
+    lo = corpus["files"].index(bad.paths[0])
+    hi = lo + len(bad.paths)
+    assert b"shard %d of %d (%d file(s) " % (bad.index + 1, len(shards), len(bad.paths)) in done.stderr
     assert b"failed: quorvath-cli: exit status 1: refused" in done.stderr
-    assert calls(log).count(corpus["files"][600]) == 3  # the first attempt and two retries
-    failed = corpus["files"][600:1200]
-    assert (out / "failed.lst").read_bytes() == b"".join(p + b"\0" for p in failed)
+    assert calls(log).count(bad.paths[0]) == 3  # the first attempt and two retries
+    assert (out / "failed.lst").read_bytes() == b"".join(p + b"\0" for p in bad.paths)
     got = read_reports(tmp_path)
-    assert json_paths(got["json"]) == corpus["files"][:600] + corpus["files"][1200:]
+    assert json_paths(got["json"]) == corpus["files"][:lo] + corpus["files"][hi:]
     whole = corpus["reports"]["json"].splitlines(keepends=True)
-    assert got["json"] == b"".join(whole[:600] + whole[1200:])
+    assert got["json"] == b"".join(whole[:lo] + whole[hi:])
     csv_rows = corpus["reports"]["csv"].splitlines(keepends=True)
     assert got["csv"].splitlines(keepends=True)[0] == csv_rows[0]
 
