@@ -34,6 +34,14 @@ def _temp_tag():
 
 def _alive(pid):
     try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            # A zombie is dead for this purpose: its parent has not reaped it yet.
+            return f.read().rsplit(b")", 1)[-1].split()[0] not in (b"Z", b"X")
+    except FileNotFoundError:
+        return False
+    except (OSError, IndexError):
+        pass
+    try:
         os.kill(pid, 0)
     except ProcessLookupError:
         return False
@@ -120,6 +128,7 @@ def run_shard(cli, paths, name, kinds, extra_args, shared_dir, limit, tz):
     {kind: (size, sha256)} of the files renamed into that folder}, or
     {"status": "crashed" | "timed out" | "failed", "why"}."""
     base = shared_dir if shared_dir is not None else tempfile.gettempdir()
+    remove_dead_temporaries(base)
     try:
         work = tempfile.mkdtemp(prefix=_temp_tag(), dir=base)
     except OSError as e:

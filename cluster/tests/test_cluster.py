@@ -5,52 +5,8 @@ import subprocess
 import time
 
 import pytest
-from conftest import KINDS, json_paths, read_reports, report_args, run_cli, run_cluster, shards_of
-
-WRAPPER = """#!/usr/bin/python3
-# Runs the real quorvath-cli, logging each call's first path; for the shard
-# that holds MARK it fails, or kills the worker that started it (once).
-import os, subprocess, sys
-REAL, LOG, MARK, ACTION, ONCE = {real!r}, {log!r}, {mark!r}, {action!r}, {once!r}
-if sys.argv[1:] == ["--version"]:
-    os.execv(REAL, [REAL, "--version"])
-data = sys.stdin.buffer.read()
-paths = data.split(b"\\0")
-fd = os.open(LOG, os.O_WRONLY | os.O_APPEND | os.O_CREAT)
-os.write(fd, b"%s %d\\n" % (paths[0].hex().encode(), os.getppid()))
-os.close(fd)
-if MARK in paths:
-    if ACTION == "fail":
-        sys.stderr.write("refused\\n")
-        sys.exit(1)
-    if ACTION == "kill":
-        try:
-            os.close(os.open(ONCE, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
-            os.kill(os.getppid(), 9)
-            sys.exit(1)
-        except FileExistsError:
-            pass
-sys.exit(subprocess.run([REAL] + sys.argv[1:], input=data).returncode)
-"""
-
-
-def wrapper(tmp_path, cli, mark=b"", action="none"):
-    path = tmp_path / "cli-wrapper"
-    log = tmp_path / "calls.log"
-    path.write_text(WRAPPER.format(real=cli, log=str(log), mark=mark, action=action, once=str(tmp_path / "once")))
-    path.chmod(0o755)
-    return path, log
-
-
-def calls(log):
-    """The first path of every shard the CLI ran."""
-    return [bytes.fromhex(x.split()[0]) for x in log.read_text().splitlines()] if log.exists() else []
-
-
-def callers(log):
-    """The processes (workers) that started the CLI."""
-    return {int(x.split()[1]) for x in log.read_text().splitlines()}
-
+from conftest import (KINDS, callers, calls, json_paths, read_reports, report_args, run_cli, run_cluster, shards_of,
+                      wait_for, wrapper)
 
 def test_local_cluster_gives_one_runs_reports(corpus, tmp_path):
     done = run_cluster(["--local", "2", "--shard-size", "300", "--files-from", corpus["list"], "--null"] +
@@ -198,15 +154,6 @@ def test_help():
     done = run_cluster(["--help"])
     assert done.returncode == 0
     assert done.stdout.startswith(b"usage: quorvath-cluster ")
-
-
-def wait_for(predicate, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
 
 
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
