@@ -403,9 +403,17 @@ def read_list(o):
     return intake_mod.split_path_list(text, o.null)
 
 
+def quiet_dask():
+    """Dask logs each connection lost and each reconnect with its traceback;
+    this tool says what went wrong in one line of its own instead."""
+    for name in ["distributed", "tornado", "asyncio"] + list(logging.root.manager.loggerDict):
+        if name.split(".")[0] in ("distributed", "tornado", "asyncio"):
+            logging.getLogger(name).setLevel(logging.CRITICAL + 1)
+
+
 def start_client(o, address, security):
     from distributed import Client
-    logging.getLogger("distributed").setLevel(logging.CRITICAL)
+    quiet_dask()
     if address is not None:
         return Client(address, timeout="30s", security=security), None
     from .connect import start_local
@@ -537,6 +545,8 @@ def run(args):
         except SchedulerLost as e:
             line.erase()
             writer.discard()
+            close_client(client, cluster)
+            client = cluster = None
             kept = (": the finished shards are kept in %s, and a rerun with it resumes" % o.out if o.out else
                     " (with --out DIR, a rerun keeps the finished shards)")
             warn("lost the scheduler%s; no report written%s" % (" at " + address if address else "", kept))
