@@ -171,3 +171,16 @@ def corpus(tmp_path_factory, cli):
     done = run_cli(cli, ["--files-from", list_file, "--null"] + report_args(ref))
     assert done.returncode == 0, done.stderr
     return {"root": root, "files": sorted(files), "list": list_file, "reports": read_reports(ref)}
+
+
+@pytest.fixture(scope="session")
+def small(corpus, cli, tmp_path_factory):
+    """300 of the corpus's files and one CLI run's reports over them: for the
+    tests that wait for time limits."""
+    root = tmp_path_factory.mktemp("small")
+    files = corpus["files"][:300]
+    list_file = root / "list"
+    list_file.write_bytes(b"\0".join(files))
+    done = run_cli(cli, ["--files-from", list_file, "--null"] + report_args(root))
+    assert done.returncode == 0, done.stderr
+    return {"root": root, "files": files, "list": list_file, "reports": read_reports(root)}

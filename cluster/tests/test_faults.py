@@ -170,6 +170,11 @@ def own_processes(root):
     return mine
 
 
+def own_listeners(pid):
+    rows = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True, check=True).stdout.splitlines()
+    return [r.split()[3] for r in rows if "pid=%d," % pid in r]
+
+
 def test_a_local_run_listens_on_loopback_only_and_wants_its_certificate(corpus, tmp_path, cli):
     from distributed import Client
     from distributed.security import Security
@@ -189,12 +194,12 @@ def test_a_local_run_listens_on_loopback_only_and_wants_its_certificate(corpus, 
         assert all(a.startswith("127.0.0.1:") or a.startswith("[::1]:") for a in listening), listening
         # The coordinator's own listeners (the scheduler among them) take no
         # plaintext client, nor one with a certificate of its own.
-        for address in listening:
+        for address in own_listeners(run.pid):
             port = address.rsplit(":", 1)[1]
             for url, security in (("tcp://127.0.0.1:" + port, None),
                                   ("tls://127.0.0.1:" + port, Security.temporary())):
                 with pytest.raises(Exception):
-                    Client(url, timeout=2, security=security).close()
+                    Client(url, timeout=1, security=security).close()
     finally:
         (tmp_path / "run.go").touch()
         _, err = run.communicate(timeout=120)

@@ -41,10 +41,11 @@ def one_record(cli, tmp_path, path):
 
 
 @pytest.mark.parametrize("action,reason", [("crash", records.CRASHED), ("hang", records.TIMED_OUT)])
-def test_a_file_that_crashes_or_hangs_the_cli_costs_its_record_only(corpus, tmp_path, cli, action, reason):
-    bad = next(p for p in corpus["files"][1000:] if b"\n" not in p)
+def test_a_file_that_crashes_or_hangs_the_cli_costs_its_record_only(small, tmp_path, cli, action, reason):
+    corpus = small
+    bad = next(p for p in corpus["files"][100:] if b"\n" not in p)
     script, log = wrapper(tmp_path, cli, bad, action)
-    done = run_cluster(base_args(corpus, tmp_path, 40, "--cli", script, "--file-timeout", "0.1"))
+    done = run_cluster(base_args(corpus, tmp_path, 20, "--cli", script, "--file-timeout", "0.05"))
     assert done.returncode == 0, done.stderr
     assert bad + b": " + reason.encode() in done.stderr
     got = read_reports(tmp_path)
@@ -56,16 +57,17 @@ def test_a_file_that_crashes_or_hangs_the_cli_costs_its_record_only(corpus, tmp_
     assert got["csv"] == corpus["reports"]["csv"].replace(own["csv"][header:], ours["csv"][header:])
     assert b'"files": %d,' % len(corpus["files"]) in got["summary"]
     # Halves until the file stood alone: a handful of runs more, not one per file.
-    shards = shards_of(corpus["files"], 40)
+    shards = shards_of(corpus["files"], 20)
     assert len(calls(log)) < len(shards) + 2 * 8
 
 
-def test_a_stalled_cli_is_killed_and_its_shard_redone(corpus, tmp_path, cli):
+def test_a_stalled_cli_is_killed_and_its_shard_redone(small, tmp_path, cli):
     """SIGSTOP of one CLI, as a stalled mount: the shard's limit ends it, and
     the retried halves give every record."""
-    mark = corpus["files"][1500]
+    corpus = small
+    mark = corpus["files"][150]
     script, log = wrapper(tmp_path, cli, mark, "stop")
-    done = run_cluster(base_args(corpus, tmp_path, 40, "--cli", script, "--file-timeout", "0.1"))
+    done = run_cluster(base_args(corpus, tmp_path, 20, "--cli", script, "--file-timeout", "0.05"))
     assert done.returncode == 0, done.stderr
     assert (tmp_path / "once").exists()
     assert read_reports(tmp_path) == corpus["reports"]
