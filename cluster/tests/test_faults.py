@@ -205,3 +205,38 @@ def test_a_local_run_listens_on_loopback_only_and_wants_its_certificate(corpus, 
         _, err = run.communicate(timeout=120)
     assert run.returncode == 0, err
     assert read_reports(tmp_path) == corpus["reports"]
+
+
+def make_certificates(folder):
+    """The README's recipe: a CA, and one certificate it signs for every node."""
+    def openssl(*args):
+        subprocess.run(["openssl"] + list(args), cwd=folder, check=True, capture_output=True)
+
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=quorvath-ca", "-keyout",
+            "ca.key", "-out", "ca.pem")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=quorvath-node", "-keyout", "node.key", "-out",
+            "node.csr")
+    openssl("x509", "-req", "-in", "node.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-days", "2",
+            "-out", "node.pem")
+    return ["--tls-ca-file", str(folder / "ca.pem"), "--tls-cert", str(folder / "node.pem"), "--tls-key",
+            str(folder / "node.key")]
+
+
+def test_a_tls_deployment_from_the_readme(corpus, tmp_path, cli, deployment):
+    from distributed import Client
+    tls = make_certificates(tmp_path)
+    info = tmp_path / "scheduler.json"
+    deployment.start("scheduler", ["scheduler", "--protocol", "tls", "--host", "127.0.0.1", "--port", "0",
+                                   "--no-dashboard", "--scheduler-file", str(info)] + tls)
+    wait_for(info.exists, 60, "the scheduler")
+    address = json.loads(info.read_text())["address"]
+    assert address.startswith("tls://")
+    deployment.start("worker", ["worker", "--scheduler-file", str(info), "--nworkers", "2", "--nthreads", "1",
+                                "--no-dashboard", "--host", "127.0.0.1", "--local-directory",
+                                str(tmp_path / "w")] + tls)
+    with pytest.raises(Exception):
+        Client(address.replace("tls://", "tcp://"), timeout=2).close()
+    done = run_cluster(["--scheduler-file", info, "--shard-size", "300", "--files-from", corpus["list"], "--null"] +
+                       tls + report_args(tmp_path))
+    assert done.returncode == 0, done.stderr
+    assert read_reports(tmp_path) == corpus["reports"]
