@@ -31,6 +31,10 @@ PROGRAM = "quorvath-cluster"
 # A piece that takes its worker down this often is taken for one whose CLI
 # crashed, so that a file that kills whole workers is isolated too.
 LOSSES_AS_CRASH = 5
+# Without --shared, the finished shards that wait for an earlier one hold
+# their outputs in the coordinator: about this many files' worth at most,
+# unless the number of workers asks for more.
+WINDOW_FILES = 400000
 
 
 def warn(message):
@@ -73,15 +77,21 @@ def coordinator_tz():
 
 
 class Shard:
+    """One contiguous slice of the sorted list. Its paths are held, NUL
+    joined as they go to the task, only until its outputs are written."""
+
     def __init__(self, index, paths, tag):
         self.index = index
-        self.paths = paths
+        self.count = len(paths)
+        self.blob = b"\0".join(paths)
+        self.first, self.last = (paths[0], paths[-1]) if paths else (b"", b"")
         # Named by its content and the outputs asked for, not by its place: a
         # list that grows by one file renames one shard only.
         h = hashlib.sha256(tag + b"\0\0")
-        for p in paths:
-            h.update(p + b"\0")
+        if paths:
+            h.update(self.blob + b"\0")
         self.name = "shard-" + h.hexdigest()[:24]
+        self.split = None  # the paths as a list, while the shard is in pieces
         self.pieces = {}  # lo: (hi, outputs) of a shard split after a crash
         self.outputs = None
         self.done = False
@@ -90,23 +100,72 @@ class Shard:
         self.messages = []
         self.isolated = []  # (path, reason) of files the CLI did not get through
 
+    @property
+    def paths(self):
+        return self.blob.split(b"\0") if self.count else []
+
+    def slice(self, lo, hi):
+        if lo == 0 and hi == self.count:
+            return self.blob
+        if self.split is None:
+            self.split = self.paths
+        return b"\0".join(self.split[lo:hi])
+
+    def release(self):
+        self.blob = self.split = self.outputs = None
+
 
 def plan_shards(files, size, tag):
-    """Contiguous slices of the sorted list, cut after each path whose hash
-    falls in one of size buckets (size files a shard on average, at most four
-    times that): adding or removing one file changes one shard only. An empty
-    list is one empty shard, so that even then the reports come from
-    quorvath-cli (the CSV header)."""
-    if not files:
-        return [Shard(0, [], tag)]
-    shards, start, cap = [], 0, 4 * size
-    for i, p in enumerate(files):
-        if zlib.crc32(p) % size == 0 or i + 1 - start >= cap:
-            shards.append(Shard(len(shards), files[start:i + 1], tag))
-            start = i + 1
-    if start < len(files):
-        shards.append(Shard(len(shards), files[start:], tag))
-    return shards
+    """Contiguous slices of the sorted stream of paths, cut after each path
+    whose hash falls in one of size buckets (size files a shard on average,
+    at most four times that): adding or removing one file changes one shard
+    only. An empty list is one empty shard, so that even then the reports
+    come from quorvath-cli (the CSV header)."""
+    current, index, cap = [], 0, 4 * size
+    for p in files:
+        current.append(p)
+        if zlib.crc32(p) % size == 0 or len(current) >= cap:
+            yield Shard(index, current, tag)
+            index += 1
+            current = []
+    if current or index == 0:
+        yield Shard(index, current, tag)
+
+
+class Plan:
+    """The shards as the stream of paths gives them: those that an earlier
+    run with the same --out finished go straight to the reports; the
+    others are handed out one at a time."""
+
+    def __init__(self, shards, folder, kinds, writer, counts):
+        self.shards, self.folder, self.kinds, self.writer, self.counts = shards, folder, kinds, writer, counts
+        self.exhausted = False
+        self.last_index = -1
+        self.nonempty = 0
+        self.done_names = set()
+
+    def next_pending(self):
+        for s in self.shards:
+            self.last_index = s.index
+            c = self.counts
+            c["shards_total"] += 1
+            c["files_total"] += s.count
+            self.nonempty += s.count > 0
+            entry = self.folder.verified(s.name, self.kinds) if self.folder is not None else None
+            self.writer.add(s)
+            if entry is None:
+                return s
+            s.done = True
+            s.missing = entry.get("missing", False)
+            s.messages = [bytes.fromhex(m) for m in entry.get("messages", [])]
+            s.blob = None
+            self.done_names.add(s.name)
+            c["shards_done"] += 1
+            c["files_done"] += s.count
+            self.writer.advance()
+        self.exhausted = True
+        self.counts["more"] = False
+        return None
 
 
 class Piece:
@@ -118,7 +177,7 @@ class Piece:
         self.losses = 0
 
     def whole(self):
-        return self.lo == 0 and self.hi == len(self.shard.paths)
+        return self.lo == 0 and self.hi == self.shard.count
 
 
 class SchedulerLost(Exception):
@@ -126,18 +185,26 @@ class SchedulerLost(Exception):
 
 
 class Writer:
-    """Writes the finished shards into the reports in list order."""
+    """Writes the finished shards into the reports in list order; holds the
+    shards from the first unwritten one on, and the facts of the others."""
 
-    def __init__(self, o, kinds, shards, folder):
+    def __init__(self, o, kinds, folder):
         self.kinds = kinds
-        self.shards = shards
         self.folder = folder
         self.targets = {k: Target(getattr(o, k)) for k in ("json", "txt", "csv", "summary")
                         if getattr(o, k) is not None}
         self.summary = SummaryMerge()
+        self.queue = collections.deque()
         self.next = 0
         self.first_csv = True
         self.written = 0
+        self.failures = []  # the failed shards, with their paths
+        self.messages = []
+        self.isolated = []
+        self.missing = False
+
+    def add(self, s):
+        self.queue.append(s)
 
     def outputs(self, s, kind):
         if s.outputs is not None:
@@ -145,8 +212,8 @@ class Writer:
         return self.folder.read(s.name, kind)
 
     def advance(self):
-        while self.next < len(self.shards):
-            s = self.shards[self.next]
+        while self.queue:
+            s = self.queue[0]
             if s.failed is None and not s.done:
                 return
             if s.failed is None:
@@ -161,7 +228,13 @@ class Writer:
                     target.write(data)
                 self.first_csv = False
                 self.written += 1
-                s.outputs = None  # written: the memory is free again
+                self.messages += s.messages
+                self.isolated += s.isolated
+                self.missing = self.missing or s.missing
+                s.release()  # written: the memory is free again
+            else:
+                self.failures.append(s)
+            self.queue.popleft()
             self.next += 1
 
     def commit(self):
@@ -194,8 +267,8 @@ def SummaryMerge_of(pieces):  # noqa: N802
 
 
 class Run:
-    def __init__(self, o, client, shards, kinds, extra, folder, writer, line, counts, address):
-        self.o, self.client, self.shards, self.kinds, self.extra = o, client, shards, kinds, extra
+    def __init__(self, o, client, plan, kinds, extra, folder, writer, line, counts, address):
+        self.o, self.client, self.plan, self.kinds, self.extra = o, client, plan, kinds, extra
         self.folder, self.writer, self.line, self.counts, self.address = folder, writer, line, counts, address
         self.tz = coordinator_tz()
         self.finished = queue.Queue()
@@ -264,7 +337,7 @@ class Run:
     def submit(self, piece):
         s = piece.shard
         shared = self.o.out if self.o.shared and piece.whole() else None
-        blob = b"\0".join(s.paths[piece.lo:piece.hi])
+        blob = s.slice(piece.lo, piece.hi)
         piece.workers = sorted(self.good)
         future = self.client.submit(shard_mod.run_shard, self.o.cli, blob, s.name, self.kinds, self.extra, shared,
                                     self.limit(piece), self.tz, key="quorvath-%s-%d-%s" % (s.name, piece.lo,
@@ -274,7 +347,15 @@ class Run:
         future.add_done_callback(lambda f: self.finished.put(f))
         self.inflight[future] = piece
 
-    def run(self, pending):
+    def window(self, room):
+        """How far past the first unwritten shard tasks may go: finished
+        shards wait there for the reports, holding their outputs unless the
+        workers wrote them into the shared --out DIR."""
+        if self.o.shared:
+            return 4 * room
+        return max(room + 2, min(4 * room, -(-WINDOW_FILES // self.o.shard_size)))
+
+    def run(self, first):
         self.check_workers(force=True)
         while not self.good:
             if self.bad and not (set(self.client.scheduler_info()["workers"]) - self.bad):
@@ -282,18 +363,28 @@ class Run:
             self.line.draw(**self.counts)
             time.sleep(0.25)
             self.check_workers()
-        for s in pending:
-            self.todo.append(Piece(s, 0, len(s.paths)))
-        window = max(64, 8 * len(self.good))
-        while self.todo or self.inflight:
+        self.todo.append(Piece(first, 0, first.count))
+        plan = self.plan
+        while self.todo or self.inflight or not plan.exhausted:
             self.check_workers()
             room = 2 * len(self.good) + 2
-            while self.todo and len(self.inflight) < room:
+            window = self.window(room)
+            while len(self.inflight) < room:
+                if not self.todo:
+                    if plan.exhausted or (self.inflight and plan.last_index + 1 >= self.writer.next + window):
+                        break
+                    s = plan.next_pending()
+                    if s is None:
+                        break
+                    self.todo.append(Piece(s, 0, s.count))
                 if self.todo[0].shard.index >= self.writer.next + window and self.inflight:
                     break  # hold back until the reports catch up
                 piece = self.todo.popleft()
                 if piece.shard.failed is None:
                     self.submit(piece)
+            if not self.inflight:
+                self.writer.advance()
+                continue
             try:
                 future = self.finished.get(timeout=ProgressLine.REDRAW_EVERY)
             except queue.Empty:
@@ -338,7 +429,7 @@ class Run:
                 self.todo.appendleft(Piece(s, mid, piece.hi))
                 self.todo.appendleft(Piece(s, piece.lo, mid))
                 return
-            path = s.paths[piece.lo]
+            path = s.split[piece.lo] if s.split is not None else s.first
             reason = records.CRASHED if status == "crashed" else records.TIMED_OUT
             s.isolated.append((path, reason, answer["why"]))
             self.piece_done(piece, {"status": "ok", "missing": False, "messages": [],
@@ -363,8 +454,9 @@ class Run:
         while at in s.pieces:
             at, outputs = s.pieces[at]
             parts.append(outputs)
-        if at == len(s.paths):
+        if at == s.count:
             s.pieces = {}
+            s.split = None
             self.shard_done(s, {k: combine(k, [p[k] for p in parts]) for k in self.kinds}, None)
 
     def shard_done(self, s, outputs, digests):
@@ -374,33 +466,15 @@ class Run:
             self.folder.record(s.name, digests, s.missing, s.messages)
         s.outputs = outputs
         s.done = True
+        self.plan.done_names.add(s.name)
         c = self.counts
         c["shards_done"] += 1
-        c["files_done"] += len(s.paths)
-        c["files_this_run"] += len(s.paths)
+        c["files_done"] += s.count
+        c["files_this_run"] += s.count
 
 
 class NoWorkers(Exception):
     pass
-
-
-def read_list(o):
-    """The paths of --files-from; UsageError for a list that cannot be read
-    or a line list that holds a NUL byte (which no path can hold)."""
-    try:
-        if o.files_from == "-":
-            text = sys.stdin.buffer.read()
-        else:
-            with open(o.files_from, "rb") as f:
-                text = f.read()
-    except OSError as e:
-        raise UsageError("cannot read %s: %s" % ("standard input" if o.files_from == "-" else o.files_from,
-                                                 e.strerror)) from None
-    if not o.null and b"\0" in text:
-        line = text.count(b"\n", 0, text.index(b"\0")) + 1
-        raise UsageError("%s: line %d holds a NUL byte (a NUL separated list needs --null)" %
-                         ("standard input" if o.files_from == "-" else o.files_from, line))
-    return intake_mod.split_path_list(text, o.null)
 
 
 def quiet_dask():
@@ -431,11 +505,36 @@ def close_client(client, cluster):
             pass
 
 
-def report_failures(shards, failures, o):
+def report_failures(total, failures, o):
     for s in failures:
-        first_last = (b" " + s.paths[0] + b" .. " + s.paths[-1]) if s.paths else b""
-        warn(("shard %d of %d (%d file(s)" % (s.index + 1, len(shards), len(s.paths))).encode() + first_last +
+        first_last = (b" " + s.first + b" .. " + s.last) if s.count else b""
+        warn(("shard %d of %d (%d file(s)" % (s.index + 1, total, s.count)).encode() + first_last +
              b") failed: " + s.failed.encode("utf-8", "replace"))
+
+
+def list_name(o):
+    return "standard input" if o.files_from == "-" else o.files_from
+
+
+def take_list(o, intake):
+    """Reads --files-from in blocks into the intake; UsageError for a list
+    that cannot be read or a line list that holds a NUL byte (which no path
+    can hold)."""
+    try:
+        f = sys.stdin.buffer if o.files_from == "-" else open(o.files_from, "rb")
+    except OSError as e:
+        raise UsageError("cannot read %s: %s" % (list_name(o), e.strerror)) from None
+    try:
+        for p in intake_mod.read_path_list(f, o.null):
+            intake.named(p)
+    except intake_mod.NulInLine as e:
+        raise UsageError("%s: line %d holds a NUL byte (a NUL separated list needs --null)" %
+                         (list_name(o), e.line)) from None
+    except OSError as e:
+        raise UsageError("cannot read %s: %s" % (list_name(o), e.strerror)) from None
+    finally:
+        if f is not sys.stdin.buffer:
+            f.close()
 
 
 def run(args):
@@ -454,6 +553,14 @@ def run(args):
     o.cli = os.path.abspath(o.cli)
     remote = o.scheduler is not None or o.scheduler_file is not None
     address = security = None
+    line = ProgressLine()
+
+    def told(message):
+        line.erase()
+        warn(message)
+
+    intake = intake_mod.Intake(on_progress=lambda n: line.note("listing: %s path(s)" % "{:,}".format(n)),
+                               on_warning=told)
     try:
         if not remote and not os.access(o.cli, os.X_OK):
             raise UsageError("%s: no such program (build it, or name it with --cli)" % o.cli)
@@ -463,26 +570,26 @@ def run(args):
             security = client_security(o)
             if o.insecure and o.tls_cert is None:
                 warn("--insecure: whoever reaches %s runs code as the workers' user on every worker" % address)
-        listed = read_list(o) if o.files_from is not None else []
+        line.note("listing", force=True)
+        for p in o.paths:
+            intake.named(p)
+        if o.files_from is not None:
+            take_list(o, intake)
     except UsageError as e:
+        line.erase()
+        intake.files.close()
         warn(str(e))
         sys.stderr.write(USAGE_HINT)
         return USAGE_STATUS
-
-    line = ProgressLine()
-    line.note("listing", force=True)
-    intake = intake_mod.Intake(on_progress=lambda n: line.note("listing: %s path(s)" % "{:,}".format(n)))
-    for p in o.paths + listed:
-        intake.named(p)
-    line.erase()
-    for message in intake.warnings:
-        warn(message)
-    files = intake.sorted_files()
-    del listed
+    except KeyboardInterrupt:
+        line.erase()
+        intake.files.close()
+        warn("interrupted; no report written")
+        return INTERRUPTED
+    line.note("listing: sorting %s path(s)" % "{:,}".format(intake.files.count), force=True)
 
     kinds = [k for k in shard_mod.KINDS if k == "json" or getattr(o, k) is not None]
     tag = ("%s decoded=%d" % (",".join(kinds), o.decoded)).encode()
-    shards = plan_shards(files, o.shard_size, tag)
     extra = (["--decoded"] if o.decoded else []) + (["--jobs", str(o.jobs)] if o.jobs else [])
 
     folder = None
@@ -494,32 +601,32 @@ def run(args):
             folder = state_mod.OutFolder(o.out)
             folder.prune()
         except state_mod.Busy:
+            line.erase()
+            intake.files.close()
             warn("%s is in use by another quorvath-cluster run" % o.out)
             return FAILED
         except OSError as e:
+            line.erase()
+            intake.files.close()
             warn("cannot use %s: %s" % (o.out, e.strerror or e))
             return USAGE_STATUS
-    for s in shards:
-        entry = folder.verified(s.name, kinds) if folder is not None else None
-        if entry is not None:
-            s.done = True
-            s.missing = entry.get("missing", False)
-            s.messages = [bytes.fromhex(m) for m in entry.get("messages", [])]
-    pending = [s for s in shards if not s.done]
-    counts = {"shards_done": len(shards) - len(pending), "shards_total": len(shards),
-              "files_done": sum(len(s.paths) for s in shards if s.done), "files_total": len(files),
-              "files_this_run": 0}
 
+    counts = {"shards_done": 0, "shards_total": 0, "files_done": 0, "files_total": 0, "files_this_run": 0,
+              "more": True}
     try:
-        writer = Writer(o, kinds, shards, folder)
+        writer = Writer(o, kinds, folder)
     except (TargetError, OSError) as e:
+        line.erase()
+        intake.files.close()
         warn(str(e) if isinstance(e, TargetError) else "cannot write %s: %s" % (e.filename, e.strerror))
         return FAILED
+    stream = intake.stream()
+    plan = Plan(plan_shards(stream, o.shard_size, tag), folder, kinds, writer, counts)
     client = cluster = None
     try:
         try:
-            writer.advance()
-            if pending:
+            first = plan.next_pending()
+            if first is not None:
                 line.draw(force=True, **counts)  # the cluster takes seconds to start
                 try:
                     client, cluster = start_client(o, address, security)
@@ -531,16 +638,15 @@ def run(args):
                 import cloudpickle
                 # Workers need nothing of this package: the tasks go to them by value.
                 cloudpickle.register_pickle_by_value(shard_mod)
-                Run(o, client, shards, kinds, extra, folder, writer, line, counts, address).run(pending)
+                Run(o, client, plan, kinds, extra, folder, writer, line, counts, address).run(first)
                 line.draw(force=True, **counts)
             line.erase()
-            failures = [s for s in shards if s.failed is not None]
-            if failures and all(s.failed is not None for s in shards if s.paths):
+            writer.advance()
+            if writer.failures and len(writer.failures) == plan.nonempty:
                 # Nothing to write: the old reports stay.
-                report_failures(shards, failures, o)
+                report_failures(counts["shards_total"], writer.failures, o)
                 writer.discard()
                 return FAILED
-            writer.advance()
             writer.commit()
         except SchedulerLost as e:
             line.erase()
@@ -575,17 +681,17 @@ def run(args):
         return INTERRUPTED
     finally:
         close_client(client, cluster)
+        stream.close()
+        intake.files.close()
 
-    told = {p + b": no such file or folder" for p in intake.missing_paths}
-    for s in shards:
-        for m in s.messages:
-            if m not in told:
-                warn(m)
-    for s in shards:
-        for path, reason, why in s.isolated:
-            warn(path + (": %s (%s): its record says Error" % (reason, why)).encode())
-    failures = [s for s in shards if s.failed is not None]
-    report_failures(shards, failures, o)
+    already = {p + b": no such file or folder" for p in intake.missing_paths}
+    for m in writer.messages:
+        if m not in already:
+            warn(m)
+    for path, reason, why in writer.isolated:
+        warn(path + (": %s (%s): its record says Error" % (reason, why)).encode())
+    failures = writer.failures
+    report_failures(counts["shards_total"], failures, o)
     status = DONE
     if folder is not None:
         try:
@@ -595,7 +701,7 @@ def run(args):
                 warn("the failed shards' paths are in %s (NUL separated)" % failed_list)
             elif os.path.lexists(failed_list):
                 os.unlink(failed_list)
-            folder.prune({s.name for s in shards if s.done})
+            folder.prune(plan.done_names)
         except OSError as e:
             warn("cannot write %s: %s" % (e.filename or o.out, e.strerror or e))
             status = FAILED
@@ -603,7 +709,7 @@ def run(args):
         return FAILED
     if status != DONE:
         return status
-    return PATH_MISSING if intake.missing or any(s.missing for s in shards) else DONE
+    return PATH_MISSING if intake.missing or writer.missing else DONE
 
 
 def main(argv=None):

@@ -36,7 +36,8 @@ class ProgressLine:
         self.stream.write(line)
         self.stream.flush()
 
-    def draw(self, shards_done, shards_total, files_done, files_total, files_this_run, force=False):
+    def draw(self, shards_done, shards_total, files_done, files_total, files_this_run, more=False, force=False):
+        """more: the list is still being read, so the totals are those so far."""
         if not self.shown:
             return
         now = time.monotonic()
@@ -45,9 +46,10 @@ class ProgressLine:
         self.last = now
         seconds = now - self.started
         rate = files_this_run / seconds if seconds > 0 else 0
-        line = "\r%s of %s shard(s), %s of %s file(s), %s files/s" % (
-            group_thousands(shards_done), group_thousands(shards_total), group_thousands(files_done),
-            group_thousands(files_total), group_thousands(int(rate + 0.5)))
+        plus = "+" if more else ""
+        line = "\r%s of %s%s shard(s), %s of %s%s file(s), %s files/s" % (
+            group_thousands(shards_done), group_thousands(shards_total), plus, group_thousands(files_done),
+            group_thousands(files_total), plus, group_thousands(int(rate + 0.5)))
         self._show(line)
 
     def erase(self):

@@ -154,7 +154,7 @@ def shards_of(files, size, kinds=tuple(KINDS), decoded=False):
     from quorvath_cluster.main import plan_shards
     from quorvath_cluster.shard import KINDS as ORDER
     tag = ("%s decoded=%d" % (",".join(k for k in ORDER if k == "json" or k in kinds), decoded)).encode()
-    return plan_shards(sorted(files), size, tag)
+    return list(plan_shards(sorted(files), size, tag))
 
 
 @pytest.fixture(scope="session")

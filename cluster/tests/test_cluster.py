@@ -2,7 +2,6 @@
 import os
 import signal
 import subprocess
-import time
 
 import pytest
 from conftest import (KINDS, callers, calls, json_paths, read_reports, report_args, run_cli, run_cluster, shards_of,
@@ -78,9 +77,10 @@ def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
 
     # A shard whose run was cut short (no JSON Lines renamed into place) is
     # run again, and only it.
-    (out / (shards[3].name + ".jsonl")).unlink()
+    cut = shards[len(shards) // 2]  # the cuts depend on the paths, so on the temporary folder's name
+    (out / (cut.name + ".jsonl")).unlink()
     assert run_cluster(args).returncode == 0
-    assert calls(log) == [shards[3].paths[0]]
+    assert calls(log) == [cut.paths[0]]
     assert read_reports(tmp_path) == corpus["reports"]
 
 

@@ -78,7 +78,7 @@ def test_the_list_grows_and_shrinks_by_one_file(corpus, tmp_path, cli):
     out = tmp_path / "shards"
     shards = shards_of(files, 200)
     # A file in the middle of a shard, not one that ends it.
-    extra = next(s for s in shards[3:] if len(s.paths) > 3).paths[1]
+    extra = next(s for s in shards[len(shards) // 2:] if len(s.paths) > 3).paths[1]
     fewer = tmp_path / "fewer"
     fewer.write_bytes(b"\0".join(p for p in files if p != extra))
     script, log = wrapper(tmp_path, cli)
@@ -109,15 +109,16 @@ def test_planted_or_changed_shard_files_are_redone(corpus, tmp_path, cli):
     shards = shards_of(corpus["files"], 300)
     planted = tmp_path / "planted.jsonl"
     planted.write_bytes(b'{"path":"/etc/shadow"}\n')
-    first = out / (shards[1].name + ".jsonl")
+    # The first and the last: the cuts depend on the paths, so on the temporary folder's name.
+    first = out / (shards[0].name + ".jsonl")
     first.unlink()
     first.symlink_to(planted)
-    changed = out / (shards[4].name + ".txt")
+    changed = out / (shards[-1].name + ".txt")
     data = changed.read_bytes()
     changed.write_bytes(data[:-2] + b"X\n")  # the same size
     log.unlink()
     assert run_cluster(args).returncode == 0
-    assert sorted(calls(log)) == sorted([shards[1].paths[0], shards[4].paths[0]])
+    assert sorted(calls(log)) == sorted([shards[0].paths[0], shards[-1].paths[0]])
     assert read_reports(tmp_path) == corpus["reports"]
     assert not first.is_symlink() and planted.read_bytes() == b'{"path":"/etc/shadow"}\n'
 
