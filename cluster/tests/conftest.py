@@ -65,6 +65,8 @@ if MARK in paths:
         with open(AUX) as f:
             os.kill(int(f.read()), 9)
         time.sleep(1)
+    if ACTION == "vanish":
+        os.unlink(MARK)
     if ACTION == "wait" and first_time():
         open(AUX + ".ready", "w").close()
         for _ in range(1200):

@@ -197,3 +197,19 @@ def test_a_scheduler_and_two_workers_as_separate_processes(corpus, tmp_path, cli
             except subprocess.TimeoutExpired:
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
+
+
+def test_a_path_that_vanishes_after_listing_gives_status_3_and_the_clis_message(tmp_path, cli):
+    tree = tmp_path / "tree"
+    tree.mkdir()
+    for name in ("a.txt", "b.txt", "c.txt"):
+        (tree / name).write_bytes(b"text\n")
+    gone = os.fsencode(tree / "b.txt")
+    script, _ = wrapper(tmp_path, cli, gone, "vanish")
+    done = run_cluster(["--local", "1", "--cli", script, "--json", tmp_path / "out.jsonl", tree])
+    assert done.returncode == 3, done.stderr
+    # One run over the three, b.txt gone before it began: the same record and message.
+    one = run_cli(cli, ["--json", tmp_path / "ref.jsonl"] + [tree / n for n in ("a.txt", "b.txt", "c.txt")])
+    assert one.returncode == 3
+    assert done.stderr == one.stderr.replace(b"quorvath-cli: ", b"quorvath-cluster: ")
+    assert (tmp_path / "out.jsonl").read_bytes() == (tmp_path / "ref.jsonl").read_bytes()

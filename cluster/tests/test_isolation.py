@@ -9,6 +9,7 @@ import pytest
 from conftest import (KINDS, LAUNCHER, calls, read_reports, report_args, run_cli, run_cluster, shards_of, wait_for,
                       wrapper)
 from quorvath_cluster import records
+from quorvath_cluster.targets import TargetError, follow_links
 
 AWKWARD = [b"plain", b"a,b", b'q"uote', b" lead", b"\xe3\x80\x80ideographic", b"raw\xff", b"line\nbreak", b"\\."]
 
@@ -198,6 +199,31 @@ def test_a_link_of_another_user_in_a_sticky_folder_is_not_followed(corpus, tmp_p
     done = run_cluster(["--local", "1", "--files-from", corpus["list"], "--null", "--json", link])
     assert done.returncode == 0, done.stderr
     assert victim.read_bytes() == corpus["reports"]["json"] and link.is_symlink()
+
+
+@pytest.mark.parametrize("mode,folder_owner,link_owner,followed", [
+    (0o1777, 0, 65534, False),  # another user's link in /tmp
+    (0o1777, 65534, 65534, True),  # the link's owner owns the folder
+    (0o1777, 0, 0, True),  # the user's own link
+    (0o0777, 0, 65534, True),  # not sticky
+    (0o1775, 0, 65534, True),  # sticky, but not world-writable
+])
+def test_report_links_are_followed_where_the_kernel_would(tmp_path, mode, folder_owner, link_owner, followed):
+    if os.geteuid() != 0:
+        pytest.skip("links and folders of another user need root")
+    folder = tmp_path / "shared"
+    folder.mkdir()
+    victim = tmp_path / "victim"
+    link = folder / "out.jsonl"
+    link.symlink_to(victim)
+    os.lchown(link, link_owner, link_owner)
+    os.chown(folder, folder_owner, folder_owner)
+    folder.chmod(mode)
+    if followed:
+        assert follow_links(str(link)) == str(victim)
+    else:
+        with pytest.raises(TargetError, match="not followed"):
+            follow_links(str(link))
 
 
 def test_ctrl_c_ends_with_130_and_one_line(corpus, tmp_path, cli):
