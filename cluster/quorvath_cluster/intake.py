@@ -44,6 +44,11 @@ def absolute_path(path, cwd):
     return clean_path(cwd + b"/" + path)
 
 
+def is_clean_absolute(path):
+    return (path.startswith(b"/") and not path.endswith(b"/") and b"//" not in path and b"/./" not in path and
+            b"/../" not in path and not path.endswith(b"/.") and not path.endswith(b"/.."))
+
+
 def join_path(folder, name):
     return folder + name if folder.endswith(b"/") else folder + b"/" + name
 
@@ -291,8 +296,11 @@ class Intake:
     sorted in bounded memory; named folders are walked when the stream is
     read, and their messages come then (on_warning)."""
 
-    def __init__(self, cwd=None, on_progress=None, on_warning=None, run_paths=1 << 19, spill_folder=None):
+    def __init__(self, cwd=None, on_progress=None, on_warning=None, run_paths=1 << 19, spill_folder=None,
+                 examine=True):
         self.cwd = cwd if cwd is not None else os.getcwdb()
+        self.examine = examine
+        self.unexamined = False
         self.on_progress = on_progress
         self.on_warning = on_warning
         self.files = ExternalSort(run_paths, folder=spill_folder)
@@ -314,6 +322,17 @@ class Intake:
         self.files.add(absolute_path(path, self.cwd))
         if self.on_progress is not None and self.files.count % 16384 == 0:
             self.on_progress(self.files.count)
+
+    def listed(self, path):
+        """A path of a list. Unless the intake examines every path, an absolute
+        and clean one is taken as it is, the workers looking at it (see
+        shard.run_shard): one lstat per path is the coordinator's largest
+        serial cost."""
+        if self.examine or not is_clean_absolute(path):
+            self.named(path)
+        elif path:
+            self.unexamined = True
+            self._add_one(path)
 
     def named(self, path):
         if not path:

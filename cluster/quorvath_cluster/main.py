@@ -14,6 +14,7 @@ import logging
 import os
 import queue
 import sys
+import tempfile
 import time
 import zlib
 
@@ -184,6 +185,11 @@ class SchedulerLost(Exception):
     pass
 
 
+class FoldersListed(Exception):
+    """A list that the workers examined names a folder: the run starts again,
+    the coordinator examining every path."""
+
+
 class Writer:
     """Writes the finished shards into the reports in list order; holds the
     shards from the first unwritten one on, and the facts of the others."""
@@ -267,8 +273,9 @@ def SummaryMerge_of(pieces):  # noqa: N802
 
 
 class Run:
-    def __init__(self, o, client, plan, kinds, extra, folder, writer, line, counts, address):
+    def __init__(self, o, client, plan, kinds, extra, folder, writer, line, counts, address, examine):
         self.o, self.client, self.plan, self.kinds, self.extra = o, client, plan, kinds, extra
+        self.examine = examine
         self.folder, self.writer, self.line, self.counts, self.address = folder, writer, line, counts, address
         self.tz = coordinator_tz()
         self.finished = queue.Queue()
@@ -340,7 +347,7 @@ class Run:
         blob = s.slice(piece.lo, piece.hi)
         piece.workers = sorted(self.good)
         future = self.client.submit(shard_mod.run_shard, self.o.cli, blob, s.name, self.kinds, self.extra, shared,
-                                    self.limit(piece), self.tz, key="quorvath-%s-%d-%s" % (s.name, piece.lo,
+                                    self.limit(piece), self.tz, self.examine, key="quorvath-%s-%d-%s" % (s.name, piece.lo,
                                                                                           os.urandom(4).hex()),
                                     workers=piece.workers, allow_other_workers=False, retries=0,
                                     priority=-s.index, pure=False)
@@ -356,6 +363,9 @@ class Run:
         return max(room + 2, min(4 * room, -(-WINDOW_FILES // self.o.shard_size)))
 
     def run(self, first):
+        # The coordinator's own CLI sets the version, where it has one at that
+        # path; else the first worker's does.
+        self.expected = self.version_here()
         self.check_workers(force=True)
         while not self.good:
             if self.bad and not (set(self.client.scheduler_info()["workers"]) - self.bad):
@@ -421,6 +431,8 @@ class Run:
         if s.failed is not None:
             return
         status = answer["status"]
+        if status == "folders":
+            raise FoldersListed()
         if status == "ok":
             self.piece_done(piece, answer)
         elif status in ("crashed", "timed out"):
@@ -516,28 +528,71 @@ def list_name(o):
     return "standard input" if o.files_from == "-" else o.files_from
 
 
-def take_list(o, intake):
+class Tee:
+    """Standard input, copied as it is read into a file to read it again from."""
+
+    def __init__(self, f, out):
+        self.f, self.out = f, out
+
+    def read(self, n):
+        data = self.f.read(n)
+        self.out.write(data)
+        return data
+
+
+def take_list(o, intake, state):
     """Reads --files-from in blocks into the intake; UsageError for a list
     that cannot be read or a line list that holds a NUL byte (which no path
-    can hold)."""
+    can hold). Standard input is kept in a temporary file (state["spool"])
+    while the run may need to read it again."""
+    spool = None
     try:
-        f = sys.stdin.buffer if o.files_from == "-" else open(o.files_from, "rb")
+        if o.files_from != "-":
+            f = open(o.files_from, "rb")
+        elif state["spool"] is not None:
+            f = open(state["spool"], "rb")
+        else:
+            fd, state["spool"] = tempfile.mkstemp(prefix=".quorvath-list-")
+            spool = os.fdopen(fd, "wb")
+            f = Tee(sys.stdin.buffer, spool)
     except OSError as e:
         raise UsageError("cannot read %s: %s" % (list_name(o), e.strerror)) from None
     try:
         for p in intake_mod.read_path_list(f, o.null):
-            intake.named(p)
+            intake.listed(p)
     except intake_mod.NulInLine as e:
         raise UsageError("%s: line %d holds a NUL byte (a NUL separated list needs --null)" %
                          (list_name(o), e.line)) from None
     except OSError as e:
         raise UsageError("cannot read %s: %s" % (list_name(o), e.strerror)) from None
     finally:
-        if f is not sys.stdin.buffer:
+        if spool is not None:
+            spool.close()
+        elif f is not sys.stdin.buffer:
             f.close()
 
 
+RESTART = object()
+
+
 def run(args):
+    """Takes the listed paths as the workers will examine them; if a list
+    names a folder after all, starts once more, examining every path here."""
+    state = {"said": set(), "spool": None}
+    try:
+        status = attempt(args, False, state)
+        if status is RESTART:
+            status = attempt(args, True, state)
+        return status
+    finally:
+        if state["spool"] is not None:
+            try:
+                os.unlink(state["spool"])
+            except OSError:
+                pass
+
+
+def attempt(args, examine, state):
     try:
         o = parse_options(args)
     except UsageError as e:
@@ -556,11 +611,15 @@ def run(args):
     line = ProgressLine()
 
     def told(message):
+        # Said once, even when the run starts again.
+        if message in state["said"]:
+            return
+        state["said"].add(message)
         line.erase()
         warn(message)
 
     intake = intake_mod.Intake(on_progress=lambda n: line.note("listing: %s path(s)" % "{:,}".format(n)),
-                               on_warning=told)
+                               on_warning=told, examine=examine)
     try:
         if not remote and not os.access(o.cli, os.X_OK):
             raise UsageError("%s: no such program (build it, or name it with --cli)" % o.cli)
@@ -569,12 +628,12 @@ def run(args):
             address = scheduler_address(o)
             security = client_security(o)
             if o.insecure and o.tls_cert is None:
-                warn("--insecure: whoever reaches %s runs code as the workers' user on every worker" % address)
+                told("--insecure: whoever reaches %s runs code as the workers' user on every worker" % address)
         line.note("listing", force=True)
         for p in o.paths:
             intake.named(p)
         if o.files_from is not None:
-            take_list(o, intake)
+            take_list(o, intake, state)
     except UsageError as e:
         line.erase()
         intake.files.close()
@@ -638,7 +697,8 @@ def run(args):
                 import cloudpickle
                 # Workers need nothing of this package: the tasks go to them by value.
                 cloudpickle.register_pickle_by_value(shard_mod)
-                Run(o, client, plan, kinds, extra, folder, writer, line, counts, address).run(first)
+                Run(o, client, plan, kinds, extra, folder, writer, line, counts, address,
+                    intake.unexamined).run(first)
                 line.draw(force=True, **counts)
             line.erase()
             writer.advance()
@@ -658,6 +718,10 @@ def run(args):
             warn("lost the scheduler%s; no report written%s" % (" at " + address if address else "", kept))
             del e
             return FAILED
+        except FoldersListed:
+            line.erase()
+            writer.discard()
+            return RESTART
         except NoWorkers:
             line.erase()
             writer.discard()

@@ -12,6 +12,7 @@ import os
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import tempfile
 
@@ -121,12 +122,31 @@ def _messages(stderr):
     return [line[len(prefix):] for line in stderr.splitlines() if line.startswith(prefix)]
 
 
-def run_shard(cli, paths, name, kinds, extra_args, shared_dir, limit, tz):
+def folders_among(paths):
+    """The paths (NUL separated bytes) that name a folder, not a link to one."""
+    found = []
+    for p in paths.split(b"\0") if paths else []:
+        try:
+            if stat.S_ISDIR(os.lstat(p).st_mode):
+                found.append(p)
+        except OSError:
+            pass  # the CLI gives it its Error record and message
+    return found
+
+
+def run_shard(cli, paths, name, kinds, extra_args, shared_dir, limit, tz, examine=False):
     """Runs quorvath-cli over paths (NUL separated bytes) in a process of its
     own, killed after limit seconds. Returns {"status": "ok", "missing",
     "messages", and "outputs" {kind: bytes} or, with shared_dir, "digests"
     {kind: (size, sha256)} of the files renamed into that folder}, or
-    {"status": "crashed" | "timed out" | "failed", "why"}."""
+    {"status": "crashed" | "timed out" | "failed", "why"}. With examine, the
+    paths are listed ones that the coordinator did not look at: any that is
+    a folder gives {"status": "folders", "folders"} instead, as the CLI would
+    walk it into places of the list that belong to other shards."""
+    if examine:
+        folders = folders_among(paths)
+        if folders:
+            return {"status": "folders", "folders": folders}
     base = shared_dir if shared_dir is not None else tempfile.gettempdir()
     remove_dead_temporaries(base)
     try:

@@ -213,3 +213,29 @@ def test_a_path_that_vanishes_after_listing_gives_status_3_and_the_clis_message(
     assert one.returncode == 3
     assert done.stderr == one.stderr.replace(b"quorvath-cli: ", b"quorvath-cluster: ")
     assert (tmp_path / "out.jsonl").read_bytes() == (tmp_path / "ref.jsonl").read_bytes()
+
+
+def test_a_list_naming_folders_is_taken_as_the_cli_takes_it(corpus, tmp_path, cli):
+    """The workers examine listed paths; one that is a folder starts the run
+    again with every path examined here. From standard input too, which is
+    then read from the copy kept of it."""
+    t = tmp_path / "t"
+    (t / "F" / "sub").mkdir(parents=True)
+    for name in ("F/a.txt", "F/sub/b.txt", "F-x.txt", "G.txt"):
+        (t / name).write_bytes(b"text\n")
+    (t / "L").symlink_to("F")
+    listed = [t / "F", t / "F-x.txt", t / "F/sub/b.txt", t / "gone", t / "G.txt", t / "L", str(t / "L") + "/",
+              corpus["files"][0], corpus["files"][-1]]
+    text = b"\0".join(os.fsencode(p) for p in listed)
+    ref = tmp_path / "ref"
+    ref.mkdir()
+    one = run_cli(cli, ["--files-from", "-", "--null"] + report_args(ref), stdin=text)
+    assert one.returncode == 3
+    # One file a shard: a folder walked inside its shard would come out of place
+    # ("F-x.txt" sorts between "F" and "F/a.txt").
+    done = run_cluster(["--local", "2", "--shard-size", "1", "--files-from", "-", "--null"] + report_args(tmp_path),
+                       stdin=text)
+    assert done.returncode == 3, done.stderr
+    assert done.stderr == one.stderr.replace(b"quorvath-cli: ", b"quorvath-cluster: ")
+    assert read_reports(tmp_path) == read_reports(ref)
+    assert [n for n in os.listdir(os.environ.get("TMPDIR", "/tmp")) if n.startswith(".quorvath-list-")] == []
