@@ -252,7 +252,10 @@ class ExternalSort:
 
     def _write(self, paths):
         if self.folder is None:
-            self.folder = tempfile.mkdtemp(prefix=".quorvath-sort-", dir=self.parent)
+            # Named as the tasks' temporaries are, so that the next run on this
+            # host removes those of a coordinator that was killed.
+            from .shard import temp_tag
+            self.folder = tempfile.mkdtemp(prefix=temp_tag() + "sort-", dir=self.parent)
         fd, path = tempfile.mkstemp(dir=self.folder)
         with os.fdopen(fd, "wb", buffering=1 << 20) as f:
             for p in paths:

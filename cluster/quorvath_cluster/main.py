@@ -552,7 +552,7 @@ def take_list(o, intake, state):
         elif state["spool"] is not None:
             f = open(state["spool"], "rb")
         else:
-            fd, state["spool"] = tempfile.mkstemp(prefix=".quorvath-list-")
+            fd, state["spool"] = tempfile.mkstemp(prefix=shard_mod.temp_tag() + "list-")
             spool = os.fdopen(fd, "wb")
             f = Tee(sys.stdin.buffer, spool)
     except OSError as e:
@@ -579,6 +579,7 @@ def run(args):
     """Takes the listed paths as the workers will examine them; if a list
     names a folder after all, starts once more, examining every path here."""
     state = {"said": set(), "spool": None}
+    shard_mod.remove_dead_temporaries(tempfile.gettempdir())  # of a coordinator killed here
     try:
         status = attempt(args, False, state)
         if status is RESTART:

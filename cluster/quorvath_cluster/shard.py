@@ -29,7 +29,7 @@ def shard_file(folder, name, kind):
     return os.path.join(folder, name + SUFFIX[kind])
 
 
-def _temp_tag():
+def temp_tag():
     return "%s%s-%d-" % (TEMP_PREFIX, socket.gethostname().replace("-", "_"), os.getpid())
 
 
@@ -52,7 +52,8 @@ def _alive(pid):
 
 
 def remove_dead_temporaries(folder):
-    """Temporaries of attempts whose worker process on this host has died."""
+    """Temporaries (folders and files) of attempts or coordinators whose
+    process on this host has died."""
     host = TEMP_PREFIX + socket.gethostname().replace("-", "_") + "-"
     try:
         names = os.listdir(folder)
@@ -63,7 +64,14 @@ def remove_dead_temporaries(folder):
             continue
         pid = name[len(host):].split("-", 1)[0]
         if pid.isdigit() and not _alive(int(pid)):
-            shutil.rmtree(os.path.join(folder, name), ignore_errors=True)
+            path = os.path.join(folder, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                try:
+                    os.unlink(path)
+                except OSError:
+                    pass
 
 
 def _environment(tz):
@@ -150,7 +158,7 @@ def run_shard(cli, paths, name, kinds, extra_args, shared_dir, limit, tz, examin
     base = shared_dir if shared_dir is not None else tempfile.gettempdir()
     remove_dead_temporaries(base)
     try:
-        work = tempfile.mkdtemp(prefix=_temp_tag(), dir=base)
+        work = tempfile.mkdtemp(prefix=temp_tag(), dir=base)
     except OSError as e:
         return {"status": "failed", "why": "cannot write %s: %s" % (base, e.strerror)}
     try:

@@ -238,4 +238,5 @@ def test_a_list_naming_folders_is_taken_as_the_cli_takes_it(corpus, tmp_path, cl
     assert done.returncode == 3, done.stderr
     assert done.stderr == one.stderr.replace(b"quorvath-cli: ", b"quorvath-cluster: ")
     assert read_reports(tmp_path) == read_reports(ref)
-    assert [n for n in os.listdir(os.environ.get("TMPDIR", "/tmp")) if n.startswith(".quorvath-list-")] == []
+    tmp = os.environ.get("TMPDIR", "/tmp")
+    assert [n for n in os.listdir(tmp) if n.startswith(".tmp-quorvath-") and "-list-" in n] == []

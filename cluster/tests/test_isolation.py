@@ -3,6 +3,7 @@ folder survives growth, planted files and a second client; the reports
 survive a full disk, links of other users and Ctrl-C."""
 import os
 import signal
+import socket
 import subprocess
 
 import pytest
@@ -255,6 +256,13 @@ def test_a_killed_attempts_temporaries_are_cleaned(corpus, tmp_path, cli):
     assert done.returncode == 0, done.stderr
     assert (tmp_path / "once").exists()
     assert read_reports(tmp_path) == corpus["reports"]
+    # A killed coordinator's sorted runs and copy of its list, as it names them.
+    dead = subprocess.Popen(["true"])
+    dead.wait()
+    tag = ".tmp-quorvath-%s-%d-" % (socket.gethostname().replace("-", "_"), dead.pid)
+    (tmp / (tag + "sort-x")).mkdir()
+    (tmp / (tag + "sort-x") / "run").write_bytes(b"/a\0")
+    (tmp / (tag + "list-y")).write_bytes(b"/a\0")
     # By the end of the next run at the latest.
     assert run_cluster(base_args(corpus, tmp_path, 300), env={"TMPDIR": str(tmp)}).returncode == 0
     assert [p.name for p in tmp.iterdir() if p.name.startswith(".tmp-quorvath-")] == []
