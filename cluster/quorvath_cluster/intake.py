@@ -207,7 +207,7 @@ def walk_sorted(folder, on_unlisted):
         stack.append((child, ident, ordered(listed)))
 
 
-def _read_run(path, block=1 << 20):
+def _read_run(path, block=1 << 18):
     with open(path, "rb") as f:
         tail = b""
         while True:
@@ -232,10 +232,11 @@ def _unique(paths):
 class ExternalSort:
     """Paths sorted and deduplicated in bounded memory: runs of at most
     run_paths paths are sorted and written NUL separated to a temporary
-    folder, and merged at the end; every fan_in runs are merged into one
-    first, so that the merge holds few files open."""
+    folder, and merged at the end, each read in blocks of 256 KiB. Past
+    fan_in runs (10^8 paths) they are merged into one first, so that the
+    merge holds at most that many files open and blocks in memory."""
 
-    def __init__(self, run_paths=1 << 19, fan_in=64, folder=None):
+    def __init__(self, run_paths=1 << 19, fan_in=256, folder=None):
         self.run_paths, self.fan_in = run_paths, fan_in
         self.buffer = []
         self.runs = []
