@@ -29,6 +29,9 @@ if os.environ.get("QUORVATH_TEST_NO_CLI"):
     sys.stderr.write("no CLI on this machine\\n")
     sys.exit(126)
 if sys.argv[1:] == ["--version"]:
+    if os.environ.get("QUORVATH_TEST_VERSION"):
+        print(os.environ["QUORVATH_TEST_VERSION"])
+        sys.exit(0)
     os.execv(REAL, [REAL, "--version"])
 data = sys.stdin.buffer.read()
 paths = data.split(b"\\0")

@@ -66,13 +66,15 @@ def deployment(tmp_path):
 
 
 def test_a_worker_without_the_cli_gets_no_shards_and_time_zones_agree(corpus, tmp_path, cli, deployment):
-    """Three workers: one in another time zone, whose records must still
-    carry the coordinator's; one where the CLI does not run."""
+    """Four workers: one in another time zone, whose records must still
+    carry the coordinator's; one where the CLI does not run; one whose CLI
+    is of another version than the coordinator's."""
     deployment.scheduler()
     deployment.worker("utc")
     deployment.worker("tokyo", {"TZ": "Asia/Tokyo"})
     deployment.worker("nocli", {"QUORVATH_TEST_NO_CLI": "1"})
-    deployment.wait_workers(3)
+    deployment.worker("older", {"QUORVATH_TEST_VERSION": "quorvath-cli 0.0.1"})
+    deployment.wait_workers(4)
     script, log = wrapper(tmp_path, cli)
     done = run_cluster(["--scheduler", deployment.address, "--cli", script, "--shard-size", "100", "--files-from",
                         corpus["list"], "--null"] + report_args(tmp_path))
@@ -80,6 +82,9 @@ def test_a_worker_without_the_cli_gets_no_shards_and_time_zones_agree(corpus, tm
     assert read_reports(tmp_path) == corpus["reports"]
     named = re.findall(rb"worker (tcp://\S+) gets no shards: .*exit status 126", done.stderr)
     assert len(named) == 1, done.stderr
+    older = re.findall(rb"worker (tcp://\S+) gets no shards: .* says 'quorvath-cli 0.0.1', not 'quorvath-cli ",
+                       done.stderr)
+    assert len(older) == 1, done.stderr
     assert len(callers(log)) == 2  # the two good workers shared the work
 
 
