@@ -88,10 +88,11 @@ def test_a_shard_that_always_fails_is_named_and_the_rest_kept(corpus, tmp_path, 
     mark = corpus["files"][700]
     script, log = wrapper(tmp_path, cli, mark, "fail")
     out = tmp_path / "shards"
-    done = run_cluster(["--local", "2", "--cli", script, "--shard-size", "600", "--out", out, "--retries", "2",
+    # 300: at most 1,200 files a shard, so the 2,400 are never one shard that fails alone.
+    done = run_cluster(["--local", "2", "--cli", script, "--shard-size", "300", "--out", out, "--retries", "2",
                         "--files-from", corpus["list"], "--null"] + report_args(tmp_path))
     assert done.returncode == 1
-    shards = shards_of(corpus["files"], 600)
+    shards = shards_of(corpus["files"], 300)
     bad = next(s for s in shards if mark in s.paths)
     lo = corpus["files"].index(bad.paths[0])
     hi = lo + len(bad.paths)
