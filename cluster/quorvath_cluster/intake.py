@@ -12,6 +12,7 @@ size spilled to temporary files and merged, and folders are walked in the
 byte order of whole paths, so that the sorted list comes out as a stream.
 """
 import heapq
+import itertools
 import os
 import shutil
 import stat
@@ -73,9 +74,10 @@ class NulInLine(Exception):
         self.line = line
 
 
-def read_path_list(f, nul, block=1 << 20):
+def read_path_blocks(f, nul, block=1 << 20):
     """The entries of a path list read from the binary file f in blocks, as
-    split_path_list splits them; NulInLine for a line list holding a NUL byte."""
+    split_path_list splits them, a list per block; NulInLine for a line list
+    holding a NUL byte."""
     sep = b"\0" if nul else b"\n"
     tail = b""
     line = 1
@@ -92,19 +94,32 @@ def read_path_list(f, nul, block=1 << 20):
         data = data[:cut]
         if not nul and b"\0" in data:
             raise NulInLine(line + data.count(b"\n", 0, data.index(b"\0")))
-        for entry in data.split(sep):
-            if not nul:
-                line += 1
-                if entry.endswith(b"\r"):
-                    entry = entry[:-1]
-            if entry:
-                yield entry
+        entries = data.split(sep)
+        if not nul:
+            line += len(entries)
+            if b"\r" in data:
+                entries = [e[:-1] if e.endswith(b"\r") else e for e in entries]
+        if b"" in entries:
+            entries = [e for e in entries if e]
+        yield entries
     if not nul and b"\0" in tail:
         raise NulInLine(line)
     if not nul and tail.endswith(b"\r"):
         tail = tail[:-1]
     if tail:
-        yield tail
+        yield [tail]
+
+
+def read_path_list(f, nul, block=1 << 20):
+    for entries in read_path_blocks(f, nul, block):
+        yield from entries
+
+
+def all_clean_absolute(entries):
+    """Whether every entry is_clean_absolute, tested on the block as a whole."""
+    joined = b"\0" + b"\0".join(entries) + b"\0"
+    return (joined.count(b"\0/") == len(entries) and b"//" not in joined and b"/./" not in joined and
+            b"/../" not in joined and b"/\0" not in joined and b"/.\0" not in joined and b"/..\0" not in joined)
 
 
 def _listing(folder):
@@ -251,6 +266,13 @@ class ExternalSort:
             self._spill(sorted(set(self.buffer)))
             self.buffer = []
 
+    def extend(self, paths):
+        self.buffer.extend(paths)
+        self.count += len(paths)
+        if len(self.buffer) >= self.run_paths:
+            self._spill(sorted(set(self.buffer)))
+            self.buffer = []
+
     def _write(self, paths):
         if self.folder is None:
             # Named as the tasks' temporaries are, so that the next run on this
@@ -259,8 +281,12 @@ class ExternalSort:
             self.folder = tempfile.mkdtemp(prefix=temp_tag() + "sort-", dir=self.parent)
         fd, path = tempfile.mkstemp(dir=self.folder)
         with os.fdopen(fd, "wb", buffering=1 << 20) as f:
-            for p in paths:
-                f.write(p)
+            it = iter(paths)
+            while True:
+                batch = list(itertools.islice(it, 65536))
+                if not batch:
+                    break
+                f.write(b"\0".join(batch))
                 f.write(b"\0")
         return path
 
@@ -337,6 +363,19 @@ class Intake:
         elif path:
             self.unexamined = True
             self._add_one(path)
+
+    def listed_block(self, paths):
+        """A block of a list's paths: taken as one when all are absolute and
+        clean and the intake does not examine them, else one by one."""
+        if self.examine or not all_clean_absolute(paths):
+            for p in paths:
+                self.listed(p)
+            return
+        self.unexamined = True
+        before = self.files.count
+        self.files.extend(paths)
+        if self.on_progress is not None and before // 16384 != self.files.count // 16384:
+            self.on_progress(self.files.count)
 
     def named(self, path):
         if not path:

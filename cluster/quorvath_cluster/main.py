@@ -558,8 +558,8 @@ def take_list(o, intake, state):
     except OSError as e:
         raise UsageError("cannot read %s: %s" % (list_name(o), e.strerror)) from None
     try:
-        for p in intake_mod.read_path_list(f, o.null):
-            intake.listed(p)
+        for paths in intake_mod.read_path_blocks(f, o.null):
+            intake.listed_block(paths)
     except intake_mod.NulInLine as e:
         raise UsageError("%s: line %d holds a NUL byte (a NUL separated list needs --null)" %
                          (list_name(o), e.line)) from None

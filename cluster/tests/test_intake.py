@@ -5,8 +5,8 @@ import random
 
 import pytest
 from conftest import json_paths, run_cli
-from quorvath_cluster.intake import (ExternalSort, Intake, NulInLine, clean_path, read_path_list, split_path_list,
-                                     walk_sorted, walk_tree)
+from quorvath_cluster.intake import (ExternalSort, Intake, NulInLine, all_clean_absolute, clean_path,
+                                     is_clean_absolute, read_path_list, split_path_list, walk_sorted, walk_tree)
 
 
 def make_tree(root):
@@ -121,3 +121,13 @@ def test_a_nul_in_a_line_list_names_its_line(text, line):
         with pytest.raises(NulInLine) as e:
             list(read_path_list(io.BytesIO(text), False, block))
         assert e.value.line == line
+
+
+@pytest.mark.parametrize("entry", [b"/a/b", b"/a/.b", b"/a/..b", b"/a/b.", b"/.a"])
+@pytest.mark.parametrize("other", [b"/", b"a/b", b"./a", b"/a//b", b"/a/./b", b"/a/../b", b"/a/", b"/a/.",
+                                   b"/a/..", b"/a/b/"])
+def test_a_block_is_taken_whole_only_when_every_path_is(entry, other):
+    assert is_clean_absolute(entry) and not is_clean_absolute(other)
+    assert all_clean_absolute([entry, entry + b"/c"])
+    assert not all_clean_absolute([entry, other])
+    assert not all_clean_absolute([other, entry])
