@@ -7,9 +7,18 @@ Runs quorvath-cli over the files named (folders recursively) on a Dask cluster,
 one contiguous shard of the sorted list per task, and writes the reports that
 one quorvath-cli run over the same paths writes, byte for byte.
 
-  --scheduler ADDRESS  use the running Dask scheduler at ADDRESS (tcp://HOST:8786)
-  --local N            start a local cluster of N worker processes (the default,
-                       with N the number of cores)
+  --scheduler ADDRESS  use the running Dask scheduler at ADDRESS (tls://HOST:8786)
+  --scheduler-file F   use the scheduler whose address F holds (dask scheduler
+                       --scheduler-file F)
+  --tls-ca-file FILE   with --tls-cert and --tls-key: the CA that signed the
+                       scheduler's and workers' certificates (mutual TLS)
+  --tls-cert FILE      this client's certificate
+  --tls-key FILE       its private key
+  --insecure           allow a plaintext scheduler that is not on this machine
+                       (anyone who reaches it runs code on every worker)
+  --local N            start a local cluster of N worker processes, on loopback
+                       with mutual TLS (the default, with N the CPUs this
+                       process may use)
   --cli PATH           the quorvath-cli the workers run, the same path on every
                        machine (default: this checkout's build/native/quorvath-cli)
   --files-from FILE|-  also analyse the paths listed in FILE (- is standard input),
@@ -29,6 +38,10 @@ one quorvath-cli run over the same paths writes, byte for byte.
                        path), so that only counts pass through the scheduler
   --shard-size N       files per shard (default 5000)
   --retries N          further attempts for a shard that fails (default 2)
+  --file-timeout S     seconds allowed per file: a shard's CLI is killed after
+                       S times (its files + 10) (default 1); a shard that
+                       crashed or timed out is retried in halves until the file
+                       behind it stands alone and gets an Error record
   --                   every later argument is a path
   -h, --help           show this help and exit
 
@@ -39,15 +52,20 @@ Exit status:
   0  done
   1  a shard failed every attempt (the failures are listed on standard error,
      the other shards' records are written), a report could not be written,
-     or the scheduler could not be reached
+     the scheduler could not be reached or was lost (the reports are left as
+     they were; a rerun with the same --out resumes), no worker could run the
+     CLI, or another run holds the --out DIR
   2  usage error (also a list that cannot be read)
   3  done, but a named path does not exist or a folder could not be listed
+     (also one that vanished before its shard ran)
+  130  interrupted (Ctrl-C)
 """
 
 USAGE_HINT = "usage: quorvath-cluster [OPTION]... [--] [PATH]...  (quorvath-cluster --help for more)\n"
 
 DEFAULT_SHARD_SIZE = 5000
 DEFAULT_RETRIES = 2
+DEFAULT_FILE_TIMEOUT = 1.0
 
 
 class UsageError(Exception):
@@ -58,6 +76,12 @@ class Options:
     def __init__(self):
         self.help = False
         self.scheduler = None
+        self.scheduler_file = None
+        self.tls_ca_file = None
+        self.tls_cert = None
+        self.tls_key = None
+        self.insecure = False
+        self.file_timeout = DEFAULT_FILE_TIMEOUT
         self.local = None
         self.cli = None
         self.files_from = None
@@ -81,6 +105,16 @@ def _number(name, value, low, high):
     return int(value)
 
 
+def _seconds(name, value):
+    try:
+        seconds = float(value)
+    except ValueError:
+        seconds = -1.0
+    if not 0.01 <= seconds <= 86400:
+        raise UsageError("%s needs seconds from 0.01 to 86400" % name)
+    return seconds
+
+
 def _same_target(a, b):
     if a == "-" or b == "-":
         return a == b
@@ -90,7 +124,8 @@ def _same_target(a, b):
 def parse_options(args):
     """args: the arguments as bytes (names need not be UTF-8)."""
     o = Options()
-    valued = {"--scheduler", "--local", "--cli", "--files-from", "--json", "--txt", "--csv", "--summary", "--jobs", "--out",
+    valued = {"--scheduler", "--scheduler-file", "--tls-ca-file", "--tls-cert", "--tls-key", "--file-timeout",
+              "--local", "--cli", "--files-from", "--json", "--txt", "--csv", "--summary", "--jobs", "--out",
               "--shard-size", "--retries"}
     seen = {}
     options_done = False
@@ -107,7 +142,7 @@ def parse_options(args):
         if a in (b"-h", b"--help"):
             o.help = True
             continue
-        if a in (b"--null", b"--decoded", b"--shared"):
+        if a in (b"--null", b"--decoded", b"--shared", b"--insecure"):
             setattr(o, a[2:].decode(), True)
             continue
         name, eq, value = a.partition(b"=")
@@ -137,10 +172,20 @@ def parse_options(args):
             value = _number(name, value, 1, 10**9)
         elif name == "--retries":
             value = _number(name, value, 0, 100)
+        elif name == "--file-timeout":
+            value = _seconds(name, value)
         setattr(o, attr, value)
 
-    if o.scheduler is not None and o.local is not None:
-        raise UsageError("--scheduler and --local exclude each other")
+    given = [n for n, v in (("--scheduler", o.scheduler), ("--scheduler-file", o.scheduler_file),
+                            ("--local", o.local)) if v is not None]
+    if len(given) > 1:
+        raise UsageError("%s and %s exclude each other" % (given[0], given[1]))
+    tls = [n for n, v in (("--tls-ca-file", o.tls_ca_file), ("--tls-cert", o.tls_cert), ("--tls-key", o.tls_key))
+           if v is not None]
+    if tls and len(tls) < 3:
+        raise UsageError("--tls-ca-file, --tls-cert and --tls-key go together")
+    if tls and o.local is not None:
+        raise UsageError("--local makes its own certificates: no --tls-* options")
     targets = [("--txt", o.txt), ("--csv", o.csv), ("--json", o.json), ("--summary", o.summary)]
     for k, (n1, t1) in enumerate(targets):
         for n2, t2 in targets[k + 1:]:

@@ -114,17 +114,21 @@ def _date(name, d):
                                                          _lossless(d["path"]))
 
 
-def merge_summaries(pieces):
-    """The summary JSON (bytes) of the shards' summaries (bytes), in list order."""
-    files = 0
-    groups = {g: {} for g in GROUPS}
-    earliest = latest = None
-    for piece in pieces:
+class SummaryMerge:
+    """The summary of a whole list, fed the shards' summaries (bytes) in list
+    order; holds the distinct values only."""
+
+    def __init__(self):
+        self.files = 0
+        self.groups = {g: {} for g in GROUPS}
+        self.earliest = self.latest = None
+
+    def add(self, piece):
         s = json.loads(piece)
-        files += s["files"]
+        self.files += s["files"]
         for g in GROUPS:
             for v in s["groups"][g]:
-                entry = groups[g].setdefault(v["value"], [set(), 0])
+                entry = self.groups[g].setdefault(v["value"], [set(), 0])
                 entry[0].update(v["keys"])
                 entry[1] += v["files"]
         for name in ("earliest", "latest"):
@@ -132,17 +136,29 @@ def merge_summaries(pieces):
             if d is None:
                 continue
             t = date_instant(d["value"])
-            if name == "earliest" and (earliest is None or t < earliest[0]):
-                earliest = (t, d)
-            if name == "latest" and (latest is None or t > latest[0]):
-                latest = (t, d)
-    parts = []
-    for g in GROUPS:
-        ordered = sorted(groups[g].items(), key=lambda kv: (-kv[1][1], kv[0].encode("utf-8", "surrogatepass")))
-        values = ", ".join('{"value": %s, "keys": [%s], "files": %d}' % (
-            _string(value), ", ".join(_string(k) for k in sorted(keys, key=lambda k: k.encode())), n)
-            for value, (keys, n) in ordered)
-        parts.append('"%s": [%s]' % (g, values))
-    dates = ", ".join(_date(name, d[1]) for name, d in (("earliest", earliest), ("latest", latest)) if d)
-    text = '{"files": %d, "groups": {%s}, "dates": {%s}}\n' % (files, ", ".join(parts), dates)
-    return text.encode("utf-8")
+            if name == "earliest" and (self.earliest is None or t < self.earliest[0]):
+                self.earliest = (t, d)
+            if name == "latest" and (self.latest is None or t > self.latest[0]):
+                self.latest = (t, d)
+
+    def result(self):
+        parts = []
+        for g in GROUPS:
+            ordered = sorted(self.groups[g].items(),
+                             key=lambda kv: (-kv[1][1], kv[0].encode("utf-8", "surrogatepass")))
+            values = ", ".join('{"value": %s, "keys": [%s], "files": %d}' % (
+                _string(value), ", ".join(_string(k) for k in sorted(keys, key=lambda k: k.encode())), n)
+                for value, (keys, n) in ordered)
+            parts.append('"%s": [%s]' % (g, values))
+        dates = ", ".join(_date(name, d[1]) for name, d in (("earliest", self.earliest), ("latest", self.latest))
+                          if d)
+        text = '{"files": %d, "groups": {%s}, "dates": {%s}}\n' % (self.files, ", ".join(parts), dates)
+        return text.encode("utf-8")
+
+
+def merge_summaries(pieces):
+    """The summary JSON (bytes) of the shards' summaries (bytes), in list order."""
+    merge = SummaryMerge()
+    for piece in pieces:
+        merge.add(piece)
+    return merge.result()

@@ -2,53 +2,10 @@
 import os
 import signal
 import subprocess
-import time
 
 import pytest
-from conftest import KINDS, json_paths, read_reports, report_args, run_cli, run_cluster
-
-WRAPPER = """#!/usr/bin/python3
-# Runs the real quorvath-cli, logging each call's first path; for the shard
-# that holds MARK it fails, or kills the worker that started it (once).
-import os, subprocess, sys
-REAL, LOG, MARK, ACTION, ONCE = {real!r}, {log!r}, {mark!r}, {action!r}, {once!r}
-data = sys.stdin.buffer.read()
-paths = data.split(b"\\0")
-fd = os.open(LOG, os.O_WRONLY | os.O_APPEND | os.O_CREAT)
-os.write(fd, b"%s %d\\n" % (paths[0].hex().encode(), os.getppid()))
-os.close(fd)
-if MARK in paths:
-    if ACTION == "fail":
-        sys.stderr.write("refused\\n")
-        sys.exit(1)
-    if ACTION == "kill":
-        try:
-            os.close(os.open(ONCE, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
-            os.kill(os.getppid(), 9)
-            sys.exit(1)
-        except FileExistsError:
-            pass
-sys.exit(subprocess.run([REAL] + sys.argv[1:], input=data).returncode)
-"""
-
-
-def wrapper(tmp_path, cli, mark=b"", action="none"):
-    path = tmp_path / "cli-wrapper"
-    log = tmp_path / "calls.log"
-    path.write_text(WRAPPER.format(real=cli, log=str(log), mark=mark, action=action, once=str(tmp_path / "once")))
-    path.chmod(0o755)
-    return path, log
-
-
-def calls(log):
-    """The first path of every shard the CLI ran."""
-    return [bytes.fromhex(x.split()[0]) for x in log.read_text().splitlines()] if log.exists() else []
-
-
-def callers(log):
-    """The processes (workers) that started the CLI."""
-    return {int(x.split()[1]) for x in log.read_text().splitlines()}
-
+from conftest import (KINDS, callers, calls, json_paths, read_reports, report_args, run_cli, run_cluster, shards_of,
+                      wait_for, wrapper)
 
 def test_local_cluster_gives_one_runs_reports(corpus, tmp_path):
     done = run_cluster(["--local", "2", "--shard-size", "300", "--files-from", corpus["list"], "--null"] +
@@ -78,8 +35,8 @@ def test_shared_folder_decoded_and_stdout(corpus, tmp_path, cli):
     decoded = read_reports(ref, {"txt": "out.txt", "csv": "out.csv"})
     assert decoded != {k: corpus["reports"][k] for k in decoded}
     assert read_reports(tmp_path, {"txt": "out.txt", "csv": "out.csv"}) == decoded
-    assert len(list(out.glob("shard-*.jsonl"))) == 5
-    assert [p.name for p in out.iterdir() if p.name.startswith(".")] == []
+    assert len(list(out.glob("shard-*.jsonl"))) == len(shards_of(corpus["files"], 500, ("json", "txt", "csv")))
+    assert [p.name for p in out.iterdir() if p.name.startswith(".")] == [".lock"]
 
 
 def test_a_worker_killed_mid_run_changes_nothing(corpus, tmp_path, cli):
@@ -92,11 +49,14 @@ def test_a_worker_killed_mid_run_changes_nothing(corpus, tmp_path, cli):
     assert (tmp_path / "once").exists()
     assert read_reports(tmp_path) == corpus["reports"]
     # No half file of the lost attempt is left.
-    names = sorted(p.name for p in out.iterdir())
-    assert len(names) == 8 * len(KINDS) and all(n.startswith("shard-") for n in names)
+    shards = shards_of(corpus["files"], 300)
+    names = sorted(p.name for p in out.iterdir() if p.name.startswith("shard-"))
+    assert len(names) == len(shards) * len(KINDS)
+    assert [p.name for p in out.iterdir() if p.name.startswith(".tmp")] == []
     # The killed shard ran again; every other shard once.
-    assert calls(log).count(corpus["files"][900]) == 2
-    assert len(calls(log)) == 9
+    killed = next(s for s in shards if mark in s.paths)
+    assert calls(log).count(killed.paths[0]) == 2
+    assert len(calls(log)) == len(shards) + 1
 
 
 def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
@@ -105,7 +65,8 @@ def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
     args = ["--local", "1", "--cli", script, "--shard-size", "400", "--out", out, "--files-from", corpus["list"],
             "--null"] + report_args(tmp_path)
     assert run_cluster(args).returncode == 0
-    assert len(calls(log)) == 6
+    shards = shards_of(corpus["files"], 400)
+    assert len(calls(log)) == len(shards)
     log.unlink()
     for kind in KINDS:
         (tmp_path / KINDS[kind]).unlink()
@@ -116,11 +77,10 @@ def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
 
     # A shard whose run was cut short (no JSON Lines renamed into place) is
     # run again, and only it.
-    third = sorted(out.glob("shard-000003-*.jsonl"))
-    assert len(third) == 1
-    third[0].unlink()
+    cut = shards[len(shards) // 2]  # the cuts depend on the paths, so on the temporary folder's name
+    (out / (cut.name + ".jsonl")).unlink()
     assert run_cluster(args).returncode == 0
-    assert calls(log) == [corpus["files"][1200]]
+    assert calls(log) == [cut.paths[0]]
     assert read_reports(tmp_path) == corpus["reports"]
 
 
@@ -128,18 +88,22 @@ def test_a_shard_that_always_fails_is_named_and_the_rest_kept(corpus, tmp_path, 
     mark = corpus["files"][700]
     script, log = wrapper(tmp_path, cli, mark, "fail")
     out = tmp_path / "shards"
-    done = run_cluster(["--local", "2", "--cli", script, "--shard-size", "600", "--out", out, "--retries", "2",
+    # 300: at most 1,200 files a shard, so the 2,400 are never one shard that fails alone.
+    done = run_cluster(["--local", "2", "--cli", script, "--shard-size", "300", "--out", out, "--retries", "2",
                         "--files-from", corpus["list"], "--null"] + report_args(tmp_path))
     assert done.returncode == 1
-    assert b"shard 2 of 4 (600 file(s) " in done.stderr
+    shards = shards_of(corpus["files"], 300)
+    bad = next(s for s in shards if mark in s.paths)
+    lo = corpus["files"].index(bad.paths[0])
+    hi = lo + len(bad.paths)
+    assert b"shard %d of %d (%d file(s) " % (bad.index + 1, len(shards), len(bad.paths)) in done.stderr
     assert b"failed: quorvath-cli: exit status 1: refused" in done.stderr
-    assert calls(log).count(corpus["files"][600]) == 3  # the first attempt and two retries
-    failed = corpus["files"][600:1200]
-    assert (out / "failed.lst").read_bytes() == b"".join(p + b"\0" for p in failed)
+    assert calls(log).count(bad.paths[0]) == 3  # the first attempt and two retries
+    assert (out / "failed.lst").read_bytes() == b"".join(p + b"\0" for p in bad.paths)
     got = read_reports(tmp_path)
-    assert json_paths(got["json"]) == corpus["files"][:600] + corpus["files"][1200:]
+    assert json_paths(got["json"]) == corpus["files"][:lo] + corpus["files"][hi:]
     whole = corpus["reports"]["json"].splitlines(keepends=True)
-    assert got["json"] == b"".join(whole[:600] + whole[1200:])
+    assert got["json"] == b"".join(whole[:lo] + whole[hi:])
     csv_rows = corpus["reports"]["csv"].splitlines(keepends=True)
     assert got["csv"].splitlines(keepends=True)[0] == csv_rows[0]
 
@@ -193,15 +157,6 @@ def test_help():
     assert done.stdout.startswith(b"usage: quorvath-cluster ")
 
 
-def wait_for(predicate, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
-
-
 @pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 def test_a_scheduler_and_two_workers_as_separate_processes(corpus, tmp_path, cli):
     """As on real machines: `dask scheduler` and two `dask worker ADDRESS`
@@ -243,3 +198,46 @@ def test_a_scheduler_and_two_workers_as_separate_processes(corpus, tmp_path, cli
             except subprocess.TimeoutExpired:
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
+
+
+def test_a_path_that_vanishes_after_listing_gives_status_3_and_the_clis_message(tmp_path, cli):
+    tree = tmp_path / "tree"
+    tree.mkdir()
+    for name in ("a.txt", "b.txt", "c.txt"):
+        (tree / name).write_bytes(b"text\n")
+    gone = os.fsencode(tree / "b.txt")
+    script, _ = wrapper(tmp_path, cli, gone, "vanish")
+    done = run_cluster(["--local", "1", "--cli", script, "--json", tmp_path / "out.jsonl", tree])
+    assert done.returncode == 3, done.stderr
+    # One run over the three, b.txt gone before it began: the same record and message.
+    one = run_cli(cli, ["--json", tmp_path / "ref.jsonl"] + [tree / n for n in ("a.txt", "b.txt", "c.txt")])
+    assert one.returncode == 3
+    assert done.stderr == one.stderr.replace(b"quorvath-cli: ", b"quorvath-cluster: ")
+    assert (tmp_path / "out.jsonl").read_bytes() == (tmp_path / "ref.jsonl").read_bytes()
+
+
+def test_a_list_naming_folders_is_taken_as_the_cli_takes_it(corpus, tmp_path, cli):
+    """The workers examine listed paths; one that is a folder starts the run
+    again with every path examined here. From standard input too, which is
+    then read from the copy kept of it."""
+    t = tmp_path / "t"
+    (t / "F" / "sub").mkdir(parents=True)
+    for name in ("F/a.txt", "F/sub/b.txt", "F-x.txt", "G.txt"):
+        (t / name).write_bytes(b"text\n")
+    (t / "L").symlink_to("F")
+    listed = [t / "F", t / "F-x.txt", t / "F/sub/b.txt", t / "gone", t / "G.txt", t / "L", str(t / "L") + "/",
+              corpus["files"][0], corpus["files"][-1]]
+    text = b"\0".join(os.fsencode(p) for p in listed)
+    ref = tmp_path / "ref"
+    ref.mkdir()
+    one = run_cli(cli, ["--files-from", "-", "--null"] + report_args(ref), stdin=text)
+    assert one.returncode == 3
+    # One file a shard: a folder walked inside its shard would come out of place
+    # ("F-x.txt" sorts between "F" and "F/a.txt").
+    done = run_cluster(["--local", "2", "--shard-size", "1", "--files-from", "-", "--null"] + report_args(tmp_path),
+                       stdin=text)
+    assert done.returncode == 3, done.stderr
+    assert done.stderr == one.stderr.replace(b"quorvath-cli: ", b"quorvath-cluster: ")
+    assert read_reports(tmp_path) == read_reports(ref)
+    tmp = os.environ.get("TMPDIR", "/tmp")
+    assert [n for n in os.listdir(tmp) if n.startswith(".tmp-quorvath-") and "-list-" in n] == []

@@ -1,9 +1,12 @@
 """The coordinator's list against quorvath-cli's own queue."""
+import io
 import os
+import random
 
 import pytest
 from conftest import json_paths, run_cli
-from quorvath_cluster.intake import Intake, clean_path, split_path_list
+from quorvath_cluster.intake import (ExternalSort, Intake, NulInLine, all_clean_absolute, clean_path,
+                                     is_clean_absolute, read_path_list, split_path_list, walk_sorted, walk_tree)
 
 
 def make_tree(root):
@@ -70,3 +73,61 @@ def test_clean_path(path, clean):
 ])
 def test_split_path_list(text, nul, paths):
     assert split_path_list(text, nul) == paths
+
+
+def test_the_list_streams_in_bounded_runs(tmp_path):
+    """Runs of three paths, merged every four runs: the same sorted, deduplicated
+    list as one sort in memory, and no temporary left once it is read."""
+    rng = random.Random(7)
+    names = [bytes(rng.choice(b"ab/.\xff") for _ in range(rng.randint(1, 6))) for _ in range(200)]
+    paths = [b"/" + n for n in names] + [b"/" + n for n in names[:40]]
+    rng.shuffle(paths)
+    sort = ExternalSort(run_paths=3, fan_in=4, folder=str(tmp_path))
+    for p in paths:
+        sort.add(p)
+    assert len(os.listdir(tmp_path)) == 1
+    assert list(sort.sorted()) == sorted(set(paths))
+    sort.close()
+    assert os.listdir(tmp_path) == []
+
+
+def test_the_walk_comes_in_the_order_of_whole_paths(tmp_path):
+    """"a-c" sorts before "a/b" ('-' < '/') but "a0" after it: a walk by names
+    alone gets this wrong, and the shards' outputs would not concatenate."""
+    make_tree(tmp_path)
+    t = os.fsencode(tmp_path)
+    for f in [b"a-c", b"a0", b"a.", b"a/b b/c-", b"a/b b0"]:
+        with open(os.path.join(t, f), "wb") as fh:
+            fh.write(b"x")
+    try:
+        walked = []
+        walk_tree(t, walked.append, lambda *_: None)
+        assert list(walk_sorted(t, lambda *_: None)) == sorted(walked)
+    finally:
+        os.chmod(tmp_path / "locked", 0o755)
+
+
+@pytest.mark.parametrize("text,nul", [
+    (b"a\nb\r\n\n c \r\nlast\r", False), (b"one\0two\0\0three", True), (b"x" * 10 + b"\n" + b"y" * 7, False),
+])
+def test_the_list_is_read_in_blocks(text, nul):
+    for block in (1, 2, 3, 1 << 20):
+        assert list(read_path_list(io.BytesIO(text), nul, block)) == split_path_list(text, nul)
+
+
+@pytest.mark.parametrize("text,line", [(b"a\nb\0c\n", 2), (b"a\n\nb\nc\0", 4), (b"\0", 1)])
+def test_a_nul_in_a_line_list_names_its_line(text, line):
+    for block in (1, 4, 1 << 20):
+        with pytest.raises(NulInLine) as e:
+            list(read_path_list(io.BytesIO(text), False, block))
+        assert e.value.line == line
+
+
+@pytest.mark.parametrize("entry", [b"/a/b", b"/a/.b", b"/a/..b", b"/a/b.", b"/.a"])
+@pytest.mark.parametrize("other", [b"/", b"a/b", b"./a", b"/a//b", b"/a/./b", b"/a/../b", b"/a/", b"/a/.",
+                                   b"/a/..", b"/a/b/"])
+def test_a_block_is_taken_whole_only_when_every_path_is(entry, other):
+    assert is_clean_absolute(entry) and not is_clean_absolute(other)
+    assert all_clean_absolute([entry, entry + b"/c"])
+    assert not all_clean_absolute([entry, other])
+    assert not all_clean_absolute([other, entry])
