@@ -29,7 +29,8 @@ one quorvath-cli run over the same paths writes, byte for byte.
   --csv FILE|-         write the CSV report to FILE
   --summary FILE|-     write the run summary (people, software, devices, places,
                        dates) to FILE, merged from the shards' summaries
-  --decoded            write the text and CSV reports from the decoded reading
+  --readable           write the text and CSV reports from the readable reading
+  --decoded            the same as --readable (its earlier name)
   --jobs N             threads of each quorvath-cli (1 to 256; default its own)
   --out DIR            keep every finished shard's outputs in DIR; a later run
                        with the same DIR skips the shards already done
@@ -144,6 +145,9 @@ def parse_options(args):
             continue
         if a in (b"--null", b"--decoded", b"--shared", b"--insecure"):
             setattr(o, a[2:].decode(), True)
+            continue
+        if a == b"--readable":
+            o.decoded = True
             continue
         name, eq, value = a.partition(b"=")
         name = name.decode("utf-8", "replace")

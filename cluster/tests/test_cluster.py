@@ -28,7 +28,7 @@ def test_shared_folder_decoded_and_stdout(corpus, tmp_path, cli):
     assert one.returncode == 0, one.stderr
     out = tmp_path / "shards"
     done = run_cluster(["--local", "2", "--shard-size", "500", "--files-from", corpus["list"], "--null", "--out", out,
-                        "--shared", "--decoded", "--json", "-", "--txt", tmp_path / "out.txt", "--csv",
+                        "--shared", "--readable", "--json", "-", "--txt", tmp_path / "out.txt", "--csv",
                         tmp_path / "out.csv"])
     assert done.returncode == 0, done.stderr
     assert done.stdout == corpus["reports"]["json"]
