@@ -1,0 +1,294 @@
+#include "app/resulttable.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_set>
+#include <utility>
+
+#include "analysis/format.h"
+#include "analysis/mime.h"
+#include "platform/localtime.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "reports/jsonreport.h"
+
+namespace {
+
+std::vector<size_t> identity(size_t n) {
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    return order;
+}
+
+// Rows with a key first, each group in its own order; the rows without one
+// after them, in source order, whichever the direction.
+template <typename Key, typename Less>
+std::vector<size_t> orderBy(const std::vector<Key>& keys, bool descending, const std::vector<bool>& has, Less less) {
+    std::vector<size_t> order = identity(keys.size());
+    const auto mid = std::stable_partition(order.begin(), order.end(), [&](size_t i) { return has[i]; });
+    std::stable_sort(order.begin(), mid, [&](size_t a, size_t b) {
+        return descending ? less(keys[b], keys[a]) : less(keys[a], keys[b]);
+    });
+    return order;
+}
+
+std::string localTimeText(platform::UnixTime t) {
+    platform::LocalTime lt;
+    return platform::toLocalTime(t, lt) ? platform::formatDateTime(lt) : std::string();
+}
+
+bool hasExtension(const std::string& name, std::string_view ext) {
+    return name.size() > ext.size() && platform::toLower(name.substr(name.size() - ext.size())) == ext;
+}
+
+}  // namespace
+
+std::vector<size_t> orderByNumber(const std::vector<std::optional<double>>& keys, bool descending) {
+    std::vector<bool> has(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) has[i] = keys[i].has_value();
+    return orderBy(keys, descending, has, [](const auto& x, const auto& y) { return *x < *y; });
+}
+
+std::vector<size_t> orderByText(const std::vector<std::string>& keys, bool descending) {
+    // Folded once: the comparison runs n log n times.
+    std::vector<std::string> folded;
+    folded.reserve(keys.size());
+    std::vector<bool> has(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        folded.push_back(platform::toLower(keys[i]));
+        has[i] = !keys[i].empty();
+    }
+    return orderBy(folded, descending, has, [](const std::string& x, const std::string& y) { return x < y; });
+}
+
+void ResultTable::setFiles(std::vector<QueuedFileFacts> files) {
+    std::vector<TableRow> rows;
+    rows.reserve(files.size());
+    std::unordered_map<std::string, size_t> byPath;
+    for (QueuedFileFacts& f : files) {
+        if (byPath.count(f.Path)) continue;  // the queue holds a path once; a second would be the same row
+        TableRow row;
+        if (const auto it = byPath_.find(f.Path); it != byPath_.end()) {
+            row = rows_[it->second];
+        } else {
+            row.Id = nextId_++;
+        }
+        row.File = std::move(f);
+        byPath.emplace(row.File.Path, rows.size());
+        rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    byPath_ = std::move(byPath);
+    // Selected rows that are gone are no longer selected.
+    std::unordered_set<uint64_t> ids;
+    for (const TableRow& r : rows_) ids.insert(r.Id);
+    std::erase_if(selected_, [&](uint64_t id) { return !ids.count(id); });
+    hay_.clear();
+    rebuildView();
+}
+
+void ResultTable::attach(const std::vector<Meta>& records, bool running) {
+    for (TableRow& r : rows_) {
+        r.Record = nullptr;
+        r.Pending = running;
+    }
+    for (const Meta& m : records)
+        if (const auto it = byPath_.find(m.Path); it != byPath_.end()) {
+            rows_[it->second].Record = &m;
+            rows_[it->second].Pending = false;
+        }
+    hay_.clear();
+    rebuildView();
+}
+
+std::vector<std::string> ResultTable::remove(const std::vector<uint64_t>& ids) {
+    const std::unordered_set<uint64_t> gone(ids.begin(), ids.end());
+    // The row to select next: the first shown after the last removed one,
+    // else the last shown before it.
+    std::optional<uint64_t> next;
+    size_t last = 0;
+    bool any = false;
+    for (size_t r = 0; r < shown_.size(); ++r)
+        if (gone.count(rows_[shown_[r]].Id)) {
+            last = r;
+            any = true;
+        }
+    if (any) {
+        for (size_t r = last + 1; r < shown_.size() && !next; ++r)
+            if (!gone.count(rows_[shown_[r]].Id)) next = rows_[shown_[r]].Id;
+        for (size_t r = last + 1; r-- > 0 && !next;)
+            if (!gone.count(rows_[shown_[r]].Id)) next = rows_[shown_[r]].Id;
+    }
+    std::vector<std::string> paths;
+    std::vector<TableRow> kept;
+    kept.reserve(rows_.size());
+    for (TableRow& r : rows_) {
+        if (gone.count(r.Id))
+            paths.push_back(r.File.Path);
+        else
+            kept.push_back(std::move(r));
+    }
+    rows_ = std::move(kept);
+    byPath_.clear();
+    for (size_t i = 0; i < rows_.size(); ++i) byPath_.emplace(rows_[i].File.Path, i);
+    selected_.clear();
+    if (next) selected_.push_back(*next);
+    hay_.clear();
+    rebuildView();
+    return paths;
+}
+
+void ResultTable::clear() {
+    rows_.clear();
+    byPath_.clear();
+    selected_.clear();
+    shown_.clear();
+    hay_.clear();
+}
+
+void ResultTable::setColumns(std::vector<Column> columns) {
+    if (columns.empty()) columns = defaultColumns();
+    // The sort stays on its column wherever the column now stands.
+    std::optional<Column> sorted;
+    if (sort_.Column >= 0 && static_cast<size_t>(sort_.Column) < columns_.size()) sorted = columns_[sort_.Column];
+    columns_ = std::move(columns);
+    sort_.Column = -1;
+    if (sorted)
+        if (const auto it = std::find(columns_.begin(), columns_.end(), *sorted); it != columns_.end())
+            sort_.Column = static_cast<int>(it - columns_.begin());
+    hay_.clear();
+    rebuildView();
+}
+
+void ResultTable::setReading(Reading r) {
+    if (r == reading_) return;
+    reading_ = r;
+    hay_.clear();
+    rebuildView();
+}
+
+void ResultTable::setSort(TableSort s) {
+    if (s.Column >= static_cast<int>(columns_.size()) || s.Column < -1) s = {};
+    sort_ = s;
+    rebuildView();
+}
+
+void ResultTable::setFilter(const std::string& text) {
+    needle_ = platform::toLower(text);
+    rebuildView();
+}
+
+void ResultTable::setRowTest(std::function<bool(const TableRow&)> test) {
+    rowTest_ = std::move(test);
+    rebuildView();
+}
+
+Meta ResultTable::stubOf(const TableRow& row) const {
+    Meta m;
+    const std::string& p = row.File.Path;
+    m.Path = p;
+    m.Name = platform::lastElement(p);
+    m.Type = platform::toUpper(platform::extensionOf(p));
+    m.MIME = mimeLookup(platform::toLower(platform::extensionOf(p)));
+    m.SizeBytes = row.File.Size;
+    m.ModifiedAt = row.File.Modified;
+    if (row.File.Size) m.Size = fmtBytes(static_cast<int64_t>(*row.File.Size));
+    if (row.File.Modified) m.Modified = localTimeText(*row.File.Modified);
+    m.Status = row.Pending ? "Pending" : "Not analyzed";
+    return m;
+}
+
+std::string ResultTable::cellOfRow(const TableRow& row, const Column& c) const {
+    if (row.Record) return cellOf(*row.Record, c, reading_);
+    return cellOf(stubOf(row), c, reading_);
+}
+
+std::string ResultTable::cell(size_t shownRow, size_t column) const {
+    if (shownRow >= shown_.size() || column >= columns_.size()) return {};
+    return cellOfRow(rows_[shown_[shownRow]], columns_[column]);
+}
+
+std::optional<size_t> ResultTable::positionOf(uint64_t id) const {
+    for (size_t r = 0; r < shown_.size(); ++r)
+        if (rows_[shown_[r]].Id == id) return r;
+    return std::nullopt;
+}
+
+void ResultTable::select(std::vector<uint64_t> ids) { selected_ = std::move(ids); }
+
+std::vector<size_t> ResultTable::selectedPositions() const {
+    const std::unordered_set<uint64_t> ids(selected_.begin(), selected_.end());
+    std::vector<size_t> out;
+    for (size_t r = 0; r < shown_.size(); ++r)
+        if (ids.count(rows_[shown_[r]].Id)) out.push_back(r);
+    return out;
+}
+
+const TableRow* ResultTable::selectedRow() const {
+    const std::vector<size_t> at = selectedPositions();
+    return at.empty() ? nullptr : &rows_[shown_[at.front()]];
+}
+
+void ResultTable::rebuildView() {
+    std::vector<size_t> order = identity(rows_.size());
+    if (sort_.Column >= 0 && static_cast<size_t>(sort_.Column) < columns_.size()) {
+        const Column& c = columns_[sort_.Column];
+        if (kindOf(c) == ValueKind::Text) {
+            std::vector<std::string> keys;
+            keys.reserve(rows_.size());
+            for (const TableRow& r : rows_) keys.push_back(cellOfRow(r, c));
+            order = orderByText(keys, sort_.Descending);
+        } else {
+            std::vector<std::optional<double>> keys;
+            keys.reserve(rows_.size());
+            for (const TableRow& r : rows_)
+                keys.push_back(r.Record ? sortNumber(*r.Record, c, reading_) : sortNumber(stubOf(r), c, reading_));
+            order = orderByNumber(keys, sort_.Descending);
+        }
+    }
+    if (!filtered()) {
+        shown_ = std::move(order);
+        return;
+    }
+    // Each row's searchable text is made once and kept while the rows, the
+    // columns and the reading stay: a keystroke costs one search per row.
+    if (!rowTest_ && hay_.size() != rows_.size()) {
+        hay_.clear();
+        hay_.reserve(rows_.size());
+        for (const TableRow& r : rows_) {
+            // The path holds the name; the type and each visible cell besides.
+            std::string hay = r.File.Path;
+            for (const Column& c : columns_)
+                if (c.Is != Column::Fact::Path && c.Is != Column::Fact::Name) hay += '\n' + cellOfRow(r, c);
+            hay_.push_back(platform::toLower(hay));
+        }
+    }
+    shown_.clear();
+    for (size_t i : order)
+        if (rowTest_ ? rowTest_(rows_[i]) : hay_[i].find(needle_) != std::string::npos) shown_.push_back(i);
+}
+
+bool ResultTable::exportView(Sink& out, Export format) const {
+    if (format == Export::JsonLines) {
+        for (size_t i : shown_) {
+            const TableRow& r = rows_[i];
+            if (!writeJsonRecord(r.Record ? *r.Record : stubOf(r), out)) return false;
+        }
+        return out.flush();
+    }
+    TableWriter writer(out, format == Export::Csv ? TableFormat::Csv : TableFormat::Tsv, columns_, reading_,
+                       format == Export::Csv);
+    for (size_t i : shown_) {
+        const TableRow& r = rows_[i];
+        if (!writer.add(r.Record ? *r.Record : stubOf(r))) return false;
+    }
+    return writer.finish();
+}
+
+std::optional<ResultTable::Export> ResultTable::exportFormatOf(const std::string& fileName) {
+    if (hasExtension(fileName, ".csv")) return Export::Csv;
+    if (hasExtension(fileName, ".tsv") || hasExtension(fileName, ".tab")) return Export::Tsv;
+    if (hasExtension(fileName, ".jsonl") || hasExtension(fileName, ".json") || hasExtension(fileName, ".ndjson"))
+        return Export::JsonLines;
+    return std::nullopt;
+}
