@@ -48,7 +48,7 @@ struct Table {
     // The File Name column, top to bottom.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (size_t r = 0; r < T.shownCount(); ++r) out.push_back(T.shownRow(r).Record->Name);
+        for (size_t r = 0; r < T.shownCount(); ++r) out.push_back(T.recordOf(T.shownRow(r))->Name);
         return out;
     }
     uint64_t idOf(const std::string& name) const {
@@ -158,10 +158,10 @@ TEST(ResultTable, NewRowsKeepRecordsAndIdentity) {
     files.insert(files.begin(), {"/p/0.jpg", 5, std::nullopt});
     t.T.setFiles(files);
     ASSERT_EQ(t.T.rowCount(), 3u);
-    EXPECT_EQ(t.T.rows()[0].Record, nullptr);
+    EXPECT_EQ(t.T.recordOf(t.T.rows()[0]), nullptr);
     EXPECT_EQ(t.T.rows()[1].Id, a);
-    ASSERT_NE(t.T.rows()[1].Record, nullptr);
-    EXPECT_EQ(t.T.rows()[1].Record->Status, "Complete");
+    ASSERT_NE(t.T.recordOf(t.T.rows()[1]), nullptr);
+    EXPECT_EQ(t.T.recordOf(t.T.rows()[1])->Status, "Complete");
     EXPECT_EQ(t.T.selectedPositions(), (std::vector<size_t>{1}));
     EXPECT_EQ(t.T.cell(0, 0), "0.jpg");
     EXPECT_EQ(t.T.cell(0, 2), "5 B");

@@ -70,6 +70,9 @@ void ResultTable::setFiles(std::vector<QueuedFileFacts> files) {
         TableRow row;
         if (const auto it = byPath_.find(f.Path); it != byPath_.end()) {
             row = rows_[it->second];
+            // Facts not given again are those the row had.
+            if (!f.Size) f.Size = row.File.Size;
+            if (!f.Modified) f.Modified = row.File.Modified;
         } else {
             row.Id = nextId_++;
         }
@@ -87,14 +90,15 @@ void ResultTable::setFiles(std::vector<QueuedFileFacts> files) {
     rebuildView();
 }
 
-void ResultTable::attach(const std::vector<Meta>& records, bool running) {
-    for (TableRow& r : rows_) {
-        r.Record = nullptr;
-        r.Pending = running;
-    }
-    for (const Meta& m : records)
-        if (const auto it = byPath_.find(m.Path); it != byPath_.end()) {
-            rows_[it->second].Record = &m;
+void ResultTable::attach(const std::vector<Meta>& records, bool running, size_t from) {
+    if (records_ != &records) from = 0;
+    records_ = &records;
+    if (from == 0)
+        for (TableRow& r : rows_) r.Record = TableRow::noRecord;
+    for (TableRow& r : rows_) r.Pending = running && r.Record == TableRow::noRecord;
+    for (size_t i = from; i < records.size(); ++i)
+        if (const auto it = byPath_.find(records[i].Path); it != byPath_.end()) {
+            rows_[it->second].Record = i;
             rows_[it->second].Pending = false;
         }
     hay_.clear();
@@ -199,7 +203,7 @@ Meta ResultTable::stubOf(const TableRow& row) const {
 }
 
 std::string ResultTable::cellOfRow(const TableRow& row, const Column& c) const {
-    if (row.Record) return cellOf(*row.Record, c, reading_);
+    if (const Meta* m = recordOf(row)) return cellOf(*m, c, reading_);
     return cellOf(stubOf(row), c, reading_);
 }
 
@@ -242,7 +246,10 @@ void ResultTable::rebuildView() {
             std::vector<std::optional<double>> keys;
             keys.reserve(rows_.size());
             for (const TableRow& r : rows_)
-                keys.push_back(r.Record ? sortNumber(*r.Record, c, reading_) : sortNumber(stubOf(r), c, reading_));
+                if (const Meta* m = recordOf(r))
+                    keys.push_back(sortNumber(*m, c, reading_));
+                else
+                    keys.push_back(sortNumber(stubOf(r), c, reading_));
             order = orderByNumber(keys, sort_.Descending);
         }
     }
@@ -272,7 +279,8 @@ bool ResultTable::exportView(Sink& out, Export format) const {
     if (format == Export::JsonLines) {
         for (size_t i : shown_) {
             const TableRow& r = rows_[i];
-            if (!writeJsonRecord(r.Record ? *r.Record : stubOf(r), out)) return false;
+            const Meta* m = recordOf(r);
+            if (!writeJsonRecord(m ? *m : stubOf(r), out)) return false;
         }
         return out.flush();
     }
@@ -280,7 +288,8 @@ bool ResultTable::exportView(Sink& out, Export format) const {
                        format == Export::Csv);
     for (size_t i : shown_) {
         const TableRow& r = rows_[i];
-        if (!writer.add(r.Record ? *r.Record : stubOf(r))) return false;
+        const Meta* m = recordOf(r);
+        if (!writer.add(m ? *m : stubOf(r))) return false;
     }
     return writer.finish();
 }

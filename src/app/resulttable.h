@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,9 +29,10 @@ struct TableRow {
     // selection is kept as these.
     uint64_t Id = 0;
     QueuedFileFacts File;
-    // Its record when the file was analysed; held by the session, set again
-    // by attach() whenever the records change.
-    const Meta* Record = nullptr;
+    // Its record's place in the records when the file was analysed (they
+    // are the session's, and grow during a run); set by attach().
+    size_t Record = noRecord;
+    static constexpr size_t noRecord = SIZE_MAX;
     // No record yet: the run under way will reach it, or it was not analysed.
     bool Pending = false;
 };
@@ -57,9 +59,14 @@ public:
     // The queue's files, one row each, in queue order. A file already in the
     // table keeps its row (its Id, its record); a new one has no record.
     void setFiles(std::vector<QueuedFileFacts> files);
-    // Gives each row the record of its path, if any; the rows past the
-    // records stay pending while a run is under way (running).
-    void attach(const std::vector<Meta>& records, bool running);
+    // Gives each row the record of its path, if any; the rows without one
+    // are pending while a run is under way (running). The records must
+    // outlive the table or the next attach(). from: the records before it
+    // were attached already and have not moved (a run delivering).
+    void attach(const std::vector<Meta>& records, bool running, size_t from = 0);
+    const Meta* recordOf(const TableRow& row) const {
+        return records_ && row.Record < records_->size() ? &(*records_)[row.Record] : nullptr;
+    }
     // Drops the rows of these Ids; the selection moves to the row shown after
     // the last removed one (or before, at the end). Returns their paths.
     std::vector<std::string> remove(const std::vector<uint64_t>& ids);
@@ -114,6 +121,7 @@ public:
 private:
     void rebuildView();
     std::vector<TableRow> rows_;
+    const std::vector<Meta>* records_ = nullptr;
     std::unordered_map<std::string, size_t> byPath_;
     uint64_t nextId_ = 1;
     std::vector<Column> columns_;
