@@ -35,7 +35,7 @@ struct Table {
     ResultTable T;
     explicit Table(std::vector<Meta> records) : Records(std::move(records)) {
         T.setFiles(filesOf(Records));
-        T.attach(Records, false);
+        T.attach(Records);
     }
     int columnOf(const Column& c) {
         std::vector<Column> cols = T.columns();
@@ -77,10 +77,16 @@ TEST(TableSort, EmptyLastBothWaysAndStable) {
 
 // Each kind compared as what it is, not as its text.
 TEST(TableSort, TypedColumns) {
-    Table t({record("/p/a.jpg", 10, {{"Duration", "0:01:05"}, {"DateTime Original", "2021:03:04 10:00:00"},
-                                     {"Track", "10/12"}, {"Camera Model", "nikon"}}),
-             record("/p/b.jpg", 9, {{"Duration", "12.50 s"}, {"DateTime Original", "2019:12:31 23:59:59"},
-                                    {"Track", "9"}, {"Camera Model", "Canon"}}),
+    Table t({record("/p/a.jpg", 10,
+                    {{"Duration", "0:01:05"},
+                     {"DateTime Original", "2021:03:04 10:00:00"},
+                     {"Track", "10/12"},
+                     {"Camera Model", "nikon"}}),
+             record("/p/b.jpg", 9,
+                    {{"Duration", "12.50 s"},
+                     {"DateTime Original", "2019:12:31 23:59:59"},
+                     {"Track", "9"},
+                     {"Camera Model", "Canon"}}),
              record("/p/c.jpg", 1000000, {{"Duration", "1:00:00"}, {"Track", "11"}}),
              record("/p/d.jpg", 0, {{"DateTime Original", "2021:03:04 09:59:59"}, {"Duration", "bad"}})});
     struct Case {
@@ -104,7 +110,10 @@ TEST(TableSort, TypedColumns) {
         // Reversed, except that the rows without a value stay last.
         Names down = t.names();
         Names expect = c.Ascending;
-        const size_t known = c.C.Is == Column::Fact::Size ? 4 : (c.C.Key == "Date Taken" ? 3 : c.C.Key == "Camera" ? 2 : 3);
+        const size_t known = c.C.Is == Column::Fact::Size ? 4
+                                                          : (c.C.Key == "Date Taken" ? 3
+                                                             : c.C.Key == "Camera"   ? 2
+                                                                                     : 3);
         std::reverse(expect.begin(), expect.begin() + static_cast<long>(known));
         EXPECT_EQ(down, expect);
     }
@@ -166,10 +175,11 @@ TEST(ResultTable, NewRowsKeepRecordsAndIdentity) {
     EXPECT_EQ(t.T.cell(0, 0), "0.jpg");
     EXPECT_EQ(t.T.cell(0, 2), "5 B");
     EXPECT_EQ(t.T.cell(0, 6), "Not analyzed");
-    EXPECT_EQ(t.T.cell(0, 7), "Not analyzed");
-    // A run under way: rows past its records are pending.
-    t.T.attach(t.Records, true);
     EXPECT_EQ(t.T.cell(0, 7), "Pending");
+    // A run that ends without reaching it leaves it not analysed.
+    t.T.runEnded();
+    EXPECT_EQ(t.T.cell(0, 7), "Not analyzed");
+    EXPECT_EQ(t.T.cell(1, 7), "Complete");
     // A removed file leaves the selection.
     files.erase(files.begin() + 1);
     t.T.setFiles(files);
@@ -177,8 +187,8 @@ TEST(ResultTable, NewRowsKeepRecordsAndIdentity) {
 }
 
 TEST(Columns, SettingsTextAndChooser) {
-    const std::vector<Column> cols = {{Column::Fact::Name, {}}, key("Artist"), {Column::Fact::Size, {}},
-                                      key("Date Taken")};
+    const std::vector<Column> cols = {
+        {Column::Fact::Name, {}}, key("Artist"), {Column::Fact::Size, {}}, key("Date Taken")};
     EXPECT_EQ(columnsFromText(columnsToText(cols)), cols);
     // Damaged lines and repeats are skipped; nothing left means the defaults.
     EXPECT_EQ(columnsFromText("fact:size\nfact:nosuch\nkey:\ngarbage\nkey:Artist\nfact:size\n"),
@@ -205,12 +215,18 @@ TEST(Columns, SettingsTextAndChooser) {
 }
 
 TEST(ResultTable, ExportsTheViewAsShown) {
-    Table t({record("/p/b.jpg", 2048, {{"Artist", "J\xC3\xB6rg M\xC3\xBCller"}, {"Title", "=HYPERLINK(\"x\")"},
-                                       {"DateTime Original", "2021:03:04 10:00:00"}, {"Duration", "12.50 s"}}),
-             record("/p/a,1.jpg", 1, {{"Artist", "Ann\tLee"}, {"Duration", "0:03:25"}}),
-             record("/p/skip.jpg", 5)});
-    t.T.setColumns({{Column::Fact::Name, {}}, {Column::Fact::Size, {}}, key("Artist"), key("Title"),
-                    key("Date Taken"), key("Duration")});
+    Table t({record("/p/b.jpg", 2048,
+                    {{"Artist", "J\xC3\xB6rg M\xC3\xBCller"},
+                     {"Title", "=HYPERLINK(\"x\")"},
+                     {"DateTime Original", "2021:03:04 10:00:00"},
+                     {"Duration", "12.50 s"}}),
+             record("/p/a,1.jpg", 1, {{"Artist", "Ann\tLee"}, {"Duration", "0:03:25"}}), record("/p/skip.jpg", 5)});
+    t.T.setColumns({{Column::Fact::Name, {}},
+                    {Column::Fact::Size, {}},
+                    key("Artist"),
+                    key("Title"),
+                    key("Date Taken"),
+                    key("Duration")});
     t.T.setSort({1, true});
     t.T.setFilter(".jpg");
     t.T.setRowTest([](const TableRow& r) { return !r.File.Path.ends_with("skip.jpg"); });

@@ -26,9 +26,8 @@ template <typename Key, typename Less>
 std::vector<size_t> orderBy(const std::vector<Key>& keys, bool descending, const std::vector<bool>& has, Less less) {
     std::vector<size_t> order = identity(keys.size());
     const auto mid = std::stable_partition(order.begin(), order.end(), [&](size_t i) { return has[i]; });
-    std::stable_sort(order.begin(), mid, [&](size_t a, size_t b) {
-        return descending ? less(keys[b], keys[a]) : less(keys[a], keys[b]);
-    });
+    std::stable_sort(order.begin(), mid,
+                     [&](size_t a, size_t b) { return descending ? less(keys[b], keys[a]) : less(keys[a], keys[b]); });
     return order;
 }
 
@@ -90,17 +89,37 @@ void ResultTable::setFiles(std::vector<QueuedFileFacts> files) {
     rebuildView();
 }
 
-void ResultTable::attach(const std::vector<Meta>& records, bool running, size_t from) {
+void ResultTable::attach(const std::vector<Meta>& records, size_t from) {
     if (records_ != &records) from = 0;
     records_ = &records;
     if (from == 0)
-        for (TableRow& r : rows_) r.Record = TableRow::noRecord;
-    for (TableRow& r : rows_) r.Pending = running && r.Record == TableRow::noRecord;
-    for (size_t i = from; i < records.size(); ++i)
-        if (const auto it = byPath_.find(records[i].Path); it != byPath_.end()) {
-            rows_[it->second].Record = i;
-            rows_[it->second].Pending = false;
+        for (TableRow& r : rows_)
+            if (r.Record != TableRow::noRecord) {
+                // Its record went (a new run): it waits for the next.
+                r.Record = TableRow::noRecord;
+                r.Pending = true;
+            }
+    for (size_t i = from; i < records.size(); ++i) {
+        const Meta& m = records[i];
+        auto it = byPath_.find(m.Path);
+        if (it == byPath_.end()) {
+            // Every record has its row; a file that left the queue took its record with it.
+            TableRow row;
+            row.Id = nextId_++;
+            row.File = {m.Path, m.SizeBytes, m.ModifiedAt};
+            it = byPath_.emplace(m.Path, rows_.size()).first;
+            rows_.push_back(std::move(row));
         }
+        rows_[it->second].Record = i;
+        rows_[it->second].Pending = false;
+    }
+    hay_.clear();
+    rebuildView();
+}
+
+void ResultTable::runEnded() {
+    for (TableRow& r : rows_)
+        if (r.Record == TableRow::noRecord) r.Pending = false;
     hay_.clear();
     rebuildView();
 }
@@ -284,14 +303,14 @@ bool ResultTable::exportView(Sink& out, Export format) const {
         }
         return out.flush();
     }
-    TableWriter writer(out, format == Export::Csv ? TableFormat::Csv : TableFormat::Tsv, columns_, reading_,
-                       format == Export::Csv);
+    const auto writer = tableReportStream(out, format == Export::Csv ? TableFormat::Csv : TableFormat::Tsv, columns_,
+                                          reading_, format == Export::Csv);
     for (size_t i : shown_) {
         const TableRow& r = rows_[i];
         const Meta* m = recordOf(r);
-        if (!writer.add(m ? *m : stubOf(r))) return false;
+        if (!writer->add(m ? *m : stubOf(r))) return false;
     }
-    return writer.finish();
+    return writer->finish();
 }
 
 std::optional<ResultTable::Export> ResultTable::exportFormatOf(const std::string& fileName) {

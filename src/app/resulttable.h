@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,8 +32,9 @@ struct TableRow {
     // are the session's, and grow during a run); set by attach().
     size_t Record = noRecord;
     static constexpr size_t noRecord = SIZE_MAX;
-    // No record yet: the run under way will reach it, or it was not analysed.
-    bool Pending = false;
+    // No record yet: queued or in the run under way (Pending); false for a
+    // file a run left without one (cancelled), which is not analysed.
+    bool Pending = true;
 };
 
 struct TableSort {
@@ -59,11 +59,12 @@ public:
     // The queue's files, one row each, in queue order. A file already in the
     // table keeps its row (its Id, its record); a new one has no record.
     void setFiles(std::vector<QueuedFileFacts> files);
-    // Gives each row the record of its path, if any; the rows without one
-    // are pending while a run is under way (running). The records must
+    // Gives each row the record of its path, if any. The records must
     // outlive the table or the next attach(). from: the records before it
     // were attached already and have not moved (a run delivering).
-    void attach(const std::vector<Meta>& records, bool running, size_t from = 0);
+    void attach(const std::vector<Meta>& records, size_t from = 0);
+    // A run ended: the rows it left without a record are not analysed.
+    void runEnded();
     const Meta* recordOf(const TableRow& row) const {
         return records_ && row.Record < records_->size() ? &(*records_)[row.Record] : nullptr;
     }
@@ -129,7 +130,7 @@ private:
     TableSort sort_;
     std::string needle_;
     std::function<bool(const TableRow&)> rowTest_;
-    std::vector<size_t> shown_;  // shown position -> index into rows_
+    std::vector<size_t> shown_;     // shown position -> index into rows_
     std::vector<std::string> hay_;  // each row's searchable text, lowercased; empty: to be made
     std::vector<uint64_t> selected_;
 };

@@ -20,10 +20,14 @@ struct FactName {
 };
 
 constexpr FactName facts[] = {
-    {Column::Fact::Name, "File Name", "name"},   {Column::Fact::Path, "Path", "path"},
-    {Column::Fact::Size, "Size", "size"},        {Column::Fact::Modified, "Modified", "modified"},
-    {Column::Fact::Type, "Type", "type"},        {Column::Fact::MIME, "MIME", "mime"},
-    {Column::Fact::Metadata, "Metadata", "metadata"}, {Column::Fact::Status, "Status", "status"},
+    {Column::Fact::Name, "File Name", "name"},
+    {Column::Fact::Path, "Path", "path"},
+    {Column::Fact::Size, "Size", "size"},
+    {Column::Fact::Modified, "Modified", "modified"},
+    {Column::Fact::Type, "Type", "type"},
+    {Column::Fact::MIME, "MIME", "mime"},
+    {Column::Fact::Metadata, "Metadata", "metadata"},
+    {Column::Fact::Status, "Status", "status"},
     {Column::Fact::Error, "Error", "error"},
 };
 
@@ -41,8 +45,9 @@ bool sameLetters(std::string_view a, std::string_view b) {
 
 // The keys people sort by most, in the order a chooser lists them.
 const char* const common[] = {
-    "Date Taken", "Camera", "Lens Model", "Dimensions",    "Duration", "Artist", "Album",        "Title",  "Track",
-    "Genre",      "Audio Bitrate", "Bitrate", "Pages", "Author",   "Application", "GPS Position", "Format",
+    "Date Taken", "Camera", "Lens Model",  "Dimensions",   "Duration",      "Artist",
+    "Album",      "Title",  "Track",       "Genre",        "Audio Bitrate", "Bitrate",
+    "Pages",      "Author", "Application", "GPS Position", "Format",
 };
 // Where Date Taken is read from, first found wins.
 const char* const dateTakenFrom[] = {"DateTime Original", "Create Date", "Date Created"};
@@ -65,13 +70,12 @@ bool dateFields(std::string_view t, std::array<int, 6>& f) {
         return true;
     };
     f = {};
-    if (!digits(0, 4, f[0]) || t.size() < 10 || (t[4] != ':' && t[4] != '-') || t[7] != t[4] ||
-        !digits(5, 2, f[1]) || !digits(8, 2, f[2]))
+    if (!digits(0, 4, f[0]) || t.size() < 10 || (t[4] != ':' && t[4] != '-') || t[7] != t[4] || !digits(5, 2, f[1]) ||
+        !digits(8, 2, f[2]))
         return false;
     if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31) return false;
     if (t.size() == 10) return true;
-    if ((t[10] != ' ' && t[10] != 'T') || !digits(11, 2, f[3]) || t.size() < 16 || t[13] != ':' ||
-        !digits(14, 2, f[4]))
+    if ((t[10] != ' ' && t[10] != 'T') || !digits(11, 2, f[3]) || t.size() < 16 || t[13] != ':' || !digits(14, 2, f[4]))
         return false;
     if (t.size() >= 19 && t[16] == ':' && !digits(17, 2, f[5])) return false;
     return f[3] < 24 && f[4] < 60 && f[5] < 61;
@@ -220,16 +224,16 @@ ValueKind kindOf(const Column& c) {
     default: return ValueKind::Text;
     }
     static const std::pair<const char*, ValueKind> known[] = {
-        {"Date Taken", ValueKind::Date},       {"DateTime Original", ValueKind::Date},
-        {"Date Modified", ValueKind::Date},    {"Create Date", ValueKind::Date},
-        {"Date Created", ValueKind::Date},     {"Duration", ValueKind::Duration},
-        {"Image Width", ValueKind::Number},    {"Image Height", ValueKind::Number},
-        {"Pages", ValueKind::Number},          {"Track", ValueKind::Number},
-        {"ISO", ValueKind::Number},            {"Audio Bitrate", ValueKind::Number},
-        {"Bitrate", ValueKind::Number},        {"Sample Rate", ValueKind::Number},
-        {"Bit Depth", ValueKind::Number},      {"Focal Length", ValueKind::Number},
-        {"F Number", ValueKind::Number},       {"Dimensions", ValueKind::Number},
-        {"Words", ValueKind::Number},          {"Characters", ValueKind::Number},
+        {"Date Taken", ValueKind::Date},    {"DateTime Original", ValueKind::Date},
+        {"Date Modified", ValueKind::Date}, {"Create Date", ValueKind::Date},
+        {"Date Created", ValueKind::Date},  {"Duration", ValueKind::Duration},
+        {"Image Width", ValueKind::Number}, {"Image Height", ValueKind::Number},
+        {"Pages", ValueKind::Number},       {"Track", ValueKind::Number},
+        {"ISO", ValueKind::Number},         {"Audio Bitrate", ValueKind::Number},
+        {"Bitrate", ValueKind::Number},     {"Sample Rate", ValueKind::Number},
+        {"Bit Depth", ValueKind::Number},   {"Focal Length", ValueKind::Number},
+        {"F Number", ValueKind::Number},    {"Dimensions", ValueKind::Number},
+        {"Words", ValueKind::Number},       {"Characters", ValueKind::Number},
     };
     for (const auto& [key, kind] : known)
         if (c.Key == key) return kind;
@@ -340,40 +344,53 @@ std::string tableField(std::string_view value, TableFormat format) {
     return csvField(std::string(value));
 }
 
-TableWriter::TableWriter(Sink& out, TableFormat format, std::vector<Column> columns, Reading reading, bool bom)
-    : out_(out), format_(format), columns_(std::move(columns)), reading_(reading) {
-    if (bom) ok_ = out_.write("\xEF\xBB\xBF", 3);
-    std::vector<std::string> titles;
-    for (const Column& c : columns_) titles.push_back(columnTitle(c));
-    line(titles);
-}
+namespace {
 
-void TableWriter::line(const std::vector<std::string>& fields) {
-    std::string s;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) s += format_ == TableFormat::Csv ? ',' : '\t';
-        s += tableField(fields[i], format_);
+class TableStream final : public ReportStream {
+public:
+    TableStream(Sink& out, TableFormat format, std::vector<Column> columns, Reading reading, bool bom)
+        : out_(out), format_(format), columns_(std::move(columns)), reading_(reading) {
+        std::string head = bom ? "\xEF\xBB\xBF" : "";
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (i) head += separator();
+            head += tableField(columnTitle(columns_[i]), format_);
+        }
+        head += lineEnd();
+        ok_ = out_.write(head);
     }
-    // CR LF: what spreadsheets write, and what RFC 4180 asks.
-    s += format_ == TableFormat::Csv ? "\r\n" : "\n";
-    if (ok_) ok_ = out_.write(s);
-}
-
-bool TableWriter::add(const Meta& m) {
-    std::vector<std::string> fields;
-    fields.reserve(columns_.size());
-    for (const Column& c : columns_) {
-        std::string v = exportCell(m, c, reading_);
-        // A text a spreadsheet would run as a formula (a file's title is
-        // anyone's text) is kept as text.
-        if (format_ == TableFormat::Csv && !v.empty() &&
-            (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@' || v[0] == '\t' || v[0] == '\r') &&
-            !leadingNumber(v, true))
-            v.insert(0, 1, '\'');
-        fields.push_back(std::move(v));
+    void prepare(const Meta& m, std::string& out) const override {
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (i) out += separator();
+            std::string v = exportCell(m, columns_[i], reading_);
+            // A text a spreadsheet would run as a formula (a file's title
+            // is anyone's text) is kept as text.
+            if (format_ == TableFormat::Csv && !v.empty() &&
+                (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@' || v[0] == '\t' || v[0] == '\r') &&
+                !leadingNumber(v, true))
+                v.insert(0, 1, '\'');
+            out += tableField(v, format_);
+        }
+        out += lineEnd();
     }
-    line(fields);
-    return ok_;
-}
+    bool addPrepared(const Meta&, std::string_view prepared) override {
+        if (ok_) ok_ = out_.write(prepared.data(), prepared.size());
+        return ok_;
+    }
+    bool finish() override { return ok_ && out_.flush(); }
 
-bool TableWriter::finish() { return ok_ && out_.flush() && ok_; }
+private:
+    char separator() const { return format_ == TableFormat::Csv ? ',' : '\t'; }
+    const char* lineEnd() const { return format_ == TableFormat::Csv ? "\r\n" : "\n"; }
+    Sink& out_;
+    TableFormat format_;
+    std::vector<Column> columns_;
+    Reading reading_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportStream> tableReportStream(Sink& out, TableFormat format, std::vector<Column> columns,
+                                                Reading reading, bool bom) {
+    return std::make_unique<TableStream>(out, format, std::move(columns), reading, bom);
+}

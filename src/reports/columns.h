@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "analysis/meta.h"
 #include "reports/sink.h"
+#include "reports/writers.h"
 
 // A column of a table of records: a fact of the file (its name, size, ...)
 // or one key of a reading. The window's table, its Export View and the
@@ -59,22 +61,12 @@ enum class TableFormat { Csv, Tsv };
 // would take for a formula gets a leading apostrophe in CSV.
 std::string exportCell(const Meta& m, const Column& c, Reading reading);
 
-class TableWriter {
-public:
-    // bom: a UTF-8 byte-order mark first, which spreadsheets need to read
-    // the text as UTF-8.
-    TableWriter(Sink& out, TableFormat format, std::vector<Column> columns, Reading reading, bool bom);
-    bool add(const Meta& m);
-    bool finish();
-
-private:
-    void line(const std::vector<std::string>& fields);
-    Sink& out_;
-    TableFormat format_;
-    std::vector<Column> columns_;
-    Reading reading_;
-    bool ok_ = true;
-};
+// The titles' line first, then a line per record (CSV lines end in CR LF,
+// as spreadsheets write them and RFC 4180 asks; TSV lines in LF). bom: a
+// UTF-8 byte-order mark first, which spreadsheets need to read the text as
+// UTF-8.
+std::unique_ptr<ReportStream> tableReportStream(Sink& out, TableFormat format, std::vector<Column> columns,
+                                                Reading reading, bool bom);
 
 // A field of a CSV (RFC 4180 quoting) or TSV line (tabs and line breaks
 // become spaces: TSV has no quoting).
