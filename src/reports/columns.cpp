@@ -251,6 +251,11 @@ std::string cellOf(const Meta& m, const Column& c, Reading reading) {
     case Column::Fact::Metadata:
         // A file without a record has no summary to give.
         if (m.Status == "Pending" || m.Status == "Not analyzed") return "Not analyzed";
+        if (reading == Reading::Decoded) {
+            std::string s;
+            appendReadableSummaryMeta(s, infoOf(m, reading));
+            return s;
+        }
         return summaryMeta(infoOf(m, reading));
     case Column::Fact::Status: return m.Status;
     case Column::Fact::Error: return m.Error;
