@@ -14,6 +14,7 @@
 #include "app/clipboard.h"
 #include "app/commands.h"
 #include "app/dpi.h"
+#include "app/exportview.h"
 #include "app/filter.h"
 #include "app/font.h"
 #include "app/intake.h"
@@ -32,16 +33,21 @@
 #include "app/splitter.h"
 #include "app/summaryview.h"
 #include "app/table.h"
+#include "app/tablesort.h"
+#include "reports/columns.h"
 #include "winapi/winapi.h"
 
 namespace {
 
 // WS_TABSTOP on the buttons, the table and the pane: Tab moves between them.
 constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;  // plain push button
-constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA;
-// Info tips show a long cell's whole text.
-constexpr DWORD listExStyle =
-    LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_LABELTIP;
+// The selection stays in sight while another control has the focus: the
+// pane beside shows that row.
+constexpr DWORD listStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS;
+// Info tips show a long cell's whole text; the header's columns can be dragged into another order.
+constexpr DWORD listExStyle = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP |
+                              LVS_EX_LABELTIP | LVS_EX_HEADERDRAGDROP;
 constexpr DWORD detailStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
 constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
@@ -78,7 +84,17 @@ struct MainWindow {
     SummaryView Summary;
     // The picture and map button beside the pane's text; its worker posts to the window.
     std::unique_ptr<PreviewPane> Preview;
+    // Files that arrive by drop, Send To or the command line are analysed at once.
+    bool AnalyzeOnArrival = true;
+    // The column chooser's entries, and the column it was opened on (for
+    // moving it); -1: the sort column.
+    std::vector<Column> Offered;
+    int MenuColumn = -1;
 };
+
+// Posted after a header drag: the list view has its new column order only
+// once the drag's notification returns.
+constexpr UINT msgColumnsMoved = WM_APP + 5;
 
 // The process has one main window, and the free functions of app/ (the
 // table, the filter, the intake) reach its state through this; set while the
@@ -114,7 +130,8 @@ void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     mw.Font = std::move(font);
     if (old != dpi && mainList()) {
         // Widths the user set are kept, in proportion.
-        for (int c = 0; c < columnCount; ++c) {
+        const int columns = static_cast<int>(mw.Table.View.columns().size());
+        for (int c = 0; c < columns; ++c) {
             const int cx = static_cast<int>(send(mainList(), LVM_GETCOLUMNWIDTH, c, 0));
             send(mainList(), LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
         }
@@ -172,12 +189,83 @@ void setRunning(HWND hwnd, MainWindow& mw, bool running) {
     }
 }
 
-void startAnalysis(HWND hwnd, MainWindow& mw) {
-    showRunStarting(mw.Session.Queue.size());
+// Analyses the queued files without a record, or every one (all).
+void startAnalysis(HWND hwnd, MainWindow& mw, bool all) {
     // Workers only post; the window thread collects what they made.
-    mw.Session.start([hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); });
+    const auto ready = [hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); };
+    if (all || mw.Session.Records.empty()) {
+        prepareRun(true);
+        mw.Session.start(ready);
+    } else {
+        prepareRun(false);
+        if (mw.Session.startMissing(ready) == 0) {
+            showRunEnded();
+            setText(mw.Status, mw.Session.Queue.empty()
+                                   ? std::string("Nothing to analyze: add files/folders or drag and drop them here.")
+                                   : "Every file is analyzed; Shift+F5 analyzes them all again.");
+            return;
+        }
+    }
+    showRunStarting();
     mw.LastCollect = GetTickCount64();
     setRunning(hwnd, mw, true);
+}
+
+// The chooser's entries: every file fact, then the keys the records hold,
+// the common ones first, and any shown column besides.
+std::vector<Column> offeredColumns(const MainWindow& mw) {
+    std::vector<Column> offered;
+    for (const char* fact : {"name", "path", "size", "modified", "type", "mime", "metadata", "status", "error"})
+        offered.push_back(columnNamed(fact));
+    std::vector<std::string> keys = keysSeen(mw.Session.Records);
+    for (const Column& c : mw.Table.View.columns())
+        if (c.Is == Column::Fact::Key && std::find(keys.begin(), keys.end(), c.Key) == keys.end())
+            keys.push_back(c.Key);
+    std::sort(keys.begin(), keys.end());
+    for (const std::string& k : chooserKeys(keys)) offered.push_back({Column::Fact::Key, k});
+    return offered;
+}
+
+constexpr size_t offeredFacts = 9;
+
+// Shows the column chooser at a screen point: the entries toggle columns.
+void showColumnMenu(HWND hwnd, MainWindow& mw, POINT at) {
+    mw.Offered = offeredColumns(mw);
+    std::vector<std::string> titles;
+    std::vector<bool> shown;
+    const std::vector<Column>& columns = mw.Table.View.columns();
+    for (const Column& c : mw.Offered) {
+        titles.push_back(columnTitle(c));
+        shown.push_back(std::find(columns.begin(), columns.end(), c) != columns.end());
+    }
+    HMENU menu = createColumnMenu(titles, shown, offeredFacts);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+    DestroyMenu(menu);
+}
+
+// A chooser entry: shows the column (at the end) or hides it; the last one stays.
+void toggleColumn(MainWindow& mw, size_t offered) {
+    if (offered >= mw.Offered.size()) return;
+    const Column c = mw.Offered[offered];
+    std::vector<Column> columns = mw.Table.View.columns();
+    if (const auto it = std::find(columns.begin(), columns.end(), c); it != columns.end()) {
+        if (columns.size() == 1) return;
+        columns.erase(it);
+    } else {
+        columns.push_back(c);
+    }
+    setTableColumns(std::move(columns), mw.Dpi);
+}
+
+void moveColumn(MainWindow& mw, int by) {
+    std::vector<Column> columns = mw.Table.View.columns();
+    const int c = mw.MenuColumn >= 0 ? mw.MenuColumn : mw.Table.View.sort().Column;
+    const int to = c + by;
+    if (c < 0 || to < 0 || static_cast<size_t>(c) >= columns.size() || static_cast<size_t>(to) >= columns.size())
+        return;
+    std::swap(columns[static_cast<size_t>(c)], columns[static_cast<size_t>(to)]);
+    setTableColumns(std::move(columns), mw.Dpi);
+    mw.MenuColumn = to;
 }
 
 void collectRecords(HWND hwnd, MainWindow& mw) {
@@ -210,12 +298,33 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     HWND focus = GetFocus();
     const bool inPane = fromShortcut && focus && (focus == mainPane() || focus == mw->Filter);
     // The summary's worker reads the records: it stops before they change.
-    const bool changesRecords = id == cmdAnalyze || id == cmdClear || id == cmdRemove;
+    const bool changesRecords =
+        id == cmdAnalyze || id == cmdReanalyzeAll || id == cmdAnalyzeArrived || id == cmdClear || id == cmdRemove;
     if (changesRecords) summaryRecordsChanging(mw->Summary);
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
-    case cmdAnalyze: startAnalysis(hwnd, *mw); break;
+    case cmdAnalyze: startAnalysis(hwnd, *mw, false); break;
+    case cmdReanalyzeAll: startAnalysis(hwnd, *mw, true); break;
+    case cmdAnalyzeArrived:
+        if (mw->AnalyzeOnArrival && !mw->Session.Queue.empty()) startAnalysis(hwnd, *mw, false);
+        break;
+    case cmdAnalyzeOnArrival:
+        mw->AnalyzeOnArrival = !mw->AnalyzeOnArrival;
+        checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, mw->AnalyzeOnArrival);
+        break;
+    case cmdExportView: exportView(hwnd, mw->Table.View); break;
+    case cmdColumnsMenu: {
+        // Under the header's left end, as if it had been right-clicked there.
+        RECT r{};
+        GetWindowRect(reinterpret_cast<HWND>(send(mw->List, LVM_GETHEADER, 0, 0)), &r);
+        mw->MenuColumn = -1;
+        showColumnMenu(hwnd, *mw, {r.left + 10, r.bottom});
+        break;
+    }
+    case cmdResetColumns: setTableColumns(defaultColumns(), mw->Dpi); break;
+    case cmdMoveColumnLeft: moveColumn(*mw, -1); break;
+    case cmdMoveColumnRight: moveColumn(*mw, 1); break;
     case cmdClear: {
         const auto rows = static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
@@ -250,7 +359,7 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdOpen: openSelectedRows(hwnd, mainList()); break;
     case cmdOpenFolder: showSelectedRowsInFolders(hwnd, mainList()); break;
     case cmdReadableValues: {
-        const bool decoded = mw->Table.Text != Reading::Decoded;
+        const bool decoded = mw->Table.View.reading() != Reading::Decoded;
         setReading(decoded ? Reading::Decoded : Reading::Raw);
         checkMenuEntry(GetMenu(hwnd), cmdReadableValues, decoded);
         break;
@@ -264,7 +373,14 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
     case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
     case cmdSummary: openSummary(hwnd, mw->Summary, mw->Session); break;
-    default: break;
+    default:
+        if (id >= cmdColumnFirst && id <= cmdColumnLast) {
+            // The chooser's entries as they were offered; without a chooser
+            // shown first (a test's command), as it would offer them now.
+            if (mw->Offered.empty()) mw->Offered = offeredColumns(*mw);
+            toggleColumn(*mw, static_cast<size_t>(id - cmdColumnFirst));
+        }
+        break;
     }
     if (changesRecords) summaryRecordsChanged(mw->Summary, mw->Session);
 }
@@ -296,15 +412,22 @@ void showRowMenu(HWND hwnd, LPARAM lp) {
 void restoreSettings(HWND hwnd, MainWindow& mw) {
     const WindowSettings s = loadSettings(mw.SettingsKey);
     mw.Split.Pane = s.PaneHeight;
-    applyColumns(mainList(), s, mw.Dpi);
-    if (s.SortColumn >= 0) {
-        mw.Table.Sort = {s.SortColumn, s.SortDescending};
-        showSortArrow(mainList(), mw.Table.Sort);
+    const std::vector<Column> columns = s.Columns ? columnsFromText(*s.Columns) : std::vector<Column>{};
+    if (!columns.empty() && columns != defaultColumns()) {
+        mw.Table.View.setColumns(columns);
+        showColumns(mw.List, s.ColumnWidths.value_or(std::vector<int>{}), mw.Dpi);
+    } else if (s.ColumnWidths && s.ColumnWidths->size() == static_cast<size_t>(columnCount)) {
+        showColumns(mw.List, *s.ColumnWidths, mw.Dpi);
+    } else {
+        applyColumns(mw.List, s, mw.Dpi);
+        takeColumnOrder(mw.Dpi);
     }
-    if (s.Readable) {
-        setReading(Reading::Decoded);
-        checkMenuEntry(GetMenu(hwnd), cmdReadableValues, true);
-    }
+    mw.Table.View.setSort({s.SortColumn, s.SortDescending});
+    showSortArrow(mw.List, mw.Table.View.sort().Column, mw.Table.View.sort().Descending);
+    setReading(s.Readable ? Reading::Decoded : Reading::Raw);
+    checkMenuEntry(GetMenu(hwnd), cmdReadableValues, s.Readable);
+    mw.AnalyzeOnArrival = s.AnalyzeOnArrival;
+    checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, s.AnalyzeOnArrival);
     if (s.Placement)
         if (const auto wp = visiblePlacement(*s.Placement)) SetWindowPlacement(hwnd, &*wp);
     resize(hwnd);
@@ -312,15 +435,22 @@ void restoreSettings(HWND hwnd, MainWindow& mw) {
 
 void keepSettings(HWND hwnd, const MainWindow& mw) {
     if (mw.SettingsKey.empty()) return;
+    // Columns dragged into another order are kept in it.
+    takeColumnOrder(mw.Dpi);
     WindowSettings s;
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     if (GetWindowPlacement(hwnd, &wp)) s.Placement = wp;
-    readColumns(mainList(), s, mw.Dpi);
-    s.SortColumn = mw.Table.Sort.Column;
-    s.SortDescending = mw.Table.Sort.Descending;
+    // The default columns are kept in the earlier form as well, which an
+    // older version reads.
+    if (mw.Table.View.columns() == defaultColumns()) readColumns(mw.List, s, mw.Dpi);
+    s.Columns = columnsToText(mw.Table.View.columns());
+    s.ColumnWidths = columnWidthsAt96(mw.List, mw.Dpi);
+    s.SortColumn = mw.Table.View.sort().Column;
+    s.SortDescending = mw.Table.View.sort().Descending;
     s.PaneHeight = mw.Split.Pane;
-    s.Readable = mw.Table.Text == Reading::Decoded;
+    s.Readable = mw.Table.View.reading() == Reading::Decoded;
+    s.AnalyzeOnArrival = mw.AnalyzeOnArrival;
     saveSettings(mw.SettingsKey, s);
 }
 
@@ -338,6 +468,9 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
         default: break;
         }
     }
+    if (hdr && mainList() && hdr->hwndFrom == reinterpret_cast<HWND>(send(mainList(), LVM_GETHEADER, 0, 0)) &&
+        hdr->code == HDN_ENDDRAG)
+        PostMessageW(hwnd, msgColumnsMoved, 0, 0);
     if (hdr && hdr->hwndFrom == mainList() && mainList()) {
         switch (hdr->code) {
         case LVN_COLUMNCLICK: sortTableBy(reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
@@ -414,6 +547,24 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_INITMENU: updateMenu(reinterpret_cast<HMENU>(wp), windowBusy(), hasSelection()); return 0;
     case WM_CONTEXTMENU:
+        if (MainWindow* mw = windowOf(hwnd);
+            mw && mw->List &&
+            reinterpret_cast<HWND>(wp) == reinterpret_cast<HWND>(send(mw->List, LVM_GETHEADER, 0, 0))) {
+            // The header: the column chooser, for the column under the pointer.
+            POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            HDHITTESTINFO hit{};
+            hit.pt = at;
+            ScreenToClient(reinterpret_cast<HWND>(wp), &hit.pt);
+            mw->MenuColumn =
+                static_cast<int>(send(reinterpret_cast<HWND>(wp), HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+            if (at.x == -1 && at.y == -1) {
+                RECT r{};
+                GetWindowRect(reinterpret_cast<HWND>(wp), &r);
+                at = {r.left + 10, r.bottom};
+            }
+            showColumnMenu(hwnd, *mw, at);
+            return 0;
+        }
         if (reinterpret_cast<HWND>(wp) == mainList()) {
             showRowMenu(hwnd, lp);
             return 0;
@@ -454,6 +605,9 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         handleDrop(hwnd, reinterpret_cast<HDROP>(wp));
         return 0;
     case msgIntakeDone: finishIntake(hwnd); return 0;
+    case msgColumnsMoved:
+        if (MainWindow* mw = windowOf(hwnd)) takeColumnOrder(mw->Dpi);
+        return 0;
     case WM_TIMER:
         if (wp == intakeTimer) showIntakeProgress();
         if (wp == progressTimer) {
@@ -503,14 +657,9 @@ void buildUI(HWND hwnd) {
 
     mw->List = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
     send(mainList(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
-    for (int i = 0; i < columnCount; ++i) {
-        std::wstring title = w(columnDefs[i].Title);
-        LVCOLUMNW col{};
-        col.mask = LVCF_WIDTH | LVCF_TEXT;
-        col.cx = columnWidth(i, dpi);
-        col.pszText = title.data();
-        send(mainList(), LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
-    }
+    showColumns(mw->List, {}, dpi);
+    checkMenuEntry(GetMenu(hwnd), cmdReadableValues, mw->Table.View.reading() == Reading::Decoded);
+    checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, mw->AnalyzeOnArrival);
 
     mw->Detail = create(hwnd, "EDIT", "", detailStyle, 0, 0, 0, 0, 0, idDetail);
     mw->Preview = std::make_unique<PreviewPane>(hwnd);
@@ -538,6 +687,7 @@ void fitColumnsToTable(HWND hwnd) {
     const RECT list = layoutFor(client.right, client.bottom, dpi).List;
     const auto widths = columnWidthsFor(
         list.right - list.left - 2 * systemMetric(SM_CXBORDER, dpi) - systemMetric(SM_CXVSCROLL, dpi), dpi);
+    if (mainTable().View.columns() != defaultColumns()) return;
     for (int c = 0; c < columnCount; ++c) send(mainList(), LVM_SETCOLUMNWIDTH, c, widths[c]);
 }
 
