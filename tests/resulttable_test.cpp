@@ -139,6 +139,61 @@ TEST(ResultTable, FilterKeepsSortAndSelectionFollowsRows) {
     EXPECT_EQ(t.T.shownCount(), 4u);
 }
 
+// The sort's keys are kept between sorts; new records, another reading or
+// new rows are sorted by their own values, never by the kept ones.
+TEST(ResultTable, KeptSortKeysFollowChangedRecordsAndRows) {
+    Table t({record("/p/a.jpg", 1, {{"Artist", "Cy"}}), record("/p/b.jpg", 2, {{"Artist", "ann"}}),
+             record("/p/c.jpg", 3, {{"Artist", "Bo"}})});
+    const int artist = t.columnOf(key("Artist"));
+    t.T.setSort({artist, false});
+    EXPECT_EQ(t.names(), (Names{"b.jpg", "c.jpg", "a.jpg"}));
+    t.T.setSort({artist, true});
+    EXPECT_EQ(t.names(), (Names{"a.jpg", "c.jpg", "b.jpg"}));
+    t.T.setFilter("/p/");
+    EXPECT_EQ(t.names(), (Names{"a.jpg", "c.jpg", "b.jpg"}));
+    // A new run's records: a's artist is now first.
+    t.Records[0].Decoded["Artist"] = "Al";
+    t.T.attach(t.Records);
+    EXPECT_EQ(t.names(), (Names{"c.jpg", "b.jpg", "a.jpg"}));
+    // A new row whose record comes later sorts last until it has a value.
+    std::vector<QueuedFileFacts> files = filesOf(t.Records);
+    files.push_back({"/p/d.jpg", 4, std::nullopt});
+    t.T.setFiles(files);
+    ASSERT_EQ(t.T.shownCount(), 4u);
+    EXPECT_EQ(t.T.cell(3, 0), "d.jpg");
+    t.Records.push_back(record("/p/d.jpg", 4, {{"Artist", "Zoe"}}));
+    t.T.attach(t.Records);
+    EXPECT_EQ(t.names(), (Names{"d.jpg", "c.jpg", "b.jpg", "a.jpg"}));
+    // Removed rows leave the order with their keys.
+    t.T.remove({t.idOf("c.jpg")});
+    EXPECT_EQ(t.names(), (Names{"d.jpg", "b.jpg", "a.jpg"}));
+}
+
+// A table large enough that its keys and search texts are made in slices on
+// several threads: every row gets its own.
+TEST(ResultTable, ALargeTableSortsAndFiltersEveryRowByItsOwnValues) {
+    std::vector<Meta> records;
+    constexpr size_t n = 45000;
+    for (size_t i = 0; i < n; ++i) {
+        // Track numbers descending as the rows go, every 7th without one.
+        Info d;
+        if (i % 7) d["Track"] = std::to_string(n - i);
+        d["Artist"] = i % 3 ? "Band " + std::to_string(i % 3) : "Solo";
+        records.push_back(record("/p/" + std::to_string(i) + ".mp3", i, d));
+    }
+    Table t(std::move(records));
+    t.T.setSort({t.columnOf(key("Track")), false});
+    ASSERT_EQ(t.T.shownCount(), n);
+    size_t withTrack = 0;
+    for (size_t i = 0; i < n; ++i) withTrack += i % 7 ? 1 : 0;
+    for (size_t r = 0; r + 1 < withTrack; ++r) ASSERT_GT(t.T.shownRow(r).File.Size, t.T.shownRow(r + 1).File.Size) << r;
+    EXPECT_EQ(*t.T.shownRow(withTrack).File.Size, 0u);  // the first without a track, in source order
+    t.columnOf(key("Artist"));
+    t.T.setFilter("solo");
+    EXPECT_EQ(t.T.shownCount(), (n + 2) / 3);
+    for (size_t r = 0; r < t.T.shownCount(); ++r) ASSERT_EQ(*t.T.shownRow(r).File.Size % 3, 0u) << r;
+}
+
 TEST(ResultTable, RemoveSelectsTheNextRow) {
     Table t({record("/p/a.jpg", 1), record("/p/b.jpg", 2), record("/p/c.jpg", 3), record("/p/d.jpg", 4)});
     t.T.setSort({2, true});  // d c b a

@@ -36,6 +36,20 @@ std::string localTimeText(platform::UnixTime t) {
     return platform::toLocalTime(t, lt) ? platform::formatDateTime(lt) : std::string();
 }
 
+// Lowercases s from `from` on as platform::toLower does, in place when it
+// is ASCII (most cells are): under Wine every allocation counts over
+// 100,000 rows.
+void foldTail(std::string& s, size_t from = 0) {
+    const auto tail = s.begin() + static_cast<std::ptrdiff_t>(from);
+    if (std::any_of(tail, s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        const std::string folded = platform::toLower(std::string_view(s).substr(from));
+        s.replace(from, std::string::npos, folded);
+        return;
+    }
+    for (auto c = tail; c != s.end(); ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+}
+
 bool hasExtension(const std::string& name, std::string_view ext) {
     return name.size() > ext.size() && platform::toLower(name.substr(name.size() - ext.size())) == ext;
 }
@@ -48,16 +62,23 @@ std::vector<size_t> orderByNumber(const std::vector<std::optional<double>>& keys
     return orderBy(keys, descending, has, [](const auto& x, const auto& y) { return *x < *y; });
 }
 
+namespace {
+
+// Keys already folded; an empty one has no value.
+std::vector<size_t> orderByFolded(const std::vector<std::string>& folded, bool descending) {
+    std::vector<bool> has(folded.size());
+    for (size_t i = 0; i < folded.size(); ++i) has[i] = !folded[i].empty();
+    return orderBy(folded, descending, has, [](const std::string& x, const std::string& y) { return x < y; });
+}
+
+}  // namespace
+
 std::vector<size_t> orderByText(const std::vector<std::string>& keys, bool descending) {
     // Folded once: the comparison runs n log n times.
     std::vector<std::string> folded;
     folded.reserve(keys.size());
-    std::vector<bool> has(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        folded.push_back(platform::toLower(keys[i]));
-        has[i] = !keys[i].empty();
-    }
-    return orderBy(folded, descending, has, [](const std::string& x, const std::string& y) { return x < y; });
+    for (const std::string& k : keys) folded.push_back(platform::toLower(k));
+    return orderByFolded(folded, descending);
 }
 
 void ResultTable::setFiles(std::vector<QueuedFileFacts> files) {
@@ -85,7 +106,7 @@ void ResultTable::setFiles(std::vector<QueuedFileFacts> files) {
     std::unordered_set<uint64_t> ids;
     for (const TableRow& r : rows_) ids.insert(r.Id);
     std::erase_if(selected_, [&](uint64_t id) { return !ids.count(id); });
-    hay_.clear();
+    rowsChanged();
     rebuildView();
 }
 
@@ -113,14 +134,14 @@ void ResultTable::attach(const std::vector<Meta>& records, size_t from) {
         rows_[it->second].Record = i;
         rows_[it->second].Pending = false;
     }
-    hay_.clear();
+    rowsChanged();
     rebuildView();
 }
 
 void ResultTable::runEnded() {
     for (TableRow& r : rows_)
         if (r.Record == TableRow::noRecord) r.Pending = false;
-    hay_.clear();
+    rowsChanged();
     rebuildView();
 }
 
@@ -156,7 +177,7 @@ std::vector<std::string> ResultTable::remove(const std::vector<uint64_t>& ids) {
     for (size_t i = 0; i < rows_.size(); ++i) byPath_.emplace(rows_[i].File.Path, i);
     selected_.clear();
     if (next) selected_.push_back(*next);
-    hay_.clear();
+    rowsChanged();
     rebuildView();
     return paths;
 }
@@ -166,7 +187,16 @@ void ResultTable::clear() {
     byPath_.clear();
     selected_.clear();
     shown_.clear();
+    rowsChanged();
+}
+
+void ResultTable::rowsChanged() {
     hay_.clear();
+    hayEnds_.clear();
+    keyedBy_.reset();
+    textKeys_.clear();
+    numberKeys_.clear();
+    orderValid_ = false;
 }
 
 void ResultTable::setColumns(std::vector<Column> columns) {
@@ -179,20 +209,22 @@ void ResultTable::setColumns(std::vector<Column> columns) {
     if (sorted)
         if (const auto it = std::find(columns_.begin(), columns_.end(), *sorted); it != columns_.end())
             sort_.Column = static_cast<int>(it - columns_.begin());
-    hay_.clear();
+    rowsChanged();
     rebuildView();
 }
 
 void ResultTable::setReading(Reading r) {
     if (r == reading_) return;
     reading_ = r;
-    hay_.clear();
+    rowsChanged();
     rebuildView();
 }
 
 void ResultTable::setSort(TableSort s) {
     if (s.Column >= static_cast<int>(columns_.size()) || s.Column < -1) s = {};
+    if (s == sort_ && orderValid_) return;
     sort_ = s;
+    orderValid_ = false;
     rebuildView();
 }
 
@@ -202,6 +234,7 @@ void ResultTable::setFilter(const std::string& text) {
 }
 
 void ResultTable::setRowTest(std::function<bool(const TableRow&)> test) {
+    if (!test && !rowTest_) return;
     rowTest_ = std::move(test);
     rebuildView();
 }
@@ -252,46 +285,82 @@ const TableRow* ResultTable::selectedRow() const {
     return at.empty() ? nullptr : &rows_[shown_[at.front()]];
 }
 
-void ResultTable::rebuildView() {
-    std::vector<size_t> order = identity(rows_.size());
-    if (sort_.Column >= 0 && static_cast<size_t>(sort_.Column) < columns_.size()) {
-        const Column& c = columns_[sort_.Column];
-        if (kindOf(c) == ValueKind::Text) {
-            std::vector<std::string> keys;
-            keys.reserve(rows_.size());
-            for (const TableRow& r : rows_) keys.push_back(cellOfRow(r, c));
-            order = orderByText(keys, sort_.Descending);
-        } else {
-            std::vector<std::optional<double>> keys;
-            keys.reserve(rows_.size());
-            for (const TableRow& r : rows_)
-                if (const Meta* m = recordOf(r))
-                    keys.push_back(sortNumber(*m, c, reading_));
-                else
-                    keys.push_back(sortNumber(stubOf(r), c, reading_));
-            order = orderByNumber(keys, sort_.Descending);
-        }
-    }
-    if (!filtered()) {
-        shown_ = std::move(order);
+void ResultTable::sortRows() {
+    if (sort_.Column < 0 || static_cast<size_t>(sort_.Column) >= columns_.size()) {
+        order_ = identity(rows_.size());
         return;
     }
+    // A column's keys are made once and kept while the rows, their records
+    // and the reading stay: reversing the sort or sorting again after a
+    // filter costs only the sort.
+    const Column& c = columns_[sort_.Column];
+    const bool text = kindOf(c) == ValueKind::Text;
+    if (keyedBy_ != c) {
+        textKeys_.clear();
+        numberKeys_.clear();
+        if (text) {
+            textKeys_.reserve(rows_.size());
+            for (const TableRow& r : rows_) {
+                textKeys_.push_back(cellOfRow(r, c));
+                foldTail(textKeys_.back());
+            }
+        } else {
+            numberKeys_.reserve(rows_.size());
+            for (const TableRow& r : rows_)
+                // Not "m ? *m : stubOf(r)", which would copy the record.
+                if (const Meta* m = recordOf(r))
+                    numberKeys_.push_back(sortNumber(*m, c, reading_));
+                else
+                    numberKeys_.push_back(sortNumber(stubOf(r), c, reading_));
+        }
+        keyedBy_ = c;
+    }
+    order_ = text ? orderByFolded(textKeys_, sort_.Descending) : orderByNumber(numberKeys_, sort_.Descending);
+}
+
+bool ResultTable::prepareSearchText(size_t rows) {
     // Each row's searchable text is made once and kept while the rows, the
     // columns and the reading stay: a keystroke costs one search per row.
-    if (!rowTest_ && hay_.size() != rows_.size()) {
-        hay_.clear();
-        hay_.reserve(rows_.size());
-        for (const TableRow& r : rows_) {
-            // The path holds the name; the type and each visible cell besides.
-            std::string hay = r.File.Path;
-            for (const Column& c : columns_)
-                if (c.Is != Column::Fact::Path && c.Is != Column::Fact::Name) hay += '\n' + cellOfRow(r, c);
-            hay_.push_back(platform::toLower(hay));
-        }
+    // The texts sit in one buffer, which spares an allocation per row.
+    const size_t end = rows_.size() - hayEnds_.size() > rows ? hayEnds_.size() + rows : rows_.size();
+    if (hayEnds_.empty()) hayEnds_.reserve(rows_.size());
+    for (size_t i = hayEnds_.size(); i < end; ++i) {
+        const TableRow& r = rows_[i];
+        // The path holds the name; the type and each visible cell besides.
+        const size_t start = hay_.size();
+        hay_ += r.File.Path;
+        for (const Column& c : columns_)
+            if (c.Is != Column::Fact::Path && c.Is != Column::Fact::Name) {
+                hay_ += '\n';
+                hay_ += cellOfRow(r, c);
+            }
+        foldTail(hay_, start);
+        hayEnds_.push_back(hay_.size());
     }
+    return hayEnds_.size() == rows_.size();
+}
+
+void ResultTable::rebuildView() {
+    if (!orderValid_) {
+        sortRows();
+        orderValid_ = true;
+    }
+    const std::vector<size_t>& order = order_;
+    if (!filtered()) {
+        shown_ = order;
+        return;
+    }
+    if (!rowTest_) prepareSearchText(SIZE_MAX);
     shown_.clear();
-    for (size_t i : order)
-        if (rowTest_ ? rowTest_(rows_[i]) : hay_[i].find(needle_) != std::string::npos) shown_.push_back(i);
+    const std::string_view hay = hay_;
+    for (size_t i : order) {
+        if (rowTest_) {
+            if (rowTest_(rows_[i])) shown_.push_back(i);
+            continue;
+        }
+        const size_t start = i == 0 ? 0 : hayEnds_[i - 1];
+        if (hay.substr(start, hayEnds_[i] - start).find(needle_) != std::string_view::npos) shown_.push_back(i);
+    }
 }
 
 bool ResultTable::exportView(Sink& out, Export format) const {
@@ -299,7 +368,7 @@ bool ResultTable::exportView(Sink& out, Export format) const {
         for (size_t i : shown_) {
             const TableRow& r = rows_[i];
             const Meta* m = recordOf(r);
-            if (!writeJsonRecord(m ? *m : stubOf(r), out)) return false;
+            if (!(m ? writeJsonRecord(*m, out) : writeJsonRecord(stubOf(r), out))) return false;
         }
         return out.flush();
     }
@@ -308,7 +377,7 @@ bool ResultTable::exportView(Sink& out, Export format) const {
     for (size_t i : shown_) {
         const TableRow& r = rows_[i];
         const Meta* m = recordOf(r);
-        if (!writer->add(m ? *m : stubOf(r))) return false;
+        if (!(m ? writer->add(*m) : writer->add(stubOf(r)))) return false;
     }
     return writer->finish();
 }

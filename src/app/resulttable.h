@@ -116,11 +116,20 @@ public:
     // .jsonl or .json); none for any other.
     static std::optional<Export> exportFormatOf(const std::string& fileName);
 
+    // Makes the search texts of up to `rows` more rows, ahead of the filter
+    // that reads them (a large table's take longer than a window may stay
+    // silent); true when every row's is made.
+    bool prepareSearchText(size_t rows);
+
     // What a row without a record stands for in reports: the file's facts.
     Meta stubOf(const TableRow& row) const;
 
 private:
     void rebuildView();
+    // The rows, their records, the columns or the reading changed: what was
+    // made from them is made again when next needed.
+    void rowsChanged();
+    void sortRows();
     std::vector<TableRow> rows_;
     const std::vector<Meta>* records_ = nullptr;
     std::unordered_map<std::string, size_t> byPath_;
@@ -130,7 +139,17 @@ private:
     TableSort sort_;
     std::string needle_;
     std::function<bool(const TableRow&)> rowTest_;
-    std::vector<size_t> shown_;     // shown position -> index into rows_
-    std::vector<std::string> hay_;  // each row's searchable text, lowercased; empty: to be made
+    std::vector<size_t> shown_;  // shown position -> index into rows_
+    // Each row's searchable text, lowercased, one after another: row i's ends
+    // at hayEnds_[i]; fewer ends than rows: to be made.
+    std::string hay_;
+    std::vector<size_t> hayEnds_;
+    // The sort keys of one column (folded texts, or numbers), by row, and
+    // the rows in the sort's order.
+    std::optional<Column> keyedBy_;
+    std::vector<std::string> textKeys_;
+    std::vector<std::optional<double>> numberKeys_;
+    std::vector<size_t> order_;
+    bool orderValid_ = false;
     std::vector<uint64_t> selected_;
 };

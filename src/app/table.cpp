@@ -35,9 +35,16 @@ void takeSelection(TableModel& model) {
 void showRows(TableModel& model, bool focusFirst = false) {
     HWND list = mainList();
     model.Rebuilding = true;
+    // Only the rows that hold a state lose it: the list view clears "every
+    // row" (-1) one row at a time under Wine, with a notification each,
+    // which over 100,000 rows kept the window from answering for 60 ms.
     LVITEMW none{};
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    for (const UINT state : {LVNI_SELECTED, LVNI_FOCUSED}) {
+        int r = -1;
+        while ((r = static_cast<int>(send(list, LVM_GETNEXTITEM, static_cast<WPARAM>(r), state))) >= 0)
+            send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&none));
+    }
     send(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rowCountOfModel()), LVSICF_NOSCROLL);
     const std::vector<size_t> selected = model.View.selectedPositions();
     for (size_t r : selected) {
@@ -56,6 +63,7 @@ void showRows(TableModel& model, bool focusFirst = false) {
     model.Rebuilding = false;
     InvalidateRect(list, nullptr, FALSE);
     refreshDetail();
+    prepareSearchTextLater();
 }
 
 // The rows of a whole-queue run's unsorted, unfiltered table that got their
@@ -232,6 +240,18 @@ void redrawDeliveredRows() {
     if (inRowOrder(model)) redrawDelivered(model, mainSession().Records.size());
 }
 
+bool prepareSearchTextSlice() {
+    TableModel& model = mainTable();
+    // During a run every collection would make them again.
+    return model.Running || model.View.prepareSearchText(searchTextSlice);
+}
+
+void prepareSearchTextLater() {
+    // A timer's message comes only when no other waits: the user's keys
+    // and the painting go first.
+    if (!mainTable().Running && mainWindow()) SetTimer(mainWindow(), searchTextTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
 void showRunEnded() {
     TableModel& model = mainTable();
     model.Running = false;
@@ -243,6 +263,7 @@ void showRunEnded() {
     model.WholeRun = false;
     InvalidateRect(mainList(), nullptr, FALSE);
     refreshDetail();
+    prepareSearchTextLater();
 }
 
 void sortTableBy(int column) {

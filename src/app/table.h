@@ -84,6 +84,16 @@ void setReading(Reading reading);
 // Run for every change of the selection: shows the record of the selected row's file.
 void refreshDetail();
 
+// The filter's search texts are made ahead on the window thread, a slice of
+// rows at each tick of this timer, so that the first key typed into the
+// filter box over 100,000 rows does not keep the window silent.
+inline constexpr UINT_PTR searchTextTimer = 3;
+inline constexpr size_t searchTextSlice = 10000;
+// Starts the timer when some rows have no search text yet.
+void prepareSearchTextLater();
+// One tick: true when nothing is left to make (the timer can stop).
+bool prepareSearchTextSlice();
+
 // The list view's columns from the model's, with widths at dpi: the saved
 // ones where given (96 DPI figures, by column), else each column's default.
 void showColumns(HWND list, const std::vector<int>& widths, UINT dpi);

@@ -519,6 +519,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             mw->Intake.cancel();
             KillTimer(hwnd, progressTimer);
             KillTimer(hwnd, intakeTimer);
+            KillTimer(hwnd, searchTextTimer);
         }
         PostQuitMessage(0);
         return 0;
@@ -610,6 +611,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_TIMER:
         if (wp == intakeTimer) showIntakeProgress();
+        if (wp == searchTextTimer && prepareSearchTextSlice()) KillTimer(hwnd, searchTextTimer);
         if (wp == progressTimer) {
             if (MainWindow* mw = windowOf(hwnd); mw && mw->Session.running()) {
                 collectRecords(hwnd, *mw);

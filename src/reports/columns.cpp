@@ -50,11 +50,29 @@ const char* const common[] = {
     "Pages",      "Author", "Application", "GPS Position", "Format",
 };
 // Where Date Taken is read from, first found wins.
-const char* const dateTakenFrom[] = {"DateTime Original", "Create Date", "Date Created"};
+// Strings already: a key of more than 15 characters built for each lookup
+// would cost an allocation per row of a large table.
+const std::string dateTakenFrom[] = {"DateTime Original", "Create Date", "Date Created"};
+const std::string cameraMake = "Camera Make", cameraModel = "Camera Model", imageWidth = "Image Width",
+                  imageHeight = "Image Height";
 
-std::string valueOf(const Info& info, const std::string& key) {
+// The value of key, or an empty string; a reference, not a copy.
+const std::string& valueIn(const Info& info, const std::string& key) {
+    static const std::string none;
     const auto it = info.find(key);
-    return it == info.end() ? std::string() : it->second;
+    return it == info.end() ? none : it->second;
+}
+
+bool isAscii(std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Whether text begins with prefix in any letter case.
+bool startsFolded(std::string_view text, std::string_view prefix) {
+    if (!isAscii(text) || !isAscii(prefix)) return platform::toLower(text).find(platform::toLower(prefix)) == 0;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return prefix.size() <= text.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char a, char b) { return fold(a) == fold(b); });
 }
 
 // "YYYY:MM:DD hh:mm:ss" (EXIF), "YYYY-MM-DD hh:mm:ss", "YYYY-MM-DDThh:mm:ss"
@@ -265,22 +283,21 @@ std::string cellOf(const Meta& m, const Column& c, Reading reading) {
     // exact one has only the specification's few keys, and coded values.
     const Info& info = m.Decoded.empty() ? m.Info : m.Decoded;
     if (c.Key == "Date Taken") {
-        for (const char* from : dateTakenFrom)
-            if (std::string v = valueOf(info, from); !v.empty()) return v;
+        for (const std::string& from : dateTakenFrom)
+            if (const std::string& v = valueIn(info, from); !v.empty()) return v;
         return {};
     }
     if (c.Key == "Camera") {
-        const std::string make = valueOf(info, "Camera Make"), model = valueOf(info, "Camera Model");
+        const std::string &make = valueIn(info, cameraMake), &model = valueIn(info, cameraModel);
         // Most models carry the maker's name already ("Canon EOS 5D").
-        if (make.empty() || (!model.empty() && platform::toLower(model).find(platform::toLower(make)) == 0))
-            return model;
+        if (make.empty() || (!model.empty() && startsFolded(model, make))) return model;
         return model.empty() ? make : make + " " + model;
     }
     if (c.Key == "Dimensions") {
-        const std::string w = valueOf(info, "Image Width"), h = valueOf(info, "Image Height");
+        const std::string &w = valueIn(info, imageWidth), &h = valueIn(info, imageHeight);
         return w.empty() || h.empty() ? std::string() : w + " \xC3\x97 " + h;
     }
-    return valueOf(info, c.Key);
+    return valueIn(info, c.Key);
 }
 
 std::optional<double> numberIn(std::string_view text, ValueKind kind) {
@@ -310,8 +327,8 @@ std::optional<double> sortNumber(const Meta& m, const Column& c, Reading reading
     if (c.Key == "Dimensions" && c.Is == Column::Fact::Key) {
         // By the picture's area.
         const Info& info = m.Decoded.empty() ? m.Info : m.Decoded;
-        const auto w = leadingNumber(valueOf(info, "Image Width"), true);
-        const auto h = leadingNumber(valueOf(info, "Image Height"), true);
+        const auto w = leadingNumber(valueIn(info, imageWidth), true);
+        const auto h = leadingNumber(valueIn(info, imageHeight), true);
         if (!w || !h) return std::nullopt;
         return *w * *h;
     }
