@@ -241,6 +241,31 @@ TEST(ResultTable, NewRowsKeepRecordsAndIdentity) {
     EXPECT_TRUE(t.T.selected().empty());
 }
 
+// The columns made of several keys read as a user names them.
+TEST(Columns, CombinedCells) {
+    const struct {
+        Info Decoded;
+        const char* Column;
+        std::string Cell;
+    } cases[] = {
+        {{{"Camera Make", "Canon"}, {"Camera Model", "Canon EOS 5D"}}, "Camera", "Canon EOS 5D"},
+        {{{"Camera Make", "NIKON CORPORATION"}, {"Camera Model", "NIKON Z 6"}}, "Camera", "NIKON Z 6"},
+        {{{"Camera Make", "SONY"}, {"Camera Model", "ILCE-7M3"}}, "Camera", "SONY ILCE-7M3"},
+        {{{"Camera Make", "Apple"}}, "Camera", "Apple"},
+        {{{"Camera Model", "X-T4"}}, "Camera", "X-T4"},
+        {{{"Create Date", "2020:01:02 03:04:05"}}, "Date Taken", "2020:01:02 03:04:05"},
+        {{{"Create Date", "2020:01:02 03:04:05"}, {"DateTime Original", "2019:01:01 00:00:00"}},
+         "Date Taken",
+         "2019:01:01 00:00:00"},
+        {{{"Image Width", "30"}, {"Image Height", "20"}}, "Dimensions", "30 \xC3\x97 20"},
+        {{{"Image Width", "30"}}, "Dimensions", ""},
+    };
+    for (const auto& c : cases) {
+        const Meta m = record("/p/x.jpg", 1, c.Decoded);
+        EXPECT_EQ(cellOf(m, key(c.Column), Reading::Decoded), c.Cell) << c.Column << " " << c.Cell;
+    }
+}
+
 TEST(Columns, SettingsTextAndChooser) {
     const std::vector<Column> cols = {
         {Column::Fact::Name, {}}, key("Artist"), {Column::Fact::Size, {}}, key("Date Taken")};

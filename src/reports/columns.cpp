@@ -289,8 +289,10 @@ std::string cellOf(const Meta& m, const Column& c, Reading reading) {
     }
     if (c.Key == "Camera") {
         const std::string &make = valueIn(info, cameraMake), &model = valueIn(info, cameraModel);
-        // Most models carry the maker's name already ("Canon EOS 5D").
-        if (make.empty() || (!model.empty() && startsFolded(model, make))) return model;
+        // Most models carry the maker's name, or its first word, already
+        // ("Canon EOS 5D"; "NIKON Z 6" by NIKON CORPORATION).
+        const std::string_view brand = std::string_view(make).substr(0, make.find(' '));
+        if (make.empty() || (!model.empty() && startsFolded(model, brand))) return model;
         return model.empty() ? make : make + " " + model;
     }
     if (c.Key == "Dimensions") {
