@@ -339,7 +339,7 @@ std::optional<double> sortNumber(const Meta& m, const Column& c, Reading reading
 
 std::string exportCell(const Meta& m, const Column& c, Reading reading) {
     if (c.Is == Column::Fact::Size) return m.SizeBytes ? std::to_string(*m.SizeBytes) : std::string();
-    const std::string text = cellOf(m, c, reading);
+    std::string text = cellOf(m, c, reading);
     switch (kindOf(c)) {
     case ValueKind::Date: {
         std::array<int, 6> f{};
