@@ -131,15 +131,16 @@ void updateMenu(HMENU menu, bool running, bool hasSelection) {
 
 HMENU createColumnMenu(const std::vector<std::string>& titles, const std::vector<bool>& shown, size_t facts) {
     HMENU menu = CreatePopupMenu();
-    for (size_t i = 0; i < titles.size() && cmdColumnFirst + static_cast<int>(i) <= cmdColumnLast; ++i) {
+    const size_t most = static_cast<size_t>(cmdColumnLast - cmdColumnFirst) + 1;
+    for (size_t i = 0; i < titles.size() && i < most; ++i) {
         // An ampersand in a key is text, not a mnemonic.
         std::wstring text;
         for (wchar_t c : w(titles[i])) {
             if (c == L'&') text += L'&';
             text += c;
         }
-        AppendMenuW(menu, MF_STRING | (shown[i] ? MF_CHECKED : MF_UNCHECKED),
-                    static_cast<UINT_PTR>(cmdColumnFirst + static_cast<int>(i)), text.c_str());
+        AppendMenuW(menu, MF_STRING | (shown[i] ? MF_CHECKED : MF_UNCHECKED), static_cast<UINT_PTR>(cmdColumnFirst) + i,
+                    text.c_str());
         // The file facts, then the keys.
         if (i + 1 == facts && facts < titles.size()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
