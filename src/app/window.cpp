@@ -12,6 +12,7 @@
 #include "analysis/session.h"
 #include "app/about.h"
 #include "app/clipboard.h"
+#include "app/columnchooser.h"
 #include "app/commands.h"
 #include "app/dpi.h"
 #include "app/exportview.h"
@@ -86,10 +87,7 @@ struct MainWindow {
     std::unique_ptr<PreviewPane> Preview;
     // Files that arrive by drop, Send To or the command line are analysed at once.
     bool AnalyzeOnArrival = true;
-    // The column chooser's entries, and the column it was opened on (for
-    // moving it); -1: the sort column.
-    std::vector<Column> Offered;
-    int MenuColumn = -1;
+    ColumnChooser Chooser;
 };
 
 // Posted after a header drag: the list view has its new column order only
@@ -211,63 +209,6 @@ void startAnalysis(HWND hwnd, MainWindow& mw, bool all) {
     setRunning(hwnd, mw, true);
 }
 
-// The chooser's entries: every file fact, then the keys the records hold,
-// the common ones first, and any shown column besides.
-std::vector<Column> offeredColumns(const MainWindow& mw) {
-    std::vector<Column> offered;
-    for (const char* fact : {"name", "path", "size", "modified", "type", "mime", "metadata", "status", "error"})
-        offered.push_back(columnNamed(fact));
-    std::vector<std::string> keys = keysSeen(mw.Session.Records);
-    for (const Column& c : mw.Table.View.columns())
-        if (c.Is == Column::Fact::Key && std::find(keys.begin(), keys.end(), c.Key) == keys.end())
-            keys.push_back(c.Key);
-    std::sort(keys.begin(), keys.end());
-    for (const std::string& k : chooserKeys(keys)) offered.push_back({Column::Fact::Key, k});
-    return offered;
-}
-
-constexpr size_t offeredFacts = 9;
-
-// Shows the column chooser at a screen point: the entries toggle columns.
-void showColumnMenu(HWND hwnd, MainWindow& mw, POINT at) {
-    mw.Offered = offeredColumns(mw);
-    std::vector<std::string> titles;
-    std::vector<bool> shown;
-    const std::vector<Column>& columns = mw.Table.View.columns();
-    for (const Column& c : mw.Offered) {
-        titles.push_back(columnTitle(c));
-        shown.push_back(std::find(columns.begin(), columns.end(), c) != columns.end());
-    }
-    HMENU menu = createColumnMenu(titles, shown, offeredFacts);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
-    DestroyMenu(menu);
-}
-
-// A chooser entry: shows the column (at the end) or hides it; the last one stays.
-void toggleColumn(MainWindow& mw, size_t offered) {
-    if (offered >= mw.Offered.size()) return;
-    const Column c = mw.Offered[offered];
-    std::vector<Column> columns = mw.Table.View.columns();
-    if (const auto it = std::find(columns.begin(), columns.end(), c); it != columns.end()) {
-        if (columns.size() == 1) return;
-        columns.erase(it);
-    } else {
-        columns.push_back(c);
-    }
-    setTableColumns(std::move(columns), mw.Dpi);
-}
-
-void moveColumn(MainWindow& mw, int by) {
-    std::vector<Column> columns = mw.Table.View.columns();
-    const int c = mw.MenuColumn >= 0 ? mw.MenuColumn : mw.Table.View.sort().Column;
-    const int to = c + by;
-    if (c < 0 || to < 0 || static_cast<size_t>(c) >= columns.size() || static_cast<size_t>(to) >= columns.size())
-        return;
-    std::swap(columns[static_cast<size_t>(c)], columns[static_cast<size_t>(to)]);
-    setTableColumns(std::move(columns), mw.Dpi);
-    mw.MenuColumn = to;
-}
-
 void collectRecords(HWND hwnd, MainWindow& mw) {
     if (!mw.Session.running()) return;
     mw.LastCollect = GetTickCount64();
@@ -318,13 +259,13 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         // Under the header's left end, as if it had been right-clicked there.
         RECT r{};
         GetWindowRect(reinterpret_cast<HWND>(send(mw->List, LVM_GETHEADER, 0, 0)), &r);
-        mw->MenuColumn = -1;
-        showColumnMenu(hwnd, *mw, {r.left + 10, r.bottom});
+        mw->Chooser.MenuColumn = -1;
+        showColumnChooser(hwnd, mw->Chooser, mw->Table, mw->Session.Records, {r.left + 10, r.bottom});
         break;
     }
     case cmdResetColumns: setTableColumns(defaultColumns(), mw->Dpi); break;
-    case cmdMoveColumnLeft: moveColumn(*mw, -1); break;
-    case cmdMoveColumnRight: moveColumn(*mw, 1); break;
+    case cmdMoveColumnLeft: moveChosenColumn(mw->Chooser, -1, mw->Table, mw->Dpi); break;
+    case cmdMoveColumnRight: moveChosenColumn(mw->Chooser, 1, mw->Table, mw->Dpi); break;
     case cmdClear: {
         const auto rows = static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
@@ -377,8 +318,8 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         if (id >= cmdColumnFirst && id <= cmdColumnLast) {
             // The chooser's entries as they were offered; without a chooser
             // shown first (a test's command), as it would offer them now.
-            if (mw->Offered.empty()) mw->Offered = offeredColumns(*mw);
-            toggleColumn(*mw, static_cast<size_t>(id - cmdColumnFirst));
+            if (mw->Chooser.Offered.empty()) mw->Chooser.Offered = offeredColumns(mw->Table, mw->Session.Records);
+            toggleOfferedColumn(mw->Chooser, static_cast<size_t>(id - cmdColumnFirst), mw->Table, mw->Dpi);
         }
         break;
     }
@@ -551,19 +492,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (MainWindow* mw = windowOf(hwnd);
             mw && mw->List &&
             reinterpret_cast<HWND>(wp) == reinterpret_cast<HWND>(send(mw->List, LVM_GETHEADER, 0, 0))) {
-            // The header: the column chooser, for the column under the pointer.
-            POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            HDHITTESTINFO hit{};
-            hit.pt = at;
-            ScreenToClient(reinterpret_cast<HWND>(wp), &hit.pt);
-            mw->MenuColumn =
-                static_cast<int>(send(reinterpret_cast<HWND>(wp), HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-            if (at.x == -1 && at.y == -1) {
-                RECT r{};
-                GetWindowRect(reinterpret_cast<HWND>(wp), &r);
-                at = {r.left + 10, r.bottom};
-            }
-            showColumnMenu(hwnd, *mw, at);
+            showHeaderChooser(hwnd, reinterpret_cast<HWND>(wp), lp, mw->Chooser, mw->Table, mw->Session.Records);
             return 0;
         }
         if (reinterpret_cast<HWND>(wp) == mainList()) {
