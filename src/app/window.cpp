@@ -117,7 +117,10 @@ constexpr int progressWidth = 200;  // at 96 DPI
 
 // The commands that change the queue or write reports: while a run lasts
 // they would act on a queue and records that the run is still changing.
-constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV, cmdSaveAs, cmdRemove};
+// Re-analyze All among them: its shortcut comes through while the menu,
+// whose greyed entries are set only when it opens, would still allow it.
+constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear,        cmdReportTXT,     cmdSaveCSV,
+                                 cmdSaveAs,   cmdRemove,    cmdReanalyzeAll, cmdAnalyzeArrived};
 
 void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     const UINT old = mw.Dpi;

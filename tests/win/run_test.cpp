@@ -290,6 +290,14 @@ TEST_F(AnalysisRun, QueueCommandsAndDropsWaitForTheRunToEnd) {
     command(cmdSaveCSV);
     EXPECT_EQ(fixtures::queue().size(), static_cast<size_t>(treeSize));
     EXPECT_TRUE(analysisRunning());
+    // Re-analyze All (its shortcut works while the menu shows it greyed) and
+    // the analysis of arrived files start no second run over this one.
+    ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 50; }));
+    const size_t had = fixtures::records().size();
+    command(cmdReanalyzeAll);
+    command(cmdAnalyzeArrived);
+    EXPECT_TRUE(analysisRunning());
+    EXPECT_GE(fixtures::records().size(), had);
     command(cmdAnalyze);  // cancel, to keep the test short
     ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }, 10s));
     EXPECT_TRUE(buttonsEnabled(true));
