@@ -336,7 +336,10 @@ TEST(Engine, AListHandedInPartsIsGoneThroughAsItGrows) {
         engine.start(part(0, 100), true);
         // The first part is gone through; the run waits for the rest.
         std::vector<Meta> out;
-        for (int i = 0; i < 30000 && out.size() < 100; ++i) {
+        // A deadline, not a count of naps: under Wine a 100 us nap may
+        // return at once, and 30,000 of them passed in 9 ms.
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (out.size() < 100 && std::chrono::steady_clock::now() < until) {
             engine.take(out);
             std::this_thread::sleep_for(100us);
         }
