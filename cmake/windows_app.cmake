@@ -5,6 +5,8 @@ enable_language(RC)
 file(GLOB winapi_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/winapi/*.cpp)
 file(GLOB app_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/app/*.cpp)
 list(FILTER app_src EXCLUDE REGEX "/main\\.cpp$")
+# The portable parts come from quorvath_model.
+list(FILTER app_src EXCLUDE REGEX "/resulttable\\.cpp$")
 
 # An object library: whatever links it directly gets every object, the
 # manifest resource included, so the tests run with common controls 6 too.
@@ -14,7 +16,7 @@ set(quorvath_rc ${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.rc)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version_rc.h.in generated/quorvath_version_rc.h @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.manifest.in generated/quorvath.manifest @ONLY)
 add_library(quorvath_app OBJECT ${winapi_src} ${app_src} ${quorvath_rc})
-target_link_libraries(quorvath_app PUBLIC quorvath_core comctl32 shell32 ole32 uuid windowscodecs shlwapi)
+target_link_libraries(quorvath_app PUBLIC quorvath_model quorvath_core comctl32 shell32 ole32 uuid windowscodecs shlwapi)
 set_source_files_properties(${quorvath_rc} PROPERTIES
   OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/quorvath.manifest;${CMAKE_BINARY_DIR}/generated/quorvath_version_rc.h;${CMAKE_CURRENT_LIST_DIR}/../src/app/quorvath.ico")
 

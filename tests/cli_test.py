@@ -267,7 +267,8 @@ class CliTest(unittest.TestCase):
             out = run("--csv", "-", self.dir, "/dev/zero", timeout=20)
         finally:
             sock.close()
-        self.assertEqual(out.returncode, 0, out.stderr)
+        # Each of them is a file that could not be read.
+        self.assertEqual(out.returncode, 3, out.stderr)
         rows = {r[0]: r for r in csv.reader(io.StringIO(out.stdout.decode(), newline=""))}
         for name in ("fifo", "sock", "zero"):
             self.assertEqual(rows[name][7], "Error", name)
@@ -406,6 +407,79 @@ class ArgumentsTest(TempCase):
         out = run(locked, preexec_fn=preexec)
         self.assertEqual(out.returncode, 3)
         self.assertIn(b"cannot list folder", out.stderr)
+
+
+class ColumnsAndWalkTest(TempCase):
+    """--columns, --tsv, --ext and --max-depth, and status 3 for a file that cannot be read."""
+
+    def tree(self):
+        png = png_with_text((b"Title", "J\u00f6rg M\u00fcller".encode("latin-1")))
+        for n in ("t/A.PNG", "t/n.txt", "t/sub/b.png", "t/sub/deep/c.png", "t/sub/deep/d.TXT"):
+            self.write(n, png if n.lower().endswith(".png") else b"text")
+        return os.path.join(self.dir, "t")
+
+    def names(self, *args):
+        out = run("--json", "-", *args)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        return [r["name"] for r in json_lines(out.stdout)]
+
+    def test_ext_and_max_depth_limit_the_walk(self):
+        t = self.tree()
+        cases = [([], ["A.PNG", "n.txt", "b.png", "c.png", "d.TXT"]),
+                 (["--ext", "png"], ["A.PNG", "b.png", "c.png"]),
+                 (["--ext", ".TXT, png"], ["A.PNG", "n.txt", "b.png", "c.png", "d.TXT"]),
+                 (["--max-depth", "0"], ["A.PNG", "n.txt"]),
+                 (["--max-depth=1", "--ext", "png"], ["A.PNG", "b.png"])]
+        for args, want in cases:
+            # One folder alone is walked beside the run; with a second path it is queued first.
+            self.assertEqual(self.names(*args, t), want, args)
+            other = self.write("z.bin")
+            self.assertEqual(self.names(*args, t, other), want + ["z.bin"], args)
+        # A file named on its own is kept whatever its extension.
+        self.assertEqual(self.names("--ext", "png", os.path.join(t, "n.txt")), ["n.txt"])
+        for bad in (["--max-depth", "-1", t], ["--max-depth", "x", t], ["--ext", ",", t], ["--ext", "a/b", t],
+                    ["--columns", "name", t], ["--columns", ",", "--csv", "-", t]):
+            out = run(*bad)
+            self.assertEqual(out.returncode, 2, bad)
+            self.assertEqual(out.stdout, b"")
+
+    def test_columns_write_one_field_per_column(self):
+        t = self.tree()
+        out = run("--columns", "name,size,PNG Title,Dimensions,modified,nosuch", "--csv", "-", "--ext", "png", t)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertTrue(out.stdout.endswith(b"\r\n"))
+        rows = list(csv.reader(io.StringIO(out.stdout.decode("utf-8"), newline="")))
+        self.assertEqual(rows[0], ["File Name", "Size", "PNG Title", "Dimensions", "Modified", "nosuch"])
+        self.assertEqual([r[0] for r in rows[1:]], ["A.PNG", "b.png", "c.png"])
+        size = os.path.getsize(os.path.join(t, "A.PNG"))
+        self.assertEqual(rows[1][1:4], [str(size), "J\u00f6rg M\u00fcller", "1 \u00d7 1"])
+        datetime.datetime.strptime(rows[1][4], "%Y-%m-%d %H:%M:%S")
+        self.assertEqual(rows[1][5], "")
+        # TSV: the table's default columns, or the named ones.
+        out = run("--tsv", "-", os.path.join(t, "A.PNG"))
+        lines = out.stdout.decode("utf-8").split("\n")
+        self.assertEqual(lines[0].split("\t"), ["File Name", "Path", "Size", "Modified", "Type", "MIME", "Metadata",
+                                                "Status"])
+        self.assertEqual(lines[1].split("\t")[2], str(size))
+        self.assertEqual(lines[2:], [""])
+        tsv = os.path.join(self.dir, "r.tsv")
+        out = run("--columns", "name,status", "--tsv", tsv, "--csv", "-", os.path.join(t, "n.txt"))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        with open(tsv, "rb") as f:
+            self.assertEqual(f.read(), b"File Name\tStatus\nn.txt\tOK\n")
+        self.assertEqual(out.stdout, b"File Name,Status\r\nn.txt,OK\r\n")
+        # Without --columns, --csv is the stored CSV report.
+        self.assertTrue(run("--csv", "-", tsv).stdout.startswith(b"File Name,Path,Size,Modified,Type,MIME,"
+                                                                  b"Metadata Summary,Status\n"))
+
+    def test_a_file_that_cannot_be_read_gives_status_3(self):
+        good = self.write("a.txt")
+        pipe = os.path.join(self.dir, "p.txt")
+        os.mkfifo(pipe)
+        out, recs = self.records(good, pipe)
+        self.assertEqual(out.returncode, 3, out.stderr)
+        self.assertEqual([r["status"] for r in recs], ["OK", "Error"])
+        self.assertEqual(run(good).returncode, 0)
 
 
 class TerminalTest(TempCase):

@@ -383,3 +383,33 @@ TEST(Session, ProgressTextGroupsThousands) {
     } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {20066, "20,066"}, {1234567, "1,234,567"}};
     for (const auto& c : cases) EXPECT_EQ(groupThousands(c.N), c.Text);
 }
+
+// Files added after a run: only they are analysed, the earlier records stay
+// as they were, and at the end every record is in queue order.
+TEST(Session, StartMissingKeepsRecordsAndAnalysesTheRest) {
+    TempDir dir;
+    const auto file = [&](const std::string& name) {
+        fixtures::writeFile(dir.path(name), Bytes{'x'});
+        return dir.path(name);
+    };
+    AnalysisSession session;
+    session.Workers = 2;
+    for (const char* n : {"b.txt", "d.txt"}) session.Queue.append(file(n));
+    session.analyzeAll();
+    ASSERT_EQ(session.Records.size(), 2u);
+    session.Records[0].Status = "kept";  // a mark the analysis would not make
+    for (const char* n : {"a.txt", "c.txt", "e.txt"}) session.Queue.append(file(n));
+    std::string status;
+    session.OnStatus = [&](const std::string& s) { status = s; };
+    EXPECT_EQ(session.startMissing(), 3u);
+    while (!session.collect()) session.wait(100ms);
+    ASSERT_EQ(session.Records.size(), 5u);
+    const char* order[] = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(session.Records[i].Name, order[i]);
+    EXPECT_EQ(session.Records[1].Status, "kept");
+    EXPECT_EQ(status, "Analysis complete: 3 file(s).");
+    // Nothing left to analyse: no run starts.
+    EXPECT_EQ(session.startMissing(), 0u);
+    EXPECT_FALSE(session.running());
+    EXPECT_EQ(session.Records.size(), 5u);
+}

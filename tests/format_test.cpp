@@ -35,3 +35,19 @@ TEST(SummaryMeta, FixedKeyOrderAndSkipsEmptyValues) {
     EXPECT_EQ(summaryMeta({{"Comment", "x=y; z"}, {"Camera Make", "Canon"}, {"GPS Longitude", "1.5"}}),
               "Camera Make=Canon; GPS Longitude=1.5; Comment=x=y; z");
 }
+
+// The readable summary keeps the position's signs (a New York photo is west).
+TEST(SummaryMeta, ReadableSummaryTakesTheSignedPosition) {
+    const Info ny = {{"GPS Latitude", "40.7128"},
+                     {"GPS Longitude", "74.0060"},
+                     {"GPS Position", "40.7128, -74.0060"},
+                     {"Camera Make", "Canon"}};
+    std::string out;
+    appendReadableSummaryMeta(out, ny);
+    EXPECT_EQ(out, "Camera Make=Canon; GPS Position=40.7128, -74.0060");
+    // Without a position (references missing) the degrees stay as read.
+    out.clear();
+    appendReadableSummaryMeta(out, {{"GPS Latitude", "40.7128"}, {"GPS Longitude", "74.0060"}});
+    EXPECT_EQ(out, "GPS Latitude=40.7128; GPS Longitude=74.0060");
+    EXPECT_EQ(summaryMeta(ny), "Camera Make=Canon; GPS Latitude=40.7128; GPS Longitude=74.0060");
+}

@@ -1,5 +1,6 @@
 """The coordinator's list against quorvath-cli's own queue."""
 import io
+import json
 import os
 import random
 
@@ -49,10 +50,12 @@ def test_the_list_is_the_clis_queue(tmp_path, cli, named):
         finally:
             os.chdir(old)
         assert intake.sorted_files() == json_paths(done.stdout)
-        # The same messages (the CLI's name aside), and the same status.
+        # The same messages (the CLI's name aside), and the same status; the
+        # CLI's 3 also says that a file could not be read (a dangling link).
         ours = [b"quorvath-cli: " + m + b"\n" for m in intake.warnings]
         assert b"".join(ours) == done.stderr
-        assert (done.returncode == 3) == intake.missing
+        unread = any(json.loads(line)["status"] == "Error" for line in done.stdout.splitlines())
+        assert (done.returncode == 3) == (intake.missing or unread)
     finally:
         os.chmod(tmp_path / "locked", 0o755)
 

@@ -46,14 +46,23 @@ std::string typeName(const std::string& ext) {
     return upper + " file";
 }
 
-void appendSummaryMeta(std::string& out, const Info& info) {
+namespace {
+
+void appendSummary(std::string& out, const Info& info, bool signedPosition) {
     // Strings already, so that no lookup builds one.
     static const std::string keys[] = {
         "Camera Make", "Camera Model", "DateTime Original", "GPS Latitude", "GPS Longitude", "Author",  "Title",
         "Creator",     "Producer",     "Software",          "Artist",       "Album",         "Comment",
     };
+    static const std::string latitude = "GPS Latitude", position = "GPS Position";
+    // The readable reading's latitude and longitude are unsigned degrees
+    // beside their references; its position carries the signs.
+    const auto signedAt = signedPosition ? info.find(position) : info.end();
+    const bool usePosition = signedAt != info.end() && !signedAt->second.empty();
     const size_t start = out.size();
-    for (const std::string& key : keys) {
+    for (const std::string& k : keys) {
+        if (usePosition && &k == &keys[4]) continue;
+        const std::string& key = usePosition && k == latitude ? position : k;
         const auto it = info.find(key);
         if (it == info.end() || it->second.empty()) continue;
         if (out.size() > start) out += "; ";
@@ -63,6 +72,12 @@ void appendSummaryMeta(std::string& out, const Info& info) {
     }
     if (out.size() == start) out += "Basic file metadata only";
 }
+
+}  // namespace
+
+void appendSummaryMeta(std::string& out, const Info& info) { appendSummary(out, info, false); }
+
+void appendReadableSummaryMeta(std::string& out, const Info& info) { appendSummary(out, info, true); }
 
 std::string summaryMeta(const Info& info) {
     std::string out;

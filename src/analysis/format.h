@@ -12,3 +12,6 @@ std::string typeName(const std::string& ext);
 std::string summaryMeta(const Info& info);
 // The same summary appended to out, for a writer that reuses one buffer.
 void appendSummaryMeta(std::string& out, const Info& info);
+// The summary of a readable reading: its signed GPS Position in place of
+// the unsigned latitude and longitude, where it has one.
+void appendReadableSummaryMeta(std::string& out, const Info& info);

@@ -116,8 +116,15 @@ void addOne(FileQueue& queue, const std::string& p, size_t walked, bool listedRe
     if (placed(p, walked, listedRegular, absolute, place)) queue.append(absolute, place);
 }
 
+bool WalkLimits::keeps(std::string_view path) const {
+    if (Extensions.empty()) return true;
+    const std::string ext = platform::toLower(platform::extensionOf(platform::lastElement(std::string(path))));
+    return std::find(Extensions.begin(), Extensions.end(), ext) != Extensions.end();
+}
+
 void walkFolder(const std::string& p, const std::function<void(std::string_view path, WalkedPlace place)>& onEntry,
-                const std::function<void(const std::string&)>& onUnlisted, const std::function<void()>& onFile) {
+                const std::function<void(const std::string&)>& onUnlisted, const std::function<void()>& onFile,
+                const WalkLimits& limits) {
     // The walk spells each entry as the folder, as given and ending in a
     // separator, followed by the names below it.
     const std::string folder = platform::isSeparator(p.back()) ? p : p + platform::pathSeparator;
@@ -132,6 +139,7 @@ void walkFolder(const std::string& p, const std::function<void(std::string_view 
     platform::walkTree(
         p,
         [&](const std::string& entry, bool regular) {
+            if (!limits.keeps(entry)) return;
             if (onFile) onFile();
             const std::string_view names = std::string_view(entry).substr(std::min(folder.size(), entry.size()));
             if (!joined || !platform::arePlainNames(names)) {
@@ -143,7 +151,7 @@ void walkFolder(const std::string& p, const std::function<void(std::string_view 
             absolute += names;
             onEntry(absolute, from <= UINT32_MAX ? WalkedPlace{static_cast<uint32_t>(from), regular} : WalkedPlace{});
         },
-        onUnlisted);
+        onUnlisted, limits.MaxDepth);
 }
 
 bool isWalkedFolder(const std::string& p) {
@@ -154,7 +162,7 @@ bool isWalkedFolder(const std::string& p) {
 }
 
 void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted,
-             const std::function<void()>& onFile) {
+             const std::function<void()>& onFile, const WalkLimits& limits) {
     if (p.empty()) return;
     if (!isWalkedFolder(p)) {
         if (onFile) onFile();
@@ -172,5 +180,5 @@ void addPath(FileQueue& queue, const std::string& p, const std::function<void(co
             else
                 queue.append(path, place);
         },
-        onUnlisted, onFile);
+        onUnlisted, onFile, limits);
 }

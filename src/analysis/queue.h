@@ -58,8 +58,16 @@ private:
 // A folder of the tree that cannot be listed is passed to onUnlisted.
 // onFile, when given, is called before each file is queued; an exception
 // from it ends the walk there (how a background intake is cancelled).
+// What a folder walk keeps: files of these extensions only (lowercase, with
+// their dot; empty keeps every file), and at most this many folder levels
+// below the folder (0: its own files).
+struct WalkLimits {
+    std::vector<std::string> Extensions;
+    size_t MaxDepth = SIZE_MAX;
+    bool keeps(std::string_view path) const;
+};
 void addPath(FileQueue& queue, const std::string& p, const std::function<void(const std::string&)>& onUnlisted = {},
-             const std::function<void()>& onFile = {});
+             const std::function<void()>& onFile = {}, const WalkLimits& limits = {});
 // Whether addPath walks p: a folder, not a link to one.
 bool isWalkedFolder(const std::string& p);
 // Walks the folder p as addPath does, handing each entry to onEntry as addPath
@@ -67,7 +75,7 @@ bool isWalkedFolder(const std::string& p);
 // order (see walkTree).
 void walkFolder(const std::string& p, const std::function<void(std::string_view path, WalkedPlace place)>& onEntry,
                 const std::function<void(const std::string&)>& onUnlisted = {},
-                const std::function<void()>& onFile = {});
+                const std::function<void()>& onFile = {}, const WalkLimits& limits = {});
 // Queues one path in its absolute, cleaned form unless it is queued already.
 // A path whose absolute form cannot be formed is left out. walked: the length
 // of p's tail that a folder walk found (names below the folder it started in);

@@ -37,6 +37,10 @@ public:
     // queue in the background. onReady, called on a worker thread, only
     // signals that collect() has something to do.
     void start(std::function<void()> onReady = nullptr);
+    // The same over the queued files that have no record yet: the records
+    // of the others stay, and at the end all are in queue order again. The
+    // number of files it analyses (0: nothing to do, and no run starts).
+    size_t startMissing(std::function<void()> onReady = nullptr);
     bool running() const { return engine_ != nullptr; }
     // Moves the records completed since the last call into Records. When the
     // run has ended, releases it, reports the end through OnStatus and
@@ -63,6 +67,8 @@ public:
 private:
     std::unique_ptr<AnalysisEngine> engine_;
     size_t runTotal_ = 0;
+    // The records kept from before the run; its own come after them.
+    size_t kept_ = 0;
 };
 
 // 20066 as "20,066".

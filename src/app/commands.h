@@ -20,4 +20,17 @@ enum : int {
     cmdSaveAs = 1114,
     cmdGuide = 1115,
     cmdSummary = 1116,
+    cmdReanalyzeAll = 1117,
+    cmdExportView = 1118,
+    cmdResetColumns = 1119,
+    cmdMoveColumnLeft = 1120,
+    cmdMoveColumnRight = 1121,
+    cmdAnalyzeOnArrival = 1122,
+    cmdColumnsMenu = 1123,
+    // Posted at the end of an intake of dropped, sent or command-line files:
+    // analyses them when the setting asks for it.
+    cmdAnalyzeArrived = 1124,
+    // The column chooser's entries: the offered column i toggles.
+    cmdColumnFirst = 3000,
+    cmdColumnLast = 3999,
 };

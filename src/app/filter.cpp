@@ -69,10 +69,18 @@ int findRowByName(const NMLVFINDITEMW& find) {
     const int rows = rowCountOfModel();
     if (rows <= 0) return -1;
     const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
+    // The File Name column wherever it stands, if shown; else the first.
+    int nameColumn = 0;
+    const std::vector<Column>& columns = mainTable().View.columns();
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].Is == Column::Fact::Name) {
+            nameColumn = static_cast<int>(c);
+            break;
+        }
     const int start = find.iStart >= 0 && find.iStart < rows ? find.iStart : 0;
     for (int k = 0; k < rows; ++k) {
         const int row = (start + k) % rows;
-        const std::string name = searchFold(cellText(row, 0));
+        const std::string name = searchFold(cellText(row, nameColumn));
         if (partial ? name.starts_with(typed) : name == typed) return row;
     }
     return -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/session.h"
+#include "app/commands.h"
 #include "app/dialogs.h"
 #include "app/powershell.h"
 #include "app/table.h"
@@ -147,13 +148,17 @@ void finishIntake(HWND hwnd) {
     }
     AnalysisSession& session = mainSession();
     session.Queue = std::move(result->Queue);
-    showQueueRows(std::move(result->Rows));
+    showQueueRows(result->Rows);
     switch (intake.Kind) {
     case IntakeKind::Files:
         setText(mainStatus(), "Added " + groupThousands(session.Queue.size()) + " file(s). Click Analyze Metadata.");
         break;
     case IntakeKind::Folder: setText(mainStatus(), "Added folder recursively: " + intake.Label); break;
     case IntakeKind::Drop:
-    case IntakeKind::CommandLine: break;  // the table's own "N file(s) queued."
+    case IntakeKind::CommandLine:
+        // The table's own "N file(s) queued."; the window analyses them at
+        // once when its setting says so.
+        PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(cmdAnalyzeArrived, 0), 0);
+        break;
     }
 }

@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/preview.h"
 #include "app/window.h"
+#include "winapi/winapi.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ HMENU createMenuBar() {
                     {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
                     {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
                     {cmdSaveAs, L"Save Report &As...\tCtrl+Shift+S"},
+                    {cmdExportView, L"&Export View...\tCtrl+E"},
                     {0, nullptr},
                     {cmdExit, L"E&xit\tAlt+F4"},
                 })),
@@ -55,6 +57,7 @@ HMENU createMenuBar() {
     AppendMenuW(bar, MF_POPUP,
                 reinterpret_cast<UINT_PTR>(popup({
                     {cmdReadableValues, L"&Readable Values"},
+                    {cmdColumnsMenu, L"&Columns..."},
                     {cmdSummary, L"S&ummary..."},
                     {0, nullptr},
                     {cmdLargerPane, L"&Larger Pane\tCtrl+Shift+Up"},
@@ -64,7 +67,10 @@ HMENU createMenuBar() {
     AppendMenuW(bar, MF_POPUP,
                 reinterpret_cast<UINT_PTR>(popup({
                     {cmdAnalyze, L"&Analyze Metadata\tF5"},
+                    {cmdReanalyzeAll, L"&Re-analyze All\tShift+F5"},
                     {cmdCancel, L"&Cancel\tEsc"},
+                    {0, nullptr},
+                    {cmdAnalyzeOnArrival, L"Analyze &Dropped Files at Once"},
                 })),
                 L"&Analysis");
     AppendMenuW(bar, MF_POPUP,
@@ -90,6 +96,8 @@ HACCEL createAccelerators() {
         {FCONTROL | FSHIFT | FVIRTKEY, VK_DOWN, static_cast<WORD>(cmdSmallerPane)},
         {FVIRTKEY, VK_DELETE, static_cast<WORD>(cmdRemove)},
         {FVIRTKEY, VK_F5, static_cast<WORD>(cmdAnalyze)},
+        {FSHIFT | FVIRTKEY, VK_F5, static_cast<WORD>(cmdReanalyzeAll)},
+        {FCONTROL | FVIRTKEY, 'E', static_cast<WORD>(cmdExportView)},
         {FVIRTKEY, VK_F1, static_cast<WORD>(cmdGuide)},
         {FVIRTKEY, VK_ESCAPE, static_cast<WORD>(cmdCancel)},
     };
@@ -115,9 +123,32 @@ void updateMenu(HMENU menu, bool running, bool hasSelection) {
     // nothing, and Copy or Select All also serve the pane.
     enable(menu, cmdCancel, running);
     enable(menu, cmdAnalyze, !running);
+    enable(menu, cmdReanalyzeAll, !running);
     enable(menu, cmdRemove, !running);
     enable(menu, cmdClear, !running);
     for (int id : {cmdOpen, cmdOpenFolder, cmdCopyPath}) enable(menu, id, hasSelection);
+}
+
+HMENU createColumnMenu(const std::vector<std::string>& titles, const std::vector<bool>& shown, size_t facts) {
+    HMENU menu = CreatePopupMenu();
+    const size_t most = static_cast<size_t>(cmdColumnLast - cmdColumnFirst) + 1;
+    for (size_t i = 0; i < titles.size() && i < most; ++i) {
+        // An ampersand in a key is text, not a mnemonic.
+        std::wstring text;
+        for (wchar_t c : w(titles[i])) {
+            if (c == L'&') text += L'&';
+            text += c;
+        }
+        AppendMenuW(menu, MF_STRING | (shown[i] ? MF_CHECKED : MF_UNCHECKED), static_cast<UINT_PTR>(cmdColumnFirst) + i,
+                    text.c_str());
+        // The file facts, then the keys.
+        if (i + 1 == facts && facts < titles.size()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, cmdMoveColumnLeft, L"Move Column &Left");
+    AppendMenuW(menu, MF_STRING, cmdMoveColumnRight, L"Move Column &Right");
+    AppendMenuW(menu, MF_STRING, cmdResetColumns, L"Re&set Columns");
+    return menu;
 }
 
 void checkMenuEntry(HMENU menu, int id, bool on) {

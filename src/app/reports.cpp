@@ -25,7 +25,9 @@ void saveAndOpen(ReportKind kind) {
         setText(mainStatus(), nothingToSave);
         return;
     }
-    const Reading reading = mainTable().Text;
+    // The exact reading, whatever the view: these are the specified reports
+    // (Save Report As and Export View follow the view).
+    const Reading reading = Reading::Raw;
     const ReportOutcome r = saveReport(kind, metas, reading);
     std::string status = r.Status;
     if (r.Written) {
@@ -33,7 +35,6 @@ void saveAndOpen(ReportKind kind) {
         std::string full;
         if (!platform::absolutePath(r.Path, full)) full = r.Path;
         status = std::string(kind == ReportKind::Text ? "TXT" : "CSV") + " report saved to " + full;
-        if (reading == Reading::Decoded) status += " (readable values)";
     }
     // The file is complete and closed before its application is asked to open it.
     if (r.Written) {

@@ -2,6 +2,7 @@
 
 #include <shobjidl.h>
 
+#include <functional>
 #include <vector>
 
 #include "analysis/session.h"
@@ -11,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/localtime.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "platform/widepath_win.h"
 #include "platform/winhandle_win.h"
 #include "reports/jsonreport.h"
@@ -50,10 +52,9 @@ std::string temporaryFor(const std::string& target, unsigned n) {
     return target.substr(0, target.size() - leaf.size()) + "." + leaf + "." + std::to_string(n) + ".tmp";
 }
 
-// JSON Lines has no report-file writer of its own: the same steps as the
-// other reports' (a new temporary beside the target, every byte written and
-// flushed, then one replacement), so a failure leaves the old file alone.
-bool writeJsonLinesFile(const std::string& path, const std::vector<Meta>& records, std::string& reason) {
+}  // namespace
+
+bool writeFileReplacing(const std::string& path, const std::function<bool(Sink&)>& fill, std::string& reason) {
     platform::OutputFile file;
     std::string temporary;
     for (unsigned n = 1;; ++n) {
@@ -66,11 +67,7 @@ bool writeJsonLinesFile(const std::string& path, const std::vector<Meta>& record
         }
     }
     FileSink sink(file);
-    bool ok = true;
-    for (const Meta& m : records) {
-        ok = writeJsonRecord(m, sink);
-        if (!ok) break;
-    }
+    bool ok = fill(sink);
     ok = ok && file.flush();
     if (!ok) reason = platform::lastErrorText();
     if (!file.close() && ok) {
@@ -85,6 +82,29 @@ bool writeJsonLinesFile(const std::string& path, const std::vector<Meta>& record
     return ok;
 }
 
+namespace {
+
+bool writeJsonLinesFile(const std::string& path, const std::vector<Meta>& records, std::string& reason) {
+    return writeFileReplacing(
+        path,
+        [&records](Sink& sink) {
+            for (const Meta& m : records)
+                if (!writeJsonRecord(m, sink)) return false;
+            return true;
+        },
+        reason);
+}
+
+// The format a typed name's extension names, whichever type the dialog's
+// list showed: "photos.jsonl" is JSON Lines.
+std::optional<SaveFormat> formatOfName(const std::string& path) {
+    const std::string ext = platform::toLower(platform::extensionOf(platform::lastElement(path)));
+    if (ext == ".txt") return SaveFormat::Text;
+    if (ext == ".csv") return SaveFormat::Csv;
+    if (ext == ".jsonl" || ext == ".json" || ext == ".ndjson") return SaveFormat::JsonLines;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SaveChoice> systemSaveDialog(HWND owner) {
@@ -97,7 +117,9 @@ std::optional<SaveChoice> systemSaveDialog(HWND owner) {
     for (const FormatDef& d : formats) specs.push_back({d.Name, d.Pattern});
     dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
     dialog->SetFileTypeIndex(1);
-    dialog->SetDefaultExtension(formats[0].Extension);
+    // No default extension: the dialog would append it to a name typed with
+    // another known one ("photos.jsonl.txt"). The chosen type's is added
+    // below to a name typed without any.
     dialog->SetTitle(L"Save Report As");
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
@@ -119,6 +141,8 @@ std::optional<SaveChoice> systemSaveDialog(HWND owner) {
     SaveChoice choice;
     choice.Path = platform::fromWide(name.get());
     choice.Format = index >= 1 && index <= std::size(formats) ? formats[index - 1].Format : SaveFormat::Text;
+    if (platform::extensionOf(platform::lastElement(choice.Path)).empty())
+        choice.Path += "." + platform::fromWide(defOf(choice.Format).Extension);
     return choice;
 }
 
@@ -130,25 +154,26 @@ void saveReportAs(HWND owner) {
     }
     const std::optional<SaveChoice> choice = chooseReportPath(owner);
     if (!choice || choice->Path.empty()) return;
-    const Reading reading = mainTable().Text;
+    const SaveFormat format = formatOfName(choice->Path).value_or(choice->Format);
+    const Reading reading = mainTable().View.reading();
     std::string reason;
     bool ok = false;
-    switch (choice->Format) {
+    switch (format) {
     case SaveFormat::Text:
     case SaveFormat::Csv: {
-        const ReportKind kind = choice->Format == SaveFormat::Text ? ReportKind::Text : ReportKind::Csv;
+        const ReportKind kind = format == SaveFormat::Text ? ReportKind::Text : ReportKind::Csv;
         ok = writeReportFile(choice->Path, kind, records, reason, reading) == WriteResult::Written;
         break;
     }
     case SaveFormat::JsonLines: ok = writeJsonLinesFile(choice->Path, records, reason); break;
     }
-    const FormatDef& d = defOf(choice->Format);
+    const FormatDef& d = defOf(format);
     if (!ok) {
         setText(mainStatus(), "Could not save report " + choice->Path + ": " + reason);
         return;
     }
     std::string status = std::string(d.Label) + " report saved to " + choice->Path;
     // JSON Lines carries both readings whatever the window shows.
-    if (reading == Reading::Decoded && choice->Format != SaveFormat::JsonLines) status += " (readable values)";
+    if (reading == Reading::Decoded && format != SaveFormat::JsonLines) status += " (readable values)";
     setText(mainStatus(), status);
 }

@@ -1,8 +1,11 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "reports/sink.h"
 
 // File > Save Report As...: the last run's records in a format and a place
 // the user chooses in the system's save dialog.
@@ -22,6 +25,13 @@ std::optional<SaveChoice> systemSaveDialog(HWND owner);
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern std::optional<SaveChoice> (*chooseReportPath)(HWND owner);
 
+// Writes a file as the reports are written: a new temporary beside the
+// target, every byte written and flushed, then one replacement, so that a
+// failure leaves an old file alone. False with the reason when it failed.
+bool writeFileReplacing(const std::string& path, const std::function<bool(Sink&)>& fill, std::string& reason);
+
+// The format comes from the typed name's extension where it names one
+// (.txt, .csv, .jsonl), else from the dialog's type.
 // Asks, writes the report (a failed write leaves any old file as it was and
 // says why) and reports the outcome on the status line.
 void saveReportAs(HWND owner);

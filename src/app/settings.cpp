@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dpi.h"
+#include "platform/text.h"
 #include "platform/winhandle_win.h"
 
 namespace {
@@ -17,6 +18,12 @@ constexpr wchar_t sortColumnValue[] = L"SortColumn";
 constexpr wchar_t sortDescendingValue[] = L"SortDescending";
 constexpr wchar_t paneValue[] = L"PaneHeight";
 constexpr wchar_t readableValue[] = L"ReadableValues";
+constexpr wchar_t columnsValue[] = L"Columns";
+constexpr wchar_t columnWidthsValue[] = L"ColumnSetWidths";
+constexpr wchar_t arrivalValue[] = L"AnalyzeOnArrival";
+// More would be no table anyone reads; a damaged value is not trusted further.
+constexpr size_t mostColumns = 256;
+constexpr DWORD longestColumnsText = 64 * 1024;
 constexpr int widestColumn = 10000;
 constexpr int highestPane = 10000;
 
@@ -57,6 +64,27 @@ bool writeInts(HKEY key, const wchar_t* name, const std::array<int, columnCount>
     return writeBytes(key, name, REG_BINARY, raw.data(), sizeof raw);
 }
 
+// A REG_SZ of at most limit bytes, as UTF-8; none when missing or of another type.
+std::optional<std::string> readText(HKEY key, const wchar_t* name, DWORD limit) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ ||
+        size > limit || size % 2 != 0)
+        return std::nullopt;
+    std::u16string text(size / 2, u'\0');
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::nullopt;
+    text.resize(std::min<size_t>(text.size(), size / 2));
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    return platform::utf16ToUtf8(text);
+}
+
+bool writeText(HKEY key, const wchar_t* name, const std::string& utf8) {
+    const std::u16string text = platform::utf8ToUtf16(utf8);
+    return writeBytes(key, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+}
+
 bool isPermutation(std::array<int, columnCount> order) {
     std::sort(order.begin(), order.end());
     for (int i = 0; i < columnCount; ++i)
@@ -81,13 +109,24 @@ WindowSettings loadSettings(const std::wstring& key) {
     if (auto order = readInts(k.get(), orderValue); order && isPermutation(*order)) s.Order = order;
     if (auto c = readNumber(k.get(), sortColumnValue)) {
         const int column = static_cast<int>(*c);
-        if (column >= -1 && column < columnCount) s.SortColumn = column;
+        if (column >= -1 && column < static_cast<int>(mostColumns)) s.SortColumn = column;
     }
     if (auto d = readNumber(k.get(), sortDescendingValue); d && *d <= 1) s.SortDescending = *d == 1;
     if (s.SortColumn < 0) s.SortDescending = false;
     if (auto p = readNumber(k.get(), paneValue); p && *p <= static_cast<DWORD>(highestPane))
         s.PaneHeight = static_cast<int>(*p);
     if (auto r = readNumber(k.get(), readableValue); r && *r <= 1) s.Readable = *r == 1;
+    if (auto a = readNumber(k.get(), arrivalValue); a && *a <= 1) s.AnalyzeOnArrival = *a == 1;
+    s.Columns = readText(k.get(), columnsValue, longestColumnsText);
+    DWORD type = 0, size = 0;
+    if (s.Columns && RegQueryValueExW(k.get(), columnWidthsValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_BINARY && size % sizeof(int32_t) == 0 && size / sizeof(int32_t) <= mostColumns) {
+        std::vector<int32_t> raw(size / sizeof(int32_t));
+        if (raw.empty() || readExact(k.get(), columnWidthsValue, REG_BINARY, raw.data(), size)) {
+            if (std::all_of(raw.begin(), raw.end(), [](int32_t v) { return v >= 0 && v <= widestColumn; }))
+                s.ColumnWidths = std::vector<int>(raw.begin(), raw.end());
+        }
+    }
     return s;
 }
 
@@ -105,6 +144,14 @@ bool saveSettings(const std::wstring& key, const WindowSettings& s) {
     ok = writeNumber(k.get(), sortDescendingValue, s.SortDescending ? 1 : 0) && ok;
     ok = writeNumber(k.get(), paneValue, static_cast<DWORD>(std::max(0, s.PaneHeight))) && ok;
     ok = writeNumber(k.get(), readableValue, s.Readable ? 1 : 0) && ok;
+    ok = writeNumber(k.get(), arrivalValue, s.AnalyzeOnArrival ? 1 : 0) && ok;
+    if (s.Columns) ok = writeText(k.get(), columnsValue, *s.Columns) && ok;
+    if (s.ColumnWidths) {
+        std::vector<int32_t> raw(s.ColumnWidths->begin(), s.ColumnWidths->end());
+        ok = writeBytes(k.get(), columnWidthsValue, REG_BINARY, raw.data(),
+                        static_cast<DWORD>(raw.size() * sizeof(int32_t))) &&
+             ok;
+    }
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/layout.h"
 
@@ -19,7 +20,15 @@ struct WindowSettings {
     int SortColumn = -1;
     bool SortDescending = false;
     int PaneHeight = defaultPaneHeight;  // at 96 DPI
-    bool Readable = false;
+    // The readable reading is the default view.
+    bool Readable = true;
+    // The table's columns (columnsToText) and their widths at 96 DPI, one
+    // per column; SortColumn counts in them. Without them the table has the
+    // default columns, with Widths and Order above.
+    std::optional<std::string> Columns;
+    std::optional<std::vector<int>> ColumnWidths;
+    // Files that arrive by drop, Send To or the command line are analysed at once.
+    bool AnalyzeOnArrival = true;
 };
 
 // The program's own key; an empty key stands for no store (defaults, nothing kept).

@@ -11,53 +11,33 @@
 #include "analysis/meta.h"
 #include "analysis/queue.h"
 #include "app/filter.h"
-#include "app/tablesort.h"
+#include "app/resulttable.h"
 #include "platform/fileattr.h"
 
-// What the result table shows. The list view is virtual: it holds no texts
-// and asks for the cells of the rows it draws, so a table of any length
-// costs only the rows on screen. Its rows are either the queued files whose
-// attributes could be read (queue order; a file without attributes gets no
-// row) or the session's records, one row per record.
+// The list view over the table model (resulttable.h). The list view is
+// virtual: it holds no texts and asks for the cells of the rows it draws, so
+// a table of any length costs only the rows on screen. Its rows are the
+// queued files, one each, with their records once analysed.
 struct TableModel {
-    enum class Source { Queue, Records };
     struct QueuedRow {
         size_t QueueIndex;
         uint64_t Size;
         platform::UnixTime Modified;
     };
-    Source Shows = Source::Records;
-    std::vector<QueuedRow> Queued;
-    // After a cancelled run: the queue positions of the files it did not
-    // reach, shown as rows after the records.
-    std::vector<size_t> Unanalysed;
-    // During a run: the number of files in it. The table has a row for each
-    // from the start, so that it need not grow (and the list view redraw its
-    // scroll bar) with every batch of records; a row past the records
-    // delivered so far shows its queued file as pending.
-    size_t RunTotal = 0;
-    // The records the rows showed when last updated: a run delivering only
-    // adds to them.
-    size_t RecordsShown = 0;
-    // The rows before this (or off screen) show what they hold: those after
-    // it got their records since they were drawn.
-    size_t RowsDrawn = 0;
-    // True while the rows are being replaced: the list view reports item
-    // changes from inside that, and no row is selected then.
-    bool Rebuilding = false;
-    // The view: shown row r is source row Order[r] (the queued rows or the
-    // records); empty while the table shows the source's own order.
-    SortState Sort;
-    std::vector<size_t> Order;
-    // Which of a record's readings the pane, the Metadata column and the
-    // reports show: the bytes as stored, or their readable values (View >
-    // Readable Values).
-    Reading Text = Reading::Raw;
-    // The filter box: when it holds text, shown row r is source row Shown[r],
-    // in the view's order.
+    ResultTable View;
+    // The filter box's state; the model does the filtering.
     RowFilter Filter;
-    bool Filtered = false;
-    std::vector<size_t> Shown;
+    // During a run: the rows before this (or off screen) show what they
+    // hold; those after it got their records since they were drawn. Only
+    // kept while a whole-queue run fills an unsorted, unfiltered table.
+    size_t RowsDrawn = 0;
+    size_t RecordsShown = 0;
+    bool Running = false;
+    // The run analyses every queued file, so its records arrive in row order.
+    bool WholeRun = false;
+    // True while the rows are being replaced: the list view reports item
+    // changes from inside that, and the selection is the model's then.
+    bool Rebuilding = false;
 };
 
 // The queue's rows: every queued file whose attributes can be read, in queue
@@ -65,16 +45,17 @@ struct TableModel {
 // called before each file is examined.
 std::vector<TableModel::QueuedRow> queuedRowsOf(const FileQueue& queue, const std::function<void()>& each = {});
 void showQueueInTable();
-// Shows the queue with rows made by queuedRowsOf over it.
-void showQueueRows(std::vector<TableModel::QueuedRow> rows);
-// A run starts over the queue: every queued file gets a row, pending until
-// its record arrives.
-void showRunStarting(size_t files);
-// The run ended: the files a cancelled run did not reach stay in the table,
-// marked as not analysed.
+// Shows the queue with rows made by queuedRowsOf over it; files analysed
+// before keep their records.
+void showQueueRows(const std::vector<TableModel::QueuedRow>& rows);
+// A run is about to start, over the whole queue or the files without a record.
+void prepareRun(bool wholeQueue);
+// The run started (the queue is in its order): every queued file has a row,
+// pending until its record arrives.
+void showRunStarting();
+// The run ended: the files a cancelled run did not reach stay, not analysed.
 void showRunEnded();
-// Shows the records; when the table shows them already and they only grew
-// (a run delivering), the new rows are appended and the selection stays.
+// The session's records changed: the rows take them, the selection stays.
 void showRecordsInTable();
 // During a run, at each collection: draws again the rows on screen that got
 // their records since they were drawn, a few at a time.
@@ -82,7 +63,7 @@ void redrawDeliveredRows();
 int rowCountOfModel();
 // The rows the table would show without the filter.
 size_t sourceRowCount();
-// Applies the filter's text again over the same rows; the selection goes.
+// Applies the filter again over the same rows; the selection stays on its files.
 void refilterTable();
 // The text of one cell, as the table shows it.
 std::string cellText(int row, int column);
@@ -91,7 +72,8 @@ void fillDisplayInfo(NMLVDISPINFOW& info);
 void clearAll();
 // A click on column c's header: sorts the view by it, or reverses the sort.
 void sortTableBy(int column);
-// Remove from List: drops the selected rows' files from the queue and their records.
+// Remove from List: drops the selected rows' files from the queue and their
+// records; the row after them is selected.
 void removeSelectedRows();
 // The first selected row (nearest the top), or -1.
 int getSelected();
@@ -101,3 +83,25 @@ void showMeta(const Meta& m);
 void setReading(Reading reading);
 // Run for every change of the selection: shows the record of the selected row's file.
 void refreshDetail();
+
+// The filter's search texts are made ahead on the window thread, a slice of
+// rows at each tick of this timer, so that the first key typed into the
+// filter box over 100,000 rows does not keep the window silent.
+inline constexpr UINT_PTR searchTextTimer = 3;
+inline constexpr size_t searchTextSlice = 10000;
+// Starts the timer when some rows have no search text yet.
+void prepareSearchTextLater();
+// One tick: true when nothing is left to make (the timer can stop).
+bool prepareSearchTextSlice();
+
+// The list view's columns from the model's, with widths at dpi: the saved
+// ones where given (96 DPI figures, by column), else each column's default.
+void showColumns(HWND list, const std::vector<int>& widths, UINT dpi);
+// The widths of the list view's columns at 96 DPI, by model column.
+std::vector<int> columnWidthsAt96(HWND list, UINT dpi);
+// Replaces the model's columns and the list view's; the sort stays on its column.
+void setTableColumns(std::vector<Column> columns, UINT dpi);
+// The header was dragged: the model takes the list view's new column order.
+void takeColumnOrder(UINT dpi);
+// The default width at 96 DPI of a column.
+int defaultColumnWidth(const Column& c);

@@ -12,8 +12,10 @@
 #include "analysis/session.h"
 #include "app/about.h"
 #include "app/clipboard.h"
+#include "app/columnchooser.h"
 #include "app/commands.h"
 #include "app/dpi.h"
+#include "app/exportview.h"
 #include "app/filter.h"
 #include "app/font.h"
 #include "app/intake.h"
@@ -32,16 +34,21 @@
 #include "app/splitter.h"
 #include "app/summaryview.h"
 #include "app/table.h"
+#include "app/tablesort.h"
+#include "reports/columns.h"
 #include "winapi/winapi.h"
 
 namespace {
 
 // WS_TABSTOP on the buttons, the table and the pane: Tab moves between them.
 constexpr DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;  // plain push button
-constexpr DWORD listStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA;
-// Info tips show a long cell's whole text.
-constexpr DWORD listExStyle =
-    LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_LABELTIP;
+// The selection stays in sight while another control has the focus: the
+// pane beside shows that row.
+constexpr DWORD listStyle =
+    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS;
+// Info tips show a long cell's whole text; the header's columns can be dragged into another order.
+constexpr DWORD listExStyle = LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP |
+                              LVS_EX_LABELTIP | LVS_EX_HEADERDRAGDROP;
 constexpr DWORD detailStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
 constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
@@ -78,7 +85,14 @@ struct MainWindow {
     SummaryView Summary;
     // The picture and map button beside the pane's text; its worker posts to the window.
     std::unique_ptr<PreviewPane> Preview;
+    // Files that arrive by drop, Send To or the command line are analysed at once.
+    bool AnalyzeOnArrival = true;
+    ColumnChooser Chooser;
 };
+
+// Posted after a header drag: the list view has its new column order only
+// once the drag's notification returns.
+constexpr UINT msgColumnsMoved = WM_APP + 5;
 
 // The process has one main window, and the free functions of app/ (the
 // table, the filter, the intake) reach its state through this; set while the
@@ -103,7 +117,10 @@ constexpr int progressWidth = 200;  // at 96 DPI
 
 // The commands that change the queue or write reports: while a run lasts
 // they would act on a queue and records that the run is still changing.
-constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear, cmdReportTXT, cmdSaveCSV, cmdSaveAs, cmdRemove};
+// Re-analyze All among them: its shortcut comes through while the menu,
+// whose greyed entries are set only when it opens, would still allow it.
+constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear,        cmdReportTXT,     cmdSaveCSV,
+                                 cmdSaveAs,   cmdRemove,    cmdReanalyzeAll, cmdAnalyzeArrived};
 
 void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     const UINT old = mw.Dpi;
@@ -114,7 +131,8 @@ void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     mw.Font = std::move(font);
     if (old != dpi && mainList()) {
         // Widths the user set are kept, in proportion.
-        for (int c = 0; c < columnCount; ++c) {
+        const int columns = static_cast<int>(mw.Table.View.columns().size());
+        for (int c = 0; c < columns; ++c) {
             const int cx = static_cast<int>(send(mainList(), LVM_GETCOLUMNWIDTH, c, 0));
             send(mainList(), LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
         }
@@ -172,10 +190,24 @@ void setRunning(HWND hwnd, MainWindow& mw, bool running) {
     }
 }
 
-void startAnalysis(HWND hwnd, MainWindow& mw) {
-    showRunStarting(mw.Session.Queue.size());
+// Analyses the queued files without a record, or every one (all).
+void startAnalysis(HWND hwnd, MainWindow& mw, bool all) {
     // Workers only post; the window thread collects what they made.
-    mw.Session.start([hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); });
+    const auto ready = [hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); };
+    if (all || mw.Session.Records.empty()) {
+        prepareRun(true);
+        mw.Session.start(ready);
+    } else {
+        prepareRun(false);
+        if (mw.Session.startMissing(ready) == 0) {
+            showRunEnded();
+            setText(mw.Status, mw.Session.Queue.empty()
+                                   ? std::string("Nothing to analyze: add files/folders or drag and drop them here.")
+                                   : "Every file is analyzed; Shift+F5 analyzes them all again.");
+            return;
+        }
+    }
+    showRunStarting();
     mw.LastCollect = GetTickCount64();
     setRunning(hwnd, mw, true);
 }
@@ -210,12 +242,33 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     HWND focus = GetFocus();
     const bool inPane = fromShortcut && focus && (focus == mainPane() || focus == mw->Filter);
     // The summary's worker reads the records: it stops before they change.
-    const bool changesRecords = id == cmdAnalyze || id == cmdClear || id == cmdRemove;
+    const bool changesRecords =
+        id == cmdAnalyze || id == cmdReanalyzeAll || id == cmdAnalyzeArrived || id == cmdClear || id == cmdRemove;
     if (changesRecords) summaryRecordsChanging(mw->Summary);
     switch (id) {
     case cmdAddFiles: addFiles(hwnd); break;
     case cmdAddFolder: addFolder(hwnd); break;
-    case cmdAnalyze: startAnalysis(hwnd, *mw); break;
+    case cmdAnalyze: startAnalysis(hwnd, *mw, false); break;
+    case cmdReanalyzeAll: startAnalysis(hwnd, *mw, true); break;
+    case cmdAnalyzeArrived:
+        if (mw->AnalyzeOnArrival && !mw->Session.Queue.empty()) startAnalysis(hwnd, *mw, false);
+        break;
+    case cmdAnalyzeOnArrival:
+        mw->AnalyzeOnArrival = !mw->AnalyzeOnArrival;
+        checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, mw->AnalyzeOnArrival);
+        break;
+    case cmdExportView: exportView(hwnd, mw->Table.View); break;
+    case cmdColumnsMenu: {
+        // Under the header's left end, as if it had been right-clicked there.
+        RECT r{};
+        GetWindowRect(reinterpret_cast<HWND>(send(mw->List, LVM_GETHEADER, 0, 0)), &r);
+        mw->Chooser.MenuColumn = -1;
+        showColumnChooser(hwnd, mw->Chooser, mw->Table, mw->Session.Records, {r.left + 10, r.bottom});
+        break;
+    }
+    case cmdResetColumns: setTableColumns(defaultColumns(), mw->Dpi); break;
+    case cmdMoveColumnLeft: moveChosenColumn(mw->Chooser, -1, mw->Table, mw->Dpi); break;
+    case cmdMoveColumnRight: moveChosenColumn(mw->Chooser, 1, mw->Table, mw->Dpi); break;
     case cmdClear: {
         const auto rows = static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
@@ -250,7 +303,7 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdOpen: openSelectedRows(hwnd, mainList()); break;
     case cmdOpenFolder: showSelectedRowsInFolders(hwnd, mainList()); break;
     case cmdReadableValues: {
-        const bool decoded = mw->Table.Text != Reading::Decoded;
+        const bool decoded = mw->Table.View.reading() != Reading::Decoded;
         setReading(decoded ? Reading::Decoded : Reading::Raw);
         checkMenuEntry(GetMenu(hwnd), cmdReadableValues, decoded);
         break;
@@ -264,7 +317,14 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
     case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
     case cmdSummary: openSummary(hwnd, mw->Summary, mw->Session); break;
-    default: break;
+    default:
+        if (id >= cmdColumnFirst && id <= cmdColumnLast) {
+            // The chooser's entries as they were offered; without a chooser
+            // shown first (a test's command), as it would offer them now.
+            if (mw->Chooser.Offered.empty()) mw->Chooser.Offered = offeredColumns(mw->Table, mw->Session.Records);
+            toggleOfferedColumn(mw->Chooser, static_cast<size_t>(id - cmdColumnFirst), mw->Table, mw->Dpi);
+        }
+        break;
     }
     if (changesRecords) summaryRecordsChanged(mw->Summary, mw->Session);
 }
@@ -296,15 +356,22 @@ void showRowMenu(HWND hwnd, LPARAM lp) {
 void restoreSettings(HWND hwnd, MainWindow& mw) {
     const WindowSettings s = loadSettings(mw.SettingsKey);
     mw.Split.Pane = s.PaneHeight;
-    applyColumns(mainList(), s, mw.Dpi);
-    if (s.SortColumn >= 0) {
-        mw.Table.Sort = {s.SortColumn, s.SortDescending};
-        showSortArrow(mainList(), mw.Table.Sort);
+    const std::vector<Column> columns = s.Columns ? columnsFromText(*s.Columns) : std::vector<Column>{};
+    if (!columns.empty() && columns != defaultColumns()) {
+        mw.Table.View.setColumns(columns);
+        showColumns(mw.List, s.ColumnWidths.value_or(std::vector<int>{}), mw.Dpi);
+    } else if (s.ColumnWidths && s.ColumnWidths->size() == static_cast<size_t>(columnCount)) {
+        showColumns(mw.List, *s.ColumnWidths, mw.Dpi);
+    } else {
+        applyColumns(mw.List, s, mw.Dpi);
+        takeColumnOrder(mw.Dpi);
     }
-    if (s.Readable) {
-        setReading(Reading::Decoded);
-        checkMenuEntry(GetMenu(hwnd), cmdReadableValues, true);
-    }
+    mw.Table.View.setSort({s.SortColumn, s.SortDescending});
+    showSortArrow(mw.List, mw.Table.View.sort().Column, mw.Table.View.sort().Descending);
+    setReading(s.Readable ? Reading::Decoded : Reading::Raw);
+    checkMenuEntry(GetMenu(hwnd), cmdReadableValues, s.Readable);
+    mw.AnalyzeOnArrival = s.AnalyzeOnArrival;
+    checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, s.AnalyzeOnArrival);
     if (s.Placement)
         if (const auto wp = visiblePlacement(*s.Placement)) SetWindowPlacement(hwnd, &*wp);
     resize(hwnd);
@@ -312,15 +379,22 @@ void restoreSettings(HWND hwnd, MainWindow& mw) {
 
 void keepSettings(HWND hwnd, const MainWindow& mw) {
     if (mw.SettingsKey.empty()) return;
+    // Columns dragged into another order are kept in it.
+    takeColumnOrder(mw.Dpi);
     WindowSettings s;
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
     if (GetWindowPlacement(hwnd, &wp)) s.Placement = wp;
-    readColumns(mainList(), s, mw.Dpi);
-    s.SortColumn = mw.Table.Sort.Column;
-    s.SortDescending = mw.Table.Sort.Descending;
+    // The default columns are kept in the earlier form as well, which an
+    // older version reads.
+    if (mw.Table.View.columns() == defaultColumns()) readColumns(mw.List, s, mw.Dpi);
+    s.Columns = columnsToText(mw.Table.View.columns());
+    s.ColumnWidths = columnWidthsAt96(mw.List, mw.Dpi);
+    s.SortColumn = mw.Table.View.sort().Column;
+    s.SortDescending = mw.Table.View.sort().Descending;
     s.PaneHeight = mw.Split.Pane;
-    s.Readable = mw.Table.Text == Reading::Decoded;
+    s.Readable = mw.Table.View.reading() == Reading::Decoded;
+    s.AnalyzeOnArrival = mw.AnalyzeOnArrival;
     saveSettings(mw.SettingsKey, s);
 }
 
@@ -338,6 +412,9 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
         default: break;
         }
     }
+    if (hdr && mainList() && hdr->hwndFrom == reinterpret_cast<HWND>(send(mainList(), LVM_GETHEADER, 0, 0)) &&
+        hdr->code == HDN_ENDDRAG)
+        PostMessageW(hwnd, msgColumnsMoved, 0, 0);
     if (hdr && hdr->hwndFrom == mainList() && mainList()) {
         switch (hdr->code) {
         case LVN_COLUMNCLICK: sortTableBy(reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
@@ -386,6 +463,7 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             mw->Intake.cancel();
             KillTimer(hwnd, progressTimer);
             KillTimer(hwnd, intakeTimer);
+            KillTimer(hwnd, searchTextTimer);
         }
         PostQuitMessage(0);
         return 0;
@@ -414,6 +492,12 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_INITMENU: updateMenu(reinterpret_cast<HMENU>(wp), windowBusy(), hasSelection()); return 0;
     case WM_CONTEXTMENU:
+        if (MainWindow* mw = windowOf(hwnd);
+            mw && mw->List &&
+            reinterpret_cast<HWND>(wp) == reinterpret_cast<HWND>(send(mw->List, LVM_GETHEADER, 0, 0))) {
+            showHeaderChooser(hwnd, reinterpret_cast<HWND>(wp), lp, mw->Chooser, mw->Table, mw->Session.Records);
+            return 0;
+        }
         if (reinterpret_cast<HWND>(wp) == mainList()) {
             showRowMenu(hwnd, lp);
             return 0;
@@ -454,8 +538,12 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         handleDrop(hwnd, reinterpret_cast<HDROP>(wp));
         return 0;
     case msgIntakeDone: finishIntake(hwnd); return 0;
+    case msgColumnsMoved:
+        if (MainWindow* mw = windowOf(hwnd)) takeColumnOrder(mw->Dpi);
+        return 0;
     case WM_TIMER:
         if (wp == intakeTimer) showIntakeProgress();
+        if (wp == searchTextTimer && prepareSearchTextSlice()) KillTimer(hwnd, searchTextTimer);
         if (wp == progressTimer) {
             if (MainWindow* mw = windowOf(hwnd); mw && mw->Session.running()) {
                 collectRecords(hwnd, *mw);
@@ -503,14 +591,9 @@ void buildUI(HWND hwnd) {
 
     mw->List = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
     send(mainList(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
-    for (int i = 0; i < columnCount; ++i) {
-        std::wstring title = w(columnDefs[i].Title);
-        LVCOLUMNW col{};
-        col.mask = LVCF_WIDTH | LVCF_TEXT;
-        col.cx = columnWidth(i, dpi);
-        col.pszText = title.data();
-        send(mainList(), LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
-    }
+    showColumns(mw->List, {}, dpi);
+    checkMenuEntry(GetMenu(hwnd), cmdReadableValues, mw->Table.View.reading() == Reading::Decoded);
+    checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, mw->AnalyzeOnArrival);
 
     mw->Detail = create(hwnd, "EDIT", "", detailStyle, 0, 0, 0, 0, 0, idDetail);
     mw->Preview = std::make_unique<PreviewPane>(hwnd);
@@ -538,6 +621,7 @@ void fitColumnsToTable(HWND hwnd) {
     const RECT list = layoutFor(client.right, client.bottom, dpi).List;
     const auto widths = columnWidthsFor(
         list.right - list.left - 2 * systemMetric(SM_CXBORDER, dpi) - systemMetric(SM_CXVSCROLL, dpi), dpi);
+    if (mainTable().View.columns() != defaultColumns()) return;
     for (int c = 0; c < columnCount; ++c) send(mainList(), LVM_SETCOLUMNWIDTH, c, widths[c]);
 }
 

@@ -1,6 +1,7 @@
 // quorvath-cli: queues the named paths as the window's intake does, runs the
 // analysis and writes the reports. The options are in options.cpp and the
 // README.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "platform/reportoutput.h"
 #include "platform/text.h"
 #include "reports/backgroundsink.h"
+#include "reports/columns.h"
 #include "reports/sink.h"
 #include "reports/summaryreport.h"
 #include "reports/writers.h"
@@ -53,7 +55,7 @@ int usage(const std::string& message) {
 // do not exist and which folders cannot be listed.
 class Intake {
 public:
-    explicit Intake(FileQueue& queue) : queue_(queue) {}
+    Intake(FileQueue& queue, WalkLimits limits) : queue_(queue), limits_(std::move(limits)) {}
     void named(const std::string& p) {
         platform::FileAttr attr;
         if (!platform::fileAttr(p, false, attr)) {
@@ -61,7 +63,8 @@ public:
             if (warned_.insert("missing " + p).second) warn(p + ": no such file or folder");
             missing_ = true;
         }
-        addPath(queue_, p, [this](const std::string& folder) { unlisted(folder, platform::lastErrorText()); });
+        addPath(
+            queue_, p, [this](const std::string& folder) { unlisted(folder, platform::lastErrorText()); }, {}, limits_);
     }
     void unlisted(const std::string& folder, const std::string& reason) {
         if (warned_.insert("unlisted " + folder).second) warn(folder + ": cannot list folder: " + reason);
@@ -86,11 +89,12 @@ public:
 
 private:
     FileQueue& queue_;
+    WalkLimits limits_;
     std::unordered_set<std::string> warned_;
     bool missing_ = false;
 };
 
-enum class Format { Text, Csv, Json, Summary };
+enum class Format { Text, Csv, Json, Summary, Table };
 
 constexpr const char* linkRefusal =
     "a symbolic link of another user in a sticky, world-writable folder is not followed";
@@ -102,7 +106,10 @@ constexpr const char* linkRefusal =
 // synchronisation and the renaming happen on a thread of the report's own.
 class Report {
 public:
-    Report(const std::string& target, Format format, Reading reading, StdoutTarget& out) : target_(target) {
+    // columns: the fields of a table report (Format::Table), one per column.
+    Report(const std::string& target, Format format, Reading reading, StdoutTarget& out,
+           const std::vector<Column>& columns = {}, TableFormat table = TableFormat::Csv)
+        : target_(target) {
         Sink* sink = &out;
         if (target != "-") {
             if (!file_.open(target)) {
@@ -120,10 +127,11 @@ public:
                 sink = background_.get();
             }
         }
-        stream_ = format == Format::Text   ? textReportStream(*sink, reading)
-                  : format == Format::Csv  ? csvReportStream(*sink, reading)
-                  : format == Format::Json ? jsonReportStream(*sink)
-                                           : summaryReportStream(*sink);
+        stream_ = format == Format::Text    ? textReportStream(*sink, reading)
+                  : format == Format::Csv   ? csvReportStream(*sink, reading)
+                  : format == Format::Json  ? jsonReportStream(*sink)
+                  : format == Format::Table ? tableReportStream(*sink, table, columns, reading, false)
+                                            : summaryReportStream(*sink);
     }
     // Any thread, any time during the run: it reads only the record.
     void prepare(const Meta& m, std::string& out) const {
@@ -206,10 +214,13 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::unique_ptr<Report>> reports;
     std::optional<PreviewWriter> previews;
     bool recordsRead = false;
+    // A file that could not be read: the run's status says so at the end.
+    std::atomic<bool> unreadable{false};
     const FileAnalyzer& analyzer = session.Analyzer;
-    const auto prepare = [&reports, &analyzer, &recordsRead](const QueuedFile& f, PreparedRecord& p) {
+    const auto prepare = [&reports, &analyzer, &recordsRead, &unreadable](const QueuedFile& f, PreparedRecord& p) {
         p.Record = analyzeContained(analyzer, f);
         p.Walked = f.Walked;
+        if (p.Record.Status == "Error") unreadable.store(true, std::memory_order_relaxed);
         for (size_t i = 0; i < reports.size(); ++i) {
             reports[i]->prepare(p.Record, p.Bytes);
             p.Ends[i] = p.Bytes.size();
@@ -236,7 +247,10 @@ int run(const std::vector<std::string>& args) {
     const bool walkedAlong =
         platform::pathKeyIsPath && list == nullptr && o.Paths.size() == 1 && isWalkedFolder(o.Paths[0]);
 
-    Intake intake(session.Queue);
+    WalkLimits limits;
+    limits.Extensions = o.Extensions;
+    if (o.MaxDepth) limits.MaxDepth = *o.MaxDepth;
+    Intake intake(session.Queue, limits);
     if (!walkedAlong)
         for (const std::string& p : o.Paths) intake.argument(p);
     if (list && !readPathList(
@@ -247,7 +261,15 @@ int run(const std::vector<std::string>& args) {
     const Reading reading = o.Readable ? Reading::Decoded : Reading::Raw;
     if (!o.Json.empty()) reports.push_back(std::make_unique<Report>(o.Json, Format::Json, reading, out));
     if (!o.Txt.empty()) reports.push_back(std::make_unique<Report>(o.Txt, Format::Text, reading, out));
-    if (!o.Csv.empty()) reports.push_back(std::make_unique<Report>(o.Csv, Format::Csv, reading, out));
+    std::vector<Column> columns;
+    for (const std::string& c : o.Columns) columns.push_back(columnNamed(c));
+    if (!o.Csv.empty())
+        reports.push_back(o.Columns.empty() ? std::make_unique<Report>(o.Csv, Format::Csv, reading, out)
+                                            : std::make_unique<Report>(o.Csv, Format::Table, reading, out, columns,
+                                                                       TableFormat::Csv));
+    if (!o.Tsv.empty())
+        reports.push_back(std::make_unique<Report>(o.Tsv, Format::Table, reading, out,
+                                                   columns.empty() ? defaultColumns() : columns, TableFormat::Tsv));
     if (!o.Summary.empty()) reports.push_back(std::make_unique<Report>(o.Summary, Format::Summary, reading, out));
 
     if (!o.Previews.empty()) previews.emplace(o.Previews, o.PreviewsLimit);
@@ -277,7 +299,8 @@ int run(const std::vector<std::string>& args) {
                     part = PackedPaths();
                     partSize = std::min<size_t>(2 * partSize, 4096);
                 },
-                [&](const std::string& folder) { notListed.emplace_back(folder, platform::lastErrorText()); });
+                [&](const std::string& folder) { notListed.emplace_back(folder, platform::lastErrorText()); }, {},
+                limits);
             add(std::move(part));
         };
         analysis.runGrowing(walk, onRecord);
@@ -294,7 +317,7 @@ int run(const std::vector<std::string>& args) {
         ok = false;
     }
     if (!ok) return ReportFailed;
-    return intake.missing() ? PathMissing : Done;
+    return intake.missing() || unreadable.load() ? PathMissing : Done;
 }
 
 }  // namespace

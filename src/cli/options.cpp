@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -13,6 +14,15 @@ const char usageText[] =
     "\n"
     "  --txt FILE|-         write the text report to FILE (- is standard output)\n"
     "  --csv FILE|-         write the CSV report to FILE\n"
+    "  --tsv FILE|-         write a tab-separated table to FILE: a line of column\n"
+    "                       titles, then one line per file (tabs and line breaks in\n"
+    "                       values become spaces)\n"
+    "  --columns KEY,...    the CSV and TSV reports hold these fields, one per column:\n"
+    "                       file facts (name, path, size, modified, type, mime,\n"
+    "                       metadata, status, error) or keys of the readable reading\n"
+    "                       (Artist, Camera Model, Date Taken, Dimensions, ...); sizes\n"
+    "                       in bytes, dates as YYYY-MM-DD hh:mm:ss; TSV without it has\n"
+    "                       the table's default columns\n"
     "  --json FILE|-        write JSON Lines to FILE: one object per file, flushed per line\n"
     "  --summary FILE|-     write one JSON object that sums up the people, software,\n"
     "                       devices, places and dates the files reveal\n"
@@ -24,6 +34,10 @@ const char usageText[] =
     "                       declares, coded numbers with their names, and the wider\n"
     "                       fields (exposure, duration, PDF version, ...)\n"
     "  --decoded            the same as --readable (its earlier name)\n"
+    "  --ext EXT,...        in folders, analyse only files with these extensions\n"
+    "                       (jpg,mp3,...; any letter case; named files are kept)\n"
+    "  --max-depth N        enter at most N levels of folders below a named folder\n"
+    "                       (0: only the files directly in it)\n"
     "  --jobs N             analyse on N worker threads (1 to 256; default 8 to 16 by\n"
     "                       the number of cores); the reports are the same for any N\n"
     "  --previews DIR       also write each file's embedded thumbnail, cover or\n"
@@ -46,12 +60,26 @@ const char usageText[] =
     "  0  done\n"
     "  1  a report could not be written\n"
     "  2  usage error (also a list that cannot be read)\n"
-    "  3  done, but a named path does not exist, a folder could not be listed\n"
-    "     or a pattern matched nothing (each is reported on standard error)\n";
+    "  3  done, but a named path does not exist, a folder could not be listed,\n"
+    "     a pattern matched nothing (each is reported on standard error) or a\n"
+    "     file could not be read (its record says Error)\n";
 
 const char usageHint[] = "usage: quorvath-cli [OPTION]... [--] PATH...  (quorvath-cli --help for more)\n";
 
 namespace {
+
+// "a,b, c" as its items, each trimmed; empty items are dropped.
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        std::string item = platform::trimSpace(std::string_view(list).substr(start, comma - start));
+        if (!item.empty()) items.push_back(std::move(item));
+        start = comma + 1;
+    }
+    return items;
+}
 
 bool identityOf(const std::string& target, platform::FileId& id) {
     return target == "-" ? platform::stdoutFileId(id) : platform::fileIdOf(target, id);
@@ -73,7 +101,7 @@ bool sameTarget(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options& out, std::string& error) {
-    std::string jobs, previewsLimit;
+    std::string jobs, previewsLimit, columns, extensions, depth;
     struct Valued {
         const char* Name;
         std::string* Value;
@@ -85,6 +113,10 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
                              {"--files-from", &out.FilesFrom},
                              {"--previews", &out.Previews},
                              {"--previews-limit", &previewsLimit},
+                             {"--tsv", &out.Tsv},
+                             {"--columns", &columns},
+                             {"--ext", &extensions},
+                             {"--max-depth", &depth},
                              {"--jobs", &jobs}};
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -123,18 +155,20 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
             error = "unknown option " + a;
             return false;
         }
+        // The options that take a list or a number rather than a file.
+        const bool takesList = option->Value == &columns || option->Value == &extensions || option->Value == &depth;
         std::string value;
         if (eq != std::string::npos) {
             value = a.substr(eq + 1);
         } else {
             if (i + 1 >= args.size()) {
-                error = "missing file after " + a;
+                error = std::string(takesList ? "missing value after " : "missing file after ") + a;
                 return false;
             }
             value = args[++i];
         }
         if (value.empty()) {
-            error = "empty file name after " + name;
+            error = std::string(takesList ? "empty list after " : "empty file name after ") + name;
             return false;
         }
         if (!option->Value->empty()) {
@@ -160,8 +194,44 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         out.PreviewsLimit = std::stoull(previewsLimit);
     }
 
-    const std::pair<const char*, const std::string*> targets[] = {
-        {"--txt", &out.Txt}, {"--csv", &out.Csv}, {"--json", &out.Json}, {"--summary", &out.Summary}};
+    if (!depth.empty()) {
+        if (depth.size() > 9 || depth.find_first_not_of("0123456789") != std::string::npos) {
+            error = "--max-depth needs a number of folder levels (0 or more)";
+            return false;
+        }
+        out.MaxDepth = static_cast<size_t>(std::stoul(depth));
+    }
+    if (!columns.empty()) {
+        out.Columns = splitList(columns);
+        if (out.Columns.empty()) {
+            error = "--columns needs at least one field";
+            return false;
+        }
+        if (out.Csv.empty() && out.Tsv.empty()) {
+            error = "--columns needs --csv or --tsv";
+            return false;
+        }
+    }
+    if (!extensions.empty()) {
+        for (std::string e : splitList(extensions)) {
+            if (e.front() != '.') e.insert(0, 1, '.');
+            if (e.size() < 2 || e.find_first_of("/\\") != std::string::npos) {
+                error = "--ext needs extensions such as jpg,mp3";
+                return false;
+            }
+            out.Extensions.push_back(platform::toLower(e));
+        }
+        if (out.Extensions.empty()) {
+            error = "--ext needs extensions such as jpg,mp3";
+            return false;
+        }
+    }
+
+    const std::pair<const char*, const std::string*> targets[] = {{"--txt", &out.Txt},
+                                                                  {"--csv", &out.Csv},
+                                                                  {"--json", &out.Json},
+                                                                  {"--summary", &out.Summary},
+                                                                  {"--tsv", &out.Tsv}};
     for (size_t i = 0; i < std::size(targets); ++i)
         for (size_t j = i + 1; j < std::size(targets); ++j)
             if (!targets[i].second->empty() && !targets[j].second->empty() &&
@@ -179,6 +249,7 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
         return false;
     }
     // assign(1, '-'): MinGW's GCC 12 warns falsely (-Wrestrict) on assigning "-".
-    if (out.Txt.empty() && out.Csv.empty() && out.Json.empty() && out.Summary.empty()) out.Txt.assign(1, '-');
+    if (out.Txt.empty() && out.Csv.empty() && out.Json.empty() && out.Summary.empty() && out.Tsv.empty())
+        out.Txt.assign(1, '-');
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,8 +9,16 @@
 struct Options {
     std::vector<std::string> Paths;  // as given, in order
     // Report targets: a file name, "-" for standard output, empty when not asked.
-    std::string Txt, Csv, Json;
-    std::string Previews;  // the folder for the files' embedded pictures; empty when not asked
+    std::string Txt, Csv, Json, Tsv;
+    // --columns: the CSV and TSV reports name these fields, one per column
+    // (file facts or readable keys, as written); empty: the stored CSV format.
+    std::vector<std::string> Columns;
+    // --ext: a walked folder keeps only files of these extensions
+    // (lowercase, with their dot); empty keeps all.
+    std::vector<std::string> Extensions;
+    // --max-depth: folder levels entered below a named folder; none: all.
+    std::optional<size_t> MaxDepth;
+    std::string Previews;   // the folder for the files' embedded pictures; empty when not asked
     // The bytes of previews a run writes at most: a picture is bounded by
     // itself, but links to one file, or many small packages, are not.
     uint64_t PreviewsLimit = uint64_t{256} << 20;

@@ -23,9 +23,9 @@ struct PreparedRecord {
     Meta Record;
     WalkedPlace Walked;  // how the analysis opened it, for what reads the file again
     // The reports' bytes one after another, in one allocation: report i's
-    // end at Ends[i]. A run writes at most one report of each of the four kinds.
+    // end at Ends[i]. A run writes at most one report of each of the five kinds.
     std::string Bytes;
-    std::array<size_t, 4> Ends{};
+    std::array<size_t, 5> Ends{};
     std::string_view part(size_t i) const {
         const size_t from = i == 0 ? 0 : Ends[i - 1];
         return std::string_view(Bytes).substr(from, Ends[i] - from);

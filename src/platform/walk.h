@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,7 +20,10 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
               const std::function<void(const std::string&)>& onUnlisted = {});
 // The same, telling onEntry also whether the listing showed an ordinary file
 // (not a link; POSIX only, false elsewhere).
+// maxDepth: how many levels of folders below the folder are entered (0: only
+// its own entries are listed; a folder beneath is then neither entered nor
+// an entry).
 void walkTree(const std::string& folder, const std::function<void(const std::string& path, bool regular)>& onEntry,
-              const std::function<void(const std::string&)>& onUnlisted = {});
+              const std::function<void(const std::string&)>& onUnlisted = {}, size_t maxDepth = SIZE_MAX);
 
 }  // namespace platform

@@ -83,7 +83,7 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
 }
 
 void walkTree(const std::string& folder, const std::function<void(const std::string& path, bool regular)>& onEntry,
-              const std::function<void(const std::string&)>& onUnlisted) {
+              const std::function<void(const std::string&)>& onUnlisted, size_t maxDepth) {
     const auto unlisted = [&](const std::string& path) {
         if (onUnlisted) onUnlisted(path);
     };
@@ -127,6 +127,8 @@ void walkTree(const std::string& folder, const std::function<void(const std::str
             onEntry(path, e.Regular);
             continue;
         }
+        // The stack holds the folder and the levels entered below it.
+        if (stack.size() > maxDepth) continue;
         auto child = std::make_unique<Folder>();
         const OpenResult opened = child->openChild(*top.Dir, e.Name, path);
         if (opened == OpenResult::NotAFolder) onEntry(path, false);  // replaced since the listing: now an entry

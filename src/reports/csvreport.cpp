@@ -89,6 +89,8 @@ public:
         if (reading_ == Reading::Decoded && !m.Error.empty()) {
             summary += "Error=";
             summary += m.Error;
+        } else if (reading_ == Reading::Decoded) {
+            appendReadableSummaryMeta(summary, m.Decoded);
         } else {
             appendSummaryMeta(summary, infoOf(m, reading_));
         }

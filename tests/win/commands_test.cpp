@@ -130,6 +130,7 @@ TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
           {cmdReportTXT, L"Generate &TXT Report\tCtrl+T"},
           {cmdSaveCSV, L"&Save CSV\tCtrl+S"},
           {cmdSaveAs, L"Save Report &As...\tCtrl+Shift+S"},
+          {cmdExportView, L"&Export View...\tCtrl+E"},
           {0, L""},
           {cmdExit, L"E&xit\tAlt+F4"}}},
         {L"&Edit",
@@ -141,11 +142,17 @@ TEST_F(Commands, TheMenuBarHasItsEntriesAccessKeysAndShortcuts) {
           {cmdClear, L"C&lear"}}},
         {L"&View",
          {{cmdReadableValues, L"&Readable Values"},
+          {cmdColumnsMenu, L"&Columns..."},
           {cmdSummary, L"S&ummary..."},
           {0, L""},
           {cmdLargerPane, L"&Larger Pane\tCtrl+Shift+Up"},
           {cmdSmallerPane, L"&Smaller Pane\tCtrl+Shift+Down"}}},
-        {L"&Analysis", {{cmdAnalyze, L"&Analyze Metadata\tF5"}, {cmdCancel, L"&Cancel\tEsc"}}},
+        {L"&Analysis",
+         {{cmdAnalyze, L"&Analyze Metadata\tF5"},
+          {cmdReanalyzeAll, L"&Re-analyze All\tShift+F5"},
+          {cmdCancel, L"&Cancel\tEsc"},
+          {0, L""},
+          {cmdAnalyzeOnArrival, L"Analyze &Dropped Files at Once"}}},
         {L"&Help", {{cmdGuide, L"&User's Guide\tF1"}, {cmdAbout, L"&About Quorvath Metadata Analyzer"}}},
     };
     ASSERT_EQ(GetMenuItemCount(bar), 5);
@@ -181,6 +188,7 @@ TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
         {"Ctrl+T", 'T', true, false, cmdReportTXT},
         {"Ctrl+S", 'S', true, false, cmdSaveCSV},
         {"F5", VK_F5, false, false, cmdAnalyze},
+        {"Shift+F5", VK_F5, false, true, cmdReanalyzeAll},
         {"Ctrl+A", 'A', true, false, cmdSelectAll},
         {"Ctrl+C", 'C', true, false, cmdCopy},
         {"Del", VK_DELETE, false, false, cmdRemove},
@@ -199,7 +207,7 @@ TEST_F(Commands, EachShortcutSendsItsCommandToTheWindow) {
         std::erase_if(received, [](const auto& r) { return r.first == idFilter; });
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0], std::make_pair(k.Id, 1));
-        if (k.Id == cmdAnalyze) {
+        if (k.Id == cmdAnalyze || k.Id == cmdReanalyzeAll) {
             ASSERT_TRUE(waitForRun());
             EXPECT_EQ(fixtures::records().size(), 1u);
         }

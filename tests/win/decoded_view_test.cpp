@@ -87,21 +87,20 @@ TEST_F(DecodedView, SwitchingChangesThePaneAndTheMetadataCellAndBack) {
     EXPECT_EQ(fixtures::cell(0, metadataColumn), rawCell);
 }
 
-TEST_F(DecodedView, ReportsSavedMeanwhileHoldTheDecodedTitleAndSaySo) {
-    command(cmdReadableValues);
-    command(cmdReportTXT);
-    ASSERT_EQ(opened.size(), 1u) << getText(mainStatus());
-    EXPECT_TRUE(getText(mainStatus()).ends_with(".txt (readable values)")) << getText(mainStatus());
-    EXPECT_NE(contentOf(opened[0]).find("Title: " + title + "\n"), std::string::npos);
-    command(cmdSaveCSV);
-    ASSERT_EQ(opened.size(), 2u) << getText(mainStatus());
-    EXPECT_TRUE(getText(mainStatus()).ends_with(".csv (readable values)")) << getText(mainStatus());
-    EXPECT_NE(contentOf(opened[1]).find("Title=" + title), std::string::npos);
-
-    // Off again: the raw reading, and the status line as before.
-    command(cmdReadableValues);
-    command(cmdReportTXT);
-    ASSERT_EQ(opened.size(), 3u);
-    EXPECT_TRUE(getText(mainStatus()).ends_with(".txt")) << getText(mainStatus());
-    EXPECT_EQ(contentOf(opened[2]).find(title), std::string::npos);
+// Generate TXT Report and Save CSV write the exact reading whatever the
+// view; Save Report As follows the view and says so.
+TEST_F(DecodedView, TheTwoReportButtonsWriteTheExactReadingInEitherView) {
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "readable view" : "exact view");
+        command(cmdReadableValues);
+        const size_t before = opened.size();
+        command(cmdReportTXT);
+        ASSERT_EQ(opened.size(), before + 1) << getText(mainStatus());
+        EXPECT_TRUE(getText(mainStatus()).ends_with(".txt")) << getText(mainStatus());
+        EXPECT_EQ(contentOf(opened.back()).find(title), std::string::npos);
+        command(cmdSaveCSV);
+        ASSERT_EQ(opened.size(), before + 2) << getText(mainStatus());
+        EXPECT_TRUE(getText(mainStatus()).ends_with(".csv")) << getText(mainStatus());
+        EXPECT_EQ(contentOf(opened.back()).find(title), std::string::npos);
+    }
 }

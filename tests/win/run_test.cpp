@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "analysis/session.h"
+#include "app/commands.h"
 #include "app/window.h"
 #include "platform/path.h"
 #include "support/fixtures.h"
@@ -193,7 +194,8 @@ TEST_F(AnalysisRun, CancelByButtonOrEscapeKeepsTheAnalysedPrefix) {
     slowFiles();
     for (const bool byEscape : {false, true}) {
         SCOPED_TRACE(byEscape ? "Esc" : "Cancel button");
-        command(cmdAnalyze);
+        // The second time over every file again, not only those the first left.
+        command(byEscape ? static_cast<int>(cmdReanalyzeAll) : static_cast<int>(cmdAnalyze));
         ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 100; }));
         const auto cancelled = Clock::now();
         if (byEscape) {
@@ -247,7 +249,7 @@ TEST_F(AnalysisRun, APendingRowTakesItsRecordWhenItComesAndTheFilterFollows) {
 
     // Typed during a run, the filter matches a pending file by its path only,
     // and by its metadata (the camera's make) once its record has come.
-    command(cmdAnalyze);
+    command(cmdReanalyzeAll);
     ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 30; }));
     ASSERT_TRUE(analysisRunning());
     SetWindowTextW(filterBox(), L"CANON");
@@ -258,17 +260,23 @@ TEST_F(AnalysisRun, APendingRowTakesItsRecordWhenItComesAndTheFilterFollows) {
     EXPECT_EQ(fixtures::rowCount(), treeSize);
 }
 
-TEST_F(AnalysisRun, AnalyzeAfterACancelRunsTheWholeQueue) {
+TEST_F(AnalysisRun, AnalyzeAfterACancelAnalysesTheRest) {
     slowFiles();
     command(cmdAnalyze);
     ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 50; }));
     command(cmdAnalyze);  // Cancel
     ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }, 10s));
+    const size_t kept = fixtures::records().size();
+    const std::string firstName = fixtures::records()[0].Name;
+    mainSession().Records[0].Name += " (kept)";  // a mark the analysis would not make
     mainSession().Analyzer = analyzeFile;
     ASSERT_TRUE(fixtures::analyzeAndWait());
     EXPECT_EQ(fixtures::records().size(), static_cast<size_t>(treeSize));
+    EXPECT_EQ(fixtures::records()[0].Name, firstName + " (kept)");
+    expectQueuePrefix();
     EXPECT_EQ(fixtures::rowCount(), treeSize);
-    EXPECT_EQ(getText(mainStatus()), "Analysis complete: 3,000 file(s).");
+    EXPECT_EQ(fixtures::cell(treeSize - 1, 7), "OK");
+    EXPECT_EQ(getText(mainStatus()), "Analysis complete: " + groupThousands(treeSize - kept) + " file(s).");
 }
 
 TEST_F(AnalysisRun, QueueCommandsAndDropsWaitForTheRunToEnd) {
@@ -282,6 +290,14 @@ TEST_F(AnalysisRun, QueueCommandsAndDropsWaitForTheRunToEnd) {
     command(cmdSaveCSV);
     EXPECT_EQ(fixtures::queue().size(), static_cast<size_t>(treeSize));
     EXPECT_TRUE(analysisRunning());
+    // Re-analyze All (its shortcut works while the menu shows it greyed) and
+    // the analysis of arrived files start no second run over this one.
+    ASSERT_TRUE(pumpUntil([] { return fixtures::records().size() >= 50; }));
+    const size_t had = fixtures::records().size();
+    command(cmdReanalyzeAll);
+    command(cmdAnalyzeArrived);
+    EXPECT_TRUE(analysisRunning());
+    EXPECT_GE(fixtures::records().size(), had);
     command(cmdAnalyze);  // cancel, to keep the test short
     ASSERT_TRUE(pumpUntil([] { return !analysisRunning(); }, 10s));
     EXPECT_TRUE(buttonsEnabled(true));

@@ -99,6 +99,24 @@ TEST_F(SaveAs, EachFormatIsWrittenWhereChosenAsTheWritersMakeIt) {
     EXPECT_EQ(files, 3u);
 }
 
+// A name typed with a report's extension gets that report, whichever type
+// the dialog's list showed ("photos.jsonl" with Text chosen).
+TEST_F(SaveAs, ATypedExtensionPicksTheFormat) {
+    analyze();
+    StringSink json, csv;
+    for (const Meta& m : fixtures::records()) ASSERT_TRUE(writeJsonRecord(m, json));
+    ASSERT_TRUE(writeCsvReport(fixtures::records(), csv));
+    saveAs(out.path("photos.jsonl"), SaveFormat::Text);
+    EXPECT_EQ(fileText(out.path("photos.jsonl")), json.Text);
+    EXPECT_EQ(getText(mainStatus()), "JSON Lines report saved to " + out.path("photos.jsonl"));
+    // The tests' window shows the exact reading: the CSV is the stored report.
+    saveAs(out.path("Photos.CSV"), SaveFormat::JsonLines);
+    EXPECT_EQ(fileText(out.path("Photos.CSV")), csv.Text);
+    // Another extension keeps the chosen type.
+    saveAs(out.path("photos.report"), SaveFormat::JsonLines);
+    EXPECT_EQ(fileText(out.path("photos.report")), json.Text);
+}
+
 TEST_F(SaveAs, CancelFailureAndNoRecordsSayWhatHappened) {
     // Before any run nothing is asked.
     saveAs(out.path("early.txt"), SaveFormat::Text);

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/dpi.h"
 #include "app/layout.h"
 #include "app/settings.h"
 #include "app/table.h"
 #include "app/window.h"
+#include "reports/columns.h"
 #include "win/support/window.h"
 #include "winapi/winapi.h"
 
@@ -87,12 +89,41 @@ TEST_F(Settings, WhatTheUserSetComesBackAfterARestart) {
     EXPECT_EQ(outer.right - outer.left, 1000);
     EXPECT_EQ(outer.bottom - outer.top, 700);
     EXPECT_EQ(paneHeight(), defaultPane + 40);
-    EXPECT_EQ(send(mainList(), LVM_GETCOLUMNWIDTH, 1, 0), 123);
-    EXPECT_EQ(columnOrder(), order);
-    EXPECT_EQ(mainTable().Sort.Column, 2);
-    EXPECT_TRUE(mainTable().Sort.Descending);
-    EXPECT_EQ(mainTable().Text, Reading::Decoded);
-    EXPECT_TRUE(readableChecked(hwnd));
+    // The columns come back in the order they were dragged into, Path's width with it.
+    EXPECT_EQ(fixtures::columnTitles(), (std::vector<std::string>{"Path", "File Name", "Size", "Modified", "Type",
+                                                                  "MIME", "Status", "Metadata"}));
+    EXPECT_EQ(send(mainList(), LVM_GETCOLUMNWIDTH, 0, 0), 123);
+    EXPECT_EQ(mainTable().View.sort().Column, 2);
+    EXPECT_TRUE(mainTable().View.sort().Descending);
+    // The readable reading is the default; the user chose the exact one.
+    EXPECT_EQ(mainTable().View.reading(), Reading::Raw);
+    EXPECT_FALSE(readableChecked(hwnd));
+}
+
+TEST_F(Settings, ChosenColumnsComeBackAndResetGivesTheDefaults) {
+    ASSERT_NE(open(), nullptr);
+    std::vector<Column> columns = {
+        columnNamed("name"), {Column::Fact::Key, "Artist"}, columnNamed("size"), {Column::Fact::Key, "Date Taken"}};
+    setTableColumns(columns, baseDpi);
+    send(mainList(), LVM_SETCOLUMNWIDTH, 1, 77);
+    sortTableBy(3);
+    command(cmdAnalyzeOnArrival);  // off
+    close();
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(mainTable().View.columns(), columns);
+    EXPECT_EQ(fixtures::columnTitles(), (std::vector<std::string>{"File Name", "Artist", "Size", "Date Taken"}));
+    EXPECT_EQ(send(mainList(), LVM_GETCOLUMNWIDTH, 1, 0), 77);
+    EXPECT_EQ(mainTable().View.sort(), (TableSort{3, false}));
+    EXPECT_FALSE(GetMenuState(GetMenu(hwnd), cmdAnalyzeOnArrival, MF_BYCOMMAND) & MF_CHECKED);
+    command(cmdResetColumns);
+    EXPECT_EQ(mainTable().View.columns(), defaultColumns());
+    EXPECT_EQ(fixtures::columnTitles().size(), static_cast<size_t>(columnCount));
+    // A damaged column list is the defaults.
+    close();
+    const wchar_t junk[] = L"nonsense\nfact:nosuch";
+    setValue(L"Columns", REG_SZ, junk, sizeof junk);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(mainTable().View.columns(), defaultColumns());
 }
 
 TEST_F(Settings, AMissingOrDamagedStoreGivesTheDefaults) {
@@ -114,9 +145,9 @@ TEST_F(Settings, AMissingOrDamagedStoreGivesTheDefaults) {
         EXPECT_EQ(paneHeight(), defaultPane);
         EXPECT_EQ(send(mainList(), LVM_GETCOLUMNWIDTH, 1, 0), defaultWidth);
         EXPECT_EQ(columnOrder(), (std::array<int, columnCount>{0, 1, 2, 3, 4, 5, 6, 7}));
-        EXPECT_EQ(mainTable().Sort.Column, -1);
-        EXPECT_EQ(mainTable().Text, Reading::Raw);
-        EXPECT_FALSE(readableChecked(hwnd));
+        EXPECT_EQ(mainTable().View.sort().Column, -1);
+        EXPECT_EQ(mainTable().View.reading(), Reading::Decoded);
+        EXPECT_TRUE(readableChecked(hwnd));
         close();
         RegDeleteTreeW(HKEY_CURRENT_USER, testKey.c_str());
     };

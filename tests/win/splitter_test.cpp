@@ -91,7 +91,7 @@ TEST_F(SplitterAndPane, TheKeyboardMovesItInStepsWithinBounds) {
     EXPECT_EQ(heightOf(mainList()), 100);
 }
 
-TEST_F(SplitterAndPane, ThePaneEmptiesWhenItsRowIsRemovedOrFilteredOut) {
+TEST_F(SplitterAndPane, ThePaneFollowsTheSelectionThroughRemoveAndEmptiesWhenFilteredOut) {
     fixtures::TempDir dir;
     for (const char* name : {"a.txt", "b.txt"}) {
         fixtures::writeFile(dir.path(name), "x");
@@ -101,10 +101,9 @@ TEST_F(SplitterAndPane, ThePaneEmptiesWhenItsRowIsRemovedOrFilteredOut) {
     select(0, true);
     EXPECT_EQ(getText(mainPane()).rfind("Metadata:\r\n", 0), 0u);
     EXPECT_NE(getText(mainPane()).find("\r\nFile: a.txt\r\n"), std::string::npos);
+    // The next row takes the selection, and the pane shows it.
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdRemove, 0), 0);
-    EXPECT_EQ(getText(mainPane()), "");
-
-    select(0, true);
+    EXPECT_EQ(fixtures::selectedRows(), std::vector<int>{0});
     ASSERT_NE(getText(mainPane()).find("File: b.txt"), std::string::npos);
     SetWindowTextW(filterBox(), L"nothing like it");
     EXPECT_EQ(getText(mainPane()), "");

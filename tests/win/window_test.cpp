@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/session.h"
+#include "app/commands.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/path.h"
@@ -149,7 +150,8 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
         {1004, "Button", "Clear", 0x50810000, nullptr},
         {1005, "Button", "Generate TXT Report", 0x50810000, nullptr},
         {1006, "Button", "Save CSV", 0x50810000, nullptr},
-        {2001, "SysListView32", "", 0x50A11001, mainList()},  // virtual: LVS_OWNERDATA
+        // Virtual (LVS_OWNERDATA), its selection shown without the focus (LVS_SHOWSELALWAYS).
+        {2001, "SysListView32", "", 0x50A11009, mainList()},
         {2002, "Edit", "", 0x50A10844, mainPane()},
         {2003, "Static", "Ready \u2014 add files/folders or drag and drop them here.", 0x50000000, mainStatus()},
         {2004, "Edit", "", 0x50010080, filterBox()},  // the filter box: ES_AUTOHSCROLL, WS_TABSTOP
@@ -172,9 +174,10 @@ TEST_F(MainWindow, ControlsCarryTheirIdentifiersClassesStylesAndTexts) {
     EXPECT_EQ(children, 10);
 }
 
-TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
-    // Grid lines, full-row selection, double buffering, info tips for long cells.
-    EXPECT_EQ(send(mainList(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00014421);
+TEST_F(MainWindow, TableHasItsExtendedStyleAndEightColumns) {
+    // Grid lines, full-row selection, double buffering, info tips for long
+    // cells, columns dragged into another order.
+    EXPECT_EQ(send(mainList(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), 0x00014431);
     const struct {
         const char* Title;
         int Width;
@@ -195,7 +198,8 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightLeftAlignedColumns) {
             EXPECT_LE(col.cx, columns[i].Width);
         else
             EXPECT_EQ(col.cx, columns[i].Width);
-        EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
+        // Sizes line up at the right, as numbers do.
+        EXPECT_EQ(col.fmt & LVCFMT_JUSTIFYMASK, i == 2 ? LVCFMT_RIGHT : LVCFMT_LEFT);
     }
     HWND header = reinterpret_cast<HWND>(send(mainList(), LVM_GETHEADER, 0, 0));
     EXPECT_EQ(send(header, HDM_GETITEMCOUNT, 0, 0), 8);
@@ -246,9 +250,14 @@ TEST_F(MainWindow, AnalyzeFillsTheTableWithOneSortedRowPerRecord) {
         EXPECT_EQ(cells[7], "OK");
     }
 
-    // A second run rebuilds the table rather than adding to it; the
+    // Everything analysed: Analyze has nothing to do and says so.
+    command(cmdAnalyze);
+    EXPECT_FALSE(analysisRunning());
+    EXPECT_EQ(getText(mainStatus()), "Every file is analyzed; Shift+F5 analyzes them all again.");
+    EXPECT_EQ(rowCount(), 3);
+    // Re-analyze All rebuilds the table rather than adding to it; the
     // notification code in the high word is not examined.
-    command(cmdAnalyze, 0x1234);
+    command(cmdReanalyzeAll, 0x1234);
     EXPECT_TRUE(analysisRunning());
     while (analysisRunning())
         if (!fixtures::pumpOne()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
@@ -310,20 +319,23 @@ TEST_F(MainWindow, SelectingRowsShowsTheUpperSelectedRecordInThePaneAndNoneEmpti
 
 TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
     analyzeFixture();
-    // b.txt vanishes and gets no queued row; d.txt is queued after the run.
+    // b.txt vanishes but keeps its row and record; d.txt is queued after the run.
     std::filesystem::remove(fixtures::fsPath(dir.path("b.txt")));
     fixtures::writeFile(dir.path("d.txt"), std::string("d"));
     addPath(fixtures::queue(), dir.path("d.txt"));
     showQueueInTable();
-    ASSERT_EQ(rowCount(), 3);
-    ASSERT_EQ(cell(1, 0), "c.txt");
+    ASSERT_EQ(rowCount(), 4);
+    ASSERT_EQ(cell(1, 0), "b.txt");
+    EXPECT_EQ(cell(1, 7), "OK");
+    ASSERT_EQ(cell(2, 0), "c.txt");
+    EXPECT_EQ(cell(3, 7), "Pending");
 
-    setSelected(1, true);
+    setSelected(2, true);
     EXPECT_NE(getText(mainPane()).find("File: c.txt\r\n"), std::string::npos) << getText(mainPane());
 
-    // d.txt has no record in the last run: the pane shows nothing.
-    setSelected(1, false);
-    setSelected(2, true);
+    // d.txt has no record yet: the pane shows nothing.
+    setSelected(2, false);
+    setSelected(3, true);
     EXPECT_EQ(getText(mainPane()), "");
 }
 

@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "analysis/session.h"
+#include "app/commands.h"
 #include "app/intakeworker.h"
 #include "app/msgbox.h"
 #include "app/reports.h"
+#include "app/rowactions.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
 #include "winapi/winapi.h"
@@ -18,8 +20,39 @@ namespace fixtures {
 HWND openMainWindow() {
     // No question may wait for a user: Clear's is answered yes unless a test answers itself.
     messageBox = [](HWND, const std::string&, const std::string&, UINT) { return IDYES; };
-    return createMainWindow(GetModuleHandleW(nullptr));
+    HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+    // The intake's tests look at the queue a drop leaves; the tests of the
+    // analysis on arrival turn it back on. Most compare the pane and the
+    // reports with the exact reading's bytes; the readable one is the
+    // program's default (the settings tests hold it).
+    if (hwnd) {
+        send(hwnd, WM_COMMAND, MAKEWPARAM(cmdAnalyzeOnArrival, 0), 0);
+        send(hwnd, WM_COMMAND, MAKEWPARAM(cmdReadableValues, 0), 0);
+    }
+    return hwnd;
 }
+
+std::vector<std::string> columnTitles() { return ::columnTitles(mainList()); }
+
+std::vector<std::string> firstColumn() {
+    std::vector<std::string> out;
+    for (int r = 0; r < rowCount(); ++r) out.push_back(cell(r, 0));
+    return out;
+}
+
+void selectRows(const std::vector<int>& rows) {
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    for (int r : rows) {
+        LVITEMW on{};
+        on.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        on.state = LVIS_SELECTED | LVIS_FOCUSED;
+        send(mainList(), LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&on));
+    }
+}
+
+std::vector<int> selectedRows() { return ::selectedRows(mainList()); }
 
 void closeMainWindow(HWND hwnd) {
     if (hwnd) DestroyWindow(hwnd);

@@ -33,6 +33,14 @@ bool pumpOne();
 // The table as a user reads it: how many rows, and the text of one cell.
 int rowCount();
 std::string cell(int row, int column);
+// The header's titles, left to right as model columns.
+std::vector<std::string> columnTitles();
+// The rows' File Name cells (column 0), top to bottom.
+std::vector<std::string> firstColumn();
+// Selects exactly the given rows, as clicks with Ctrl would.
+void selectRows(const std::vector<int>& rows);
+// The selected rows, top first.
+std::vector<int> selectedRows();
 
 // A user profile of the test's own, with a Desktop, as USERPROFILE while it
 // lives; what the window would open after a save is recorded in opened()

@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+class ResultTable;
+
+// File > Export View...: the rows the filter shows, in the table's order,
+// with its columns, to a file whose extension picks the format (.csv, .tsv,
+// .jsonl); another extension gets CSV.
+
+// The system's save dialog offering the three; nothing when cancelled.
+std::optional<std::string> systemExportDialog(HWND owner);
+// The test seam for the export dialog, process-wide.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+extern std::optional<std::string> (*chooseExportPath)(HWND owner);
+
+// Asks, writes and says the outcome on the status line.
+void exportView(HWND owner, const ResultTable& table);
