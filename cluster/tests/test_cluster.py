@@ -53,10 +53,14 @@ def test_a_worker_killed_mid_run_changes_nothing(corpus, tmp_path, cli):
     names = sorted(p.name for p in out.iterdir() if p.name.startswith("shard-"))
     assert len(names) == len(shards) * len(KINDS)
     assert [p.name for p in out.iterdir() if p.name.startswith(".tmp")] == []
-    # The killed shard ran again; every other shard once.
+    # The killed shard ran again, every other shard at least once: a shard
+    # that had finished on the lost worker, its result not yet gathered,
+    # may run again too, which costs time and changes nothing.
     killed = next(s for s in shards if mark in s.paths)
-    assert calls(log).count(killed.paths[0]) == 2
-    assert len(calls(log)) == len(shards) + 1
+    ran = calls(log)
+    assert ran.count(killed.paths[0]) >= 2
+    assert all(s.paths[0] in ran for s in shards)
+    assert len(ran) <= 2 * len(shards)
 
 
 def test_rerun_resumes_from_the_out_folder(corpus, tmp_path, cli):
