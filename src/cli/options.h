@@ -18,7 +18,7 @@ struct Options {
     std::vector<std::string> Extensions;
     // --max-depth: folder levels entered below a named folder; none: all.
     std::optional<size_t> MaxDepth;
-    std::string Previews;   // the folder for the files' embedded pictures; empty when not asked
+    std::string Previews;  // the folder for the files' embedded pictures; empty when not asked
     // The bytes of previews a run writes at most: a picture is bounded by
     // itself, but links to one file, or many small packages, are not.
     uint64_t PreviewsLimit = uint64_t{256} << 20;
