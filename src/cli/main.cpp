@@ -3,6 +3,7 @@
 // README.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "analysis/session.h"
 #include "analysis/version.h"
+#include "cli/analyzer.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/pathlist.h"
@@ -199,6 +201,7 @@ int run(const std::vector<std::string>& args) {
     if (!o.FilesFrom.empty() && !(list = openPathList(o.FilesFrom, reason))) return listError(reason);
 
     AnalysisSession session;
+    session.Analyzer = commandLineAnalyzer();
     if (o.Jobs) session.Workers = o.Jobs;
 
     // The reports' bytes of a file are made beside its analysis, on the
@@ -207,9 +210,7 @@ int run(const std::vector<std::string>& args) {
     std::optional<PreviewWriter> previews;
     bool recordsRead = false;
     const FileAnalyzer& analyzer = session.Analyzer;
-    const auto prepare = [&reports, &analyzer, &recordsRead](const QueuedFile& f, PreparedRecord& p) {
-        p.Record = analyzeContained(analyzer, f);
-        p.Walked = f.Walked;
+    const auto prepareReports = [&reports, &recordsRead](PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) {
             reports[i]->prepare(p.Record, p.Bytes);
             p.Ends[i] = p.Bytes.size();
@@ -222,6 +223,27 @@ int run(const std::vector<std::string>& args) {
             p.Record = Meta{};
         }
     };
+    const auto prepare = [&analyzer, &prepareReports](const QueuedFile& f, PreparedRecord& p) {
+        p.Record = analyzeContained(analyzer, f);
+        p.Walked = f.Walked;
+        prepareReports(p);
+    };
+    FileTimeout<PreparedRecord> timeout;
+    if (o.FileTimeout.count() > 0) {
+        timeout.After = o.FileTimeout;
+        timeout.Make = [&prepareReports](const QueuedFile& f) {
+            warn(f.Path + ": " + timedOutReason);
+            PreparedRecord p;
+            p.Record = errorRecord(f, timedOutReason);
+            p.Walked = f.Walked;
+            prepareReports(p);
+            return p;
+        };
+        timeout.OnLimit = [] {
+            warn(std::to_string(RecordEngine<PreparedRecord>::maxAbandoned) +
+                 " files timed out; a file that hangs from now on is waited for");
+        };
+    }
     // A folder or a list may queue many files: the workers start while they
     // are found. Named files alone start no more workers than they need.
     bool manyFiles = list != nullptr || o.Paths.size() >= session.Workers;
@@ -229,7 +251,7 @@ int run(const std::vector<std::string>& args) {
         platform::FileAttr attr;
         manyFiles = manyFiles || (platform::fileAttr(p, true, attr) && attr.IsFolder);
     }
-    CommandLineRun analysis(session.Workers, prepare, manyFiles);
+    CommandLineRun analysis(session.Workers, prepare, manyFiles, std::move(timeout));
     // One folder and nothing else: its walk goes on beside the analysis and
     // hands the workers its paths as it finds them, since it yields them in
     // the run's order. (Where keys are not the bytes, the queue decides.)
@@ -293,8 +315,15 @@ int run(const std::vector<std::string>& args) {
         warn("cannot write to standard output");
         ok = false;
     }
-    if (!ok) return ReportFailed;
-    return intake.missing() ? PathMissing : Done;
+    const int status = !ok ? ReportFailed : intake.missing() ? PathMissing : Done;
+    if (analysis.abandoned() > 0) {
+        // A thread given up on may still be inside a read, with the reports'
+        // writers and the run in its reach: the process ends here, its
+        // outputs flushed, without destroying what that thread might use.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace
