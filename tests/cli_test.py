@@ -613,14 +613,22 @@ class FileTimeoutTest(TempCase):
     def test_a_file_that_hangs_is_an_error_and_the_rest_as_without_the_option(self):
         for i in range(40):
             self.write("in/f%02d.png" % i, png_with_text((b"Title", b"n%d" % i)))
-        for name in ("f05.stall.png", "f06.stall.png", "f30.stall.txt"):
-            self.write("in/" + name, png_with_text((b"Title", b"stalled")))
+        # Songs with a cover: --previews writes one for each song it reads again.
+        body = b"\0image/jpeg\0\x03\0\xff\xd8\xff\xe0cover\xff\xd9"
+        song = (b"ID3\x03\0\0\0\0\0" + bytes([10 + len(body)]) + b"APIC" + struct.pack(">I", len(body)) +
+                b"\0\0" + body + b"\0" * 64)
+        for name in ("f05.stall.png", "f06.stall.mp3", "f30.stall.txt"):
+            self.write("in/" + name, song if name.endswith(".mp3") else png_with_text((b"Title", b"stalled")))
+        self.write("in/f07.mp3", song)
         folder = os.path.join(self.dir, "in")
         for jobs, reading in (("1", []), ("4", ["--readable"])):
             base, recs, blocks, rows = self.reports(CLI, "base" + jobs, *reading, folder)
             self.assertEqual(base.returncode, 0, base.stderr)
+            # --previews reads each file again: never one that hung.
+            os.makedirs(os.path.join(self.dir, "previews" + jobs))
             out, t_recs, t_blocks, t_rows = self.reports(STALLING, "timed" + jobs, "--file-timeout", "0.5",
-                                                         "--jobs", jobs, *reading, folder)
+                                                         "--jobs", jobs, "--previews",
+                                                         os.path.join(self.dir, "previews" + jobs), *reading, folder)
             self.assertEqual(out.returncode, 0, out.stderr)
             self.assertEqual((len(t_recs), len(t_blocks), len(t_rows)), (len(recs), len(blocks), len(rows)))
             for i, (rec, t_rec) in enumerate(zip(recs, t_recs)):
@@ -636,6 +644,8 @@ class FileTimeoutTest(TempCase):
                 self.assertIn(b"Error", t_rows[i + 1])
                 if reading:
                     self.assertIn(b"ERROR: analysis timed out\n", t_blocks[i])
+            names = sorted(os.listdir(os.path.join(self.dir, "previews" + jobs)))
+            self.assertEqual([n.split("-", 1)[1] for n in names], ["f07.mp3.jpg"])
 
 
 def temporaries(folder):

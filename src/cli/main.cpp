@@ -236,6 +236,7 @@ int run(const std::vector<std::string>& args) {
             PreparedRecord p;
             p.Record = errorRecord(f, timedOutReason);
             p.Walked = f.Walked;
+            p.TimedOut = true;
             prepareReports(p);
             return p;
         };
@@ -280,7 +281,8 @@ int run(const std::vector<std::string>& args) {
     // Each record goes to every report in queue order, and is then let go.
     const auto onRecord = [&](const PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));
-        if (previews) previews->add(position, p.Record.Path, p.Walked, p.Record.Name);
+        // A file that hung its analysis would hang the reading of its preview too.
+        if (previews && !p.TimedOut) previews->add(position, p.Record.Path, p.Walked, p.Record.Name);
         ++position;
     };
     if (walkedAlong) {

@@ -21,7 +21,8 @@
 // reads it (the summary, the previews); otherwise it is let go there.
 struct PreparedRecord {
     Meta Record;
-    WalkedPlace Walked;  // how the analysis opened it, for what reads the file again
+    WalkedPlace Walked;     // how the analysis opened it, for what reads the file again
+    bool TimedOut = false;  // given up on: nothing reads the file again
     // The reports' bytes one after another, in one allocation: report i's
     // end at Ends[i]. A run writes at most one report of each of the four kinds.
     std::string Bytes;
