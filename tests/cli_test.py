@@ -644,6 +644,7 @@ class FileTimeoutTest(TempCase):
                 self.assertIn(b"Error", t_rows[i + 1])
                 if reading:
                     self.assertIn(b"ERROR: analysis timed out\n", t_blocks[i])
+                    self.assertIn(b"Error=analysis timed out", t_rows[i + 1])
             names = sorted(os.listdir(os.path.join(self.dir, "previews" + jobs)))
             self.assertEqual([n.split("-", 1)[1] for n in names], ["f07.mp3.jpg"])
 
