@@ -267,7 +267,8 @@ void RecordEngine<Record>::runWorker(size_t k) {
         leave(places);
     }
     std::shared_ptr<Watch> watch;
-    if (!watches_.empty()) {
+    if (timeout_.After.count() > 0) {
+        // The watcher may be adding replacements' watches meanwhile.
         const std::lock_guard lock(mutex_);
         watch = watches_[k];
     }
