@@ -22,6 +22,9 @@ import zlib
 
 CLI = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/native/quorvath-cli")
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The test build whose analyzer never returns on a file named *.stall.*.
+STALLING = os.environ.get("QUORVATH_STALLING_CLI") or os.path.join(os.path.dirname(CLI), "tests",
+                                                                    "quorvath-cli-stalling")
 
 
 def reachable_by_others(path):
@@ -299,6 +302,17 @@ class TempCase(unittest.TestCase):
 
 
 class ArgumentsTest(TempCase):
+    def test_file_timeout_takes_seconds_above_zero(self):
+        self.write("a.txt")
+        for value in ("0", "0.000", "-1", "1e3", "1.5s", ".", "1000001", "x"):
+            out = run("--file-timeout", value, os.path.join(self.dir, "a.txt"))
+            self.assertEqual(out.returncode, 2, value)
+            self.assertIn(b"--file-timeout", out.stderr)
+        for value in ("0.001", ".5", "30", "1000000"):
+            out = run("--file-timeout", value, os.path.join(self.dir, "a.txt"))
+            self.assertEqual(out.returncode, 0, (value, out.stderr))
+
+
     def test_white_space_is_part_of_a_name(self):
         names = ["report", "report ", " report", "\u00a0report", "report\u00a0", "report\t"]
         for n in names:
@@ -654,6 +668,60 @@ class JsonTest(TempCase):
         out = run("--json", os.path.join(self.dir, "no", "x"), os.path.join(self.dir, "in"))
         self.assertEqual(out.returncode, 1)
         self.assertIn(b"cannot create", out.stderr)
+
+
+@unittest.skipUnless(os.access(STALLING, os.X_OK), "needs the test build quorvath-cli-stalling")
+class FileTimeoutTest(TempCase):
+    def reports(self, cli, tag, *args):
+        targets = [os.path.join(self.dir, "out", tag + ext) for ext in (".json", ".txt", ".csv")]
+        os.makedirs(os.path.dirname(targets[0]), exist_ok=True)
+        # A generous bound on the whole run: it must end, not be quick.
+        out = subprocess.run([cli, "--json", targets[0], "--txt", targets[1], "--csv", targets[2], *args],
+                             capture_output=True, timeout=120)
+        data = []
+        for t in targets:
+            with open(t, "rb") as f:
+                data.append(f.read())
+        return out, json_lines(data[0]), data[1].split(b"-" * 40 + b"\n"), data[2].splitlines()
+
+    def test_a_file_that_hangs_is_an_error_and_the_rest_as_without_the_option(self):
+        for i in range(40):
+            self.write("in/f%02d.png" % i, png_with_text((b"Title", b"n%d" % i)))
+        # Songs with a cover: --previews writes one for each song it reads again.
+        body = b"\0image/jpeg\0\x03\0\xff\xd8\xff\xe0cover\xff\xd9"
+        song = (b"ID3\x03\0\0\0\0\0" + bytes([10 + len(body)]) + b"APIC" + struct.pack(">I", len(body)) +
+                b"\0\0" + body + b"\0" * 64)
+        for name in ("f05.stall.png", "f06.stall.mp3", "f30.stall.txt"):
+            self.write("in/" + name, song if name.endswith(".mp3") else png_with_text((b"Title", b"stalled")))
+        self.write("in/f07.mp3", song)
+        folder = os.path.join(self.dir, "in")
+        for jobs, reading in (("1", []), ("4", ["--readable"])):
+            base, recs, blocks, rows = self.reports(CLI, "base" + jobs, *reading, folder)
+            self.assertEqual(base.returncode, 0, base.stderr)
+            # --previews reads each file again: never one that hung.
+            os.makedirs(os.path.join(self.dir, "previews" + jobs))
+            out, t_recs, t_blocks, t_rows = self.reports(STALLING, "timed" + jobs, "--file-timeout", "0.5",
+                                                         "--jobs", jobs, "--previews",
+                                                         os.path.join(self.dir, "previews" + jobs), *reading, folder)
+            # Done, but files could not be read: status 3.
+            self.assertEqual(out.returncode, 3, out.stderr)
+            self.assertEqual((len(t_recs), len(t_blocks), len(t_rows)), (len(recs), len(blocks), len(rows)))
+            for i, (rec, t_rec) in enumerate(zip(recs, t_recs)):
+                # The CSV's first row is its header.
+                if ".stall." not in rec["name"]:
+                    self.assertEqual((t_rec, t_blocks[i], t_rows[i + 1]), (rec, blocks[i], rows[i + 1]))
+                    continue
+                self.assertEqual((t_rec["path"], t_rec["status"], t_rec["error"]),
+                                 (rec["path"], "Error", "analysis timed out"))
+                self.assertIn(b"quorvath-cli: " + os.fsencode(rec["path"]) + b": analysis timed out\n", out.stderr)
+                self.assertEqual((t_rec["metadata"], t_rec["raw"]), ({}, []))
+                self.assertIn(b"STATUS: Error\n", t_blocks[i])
+                self.assertIn(b"Error", t_rows[i + 1])
+                if reading:
+                    self.assertIn(b"ERROR: analysis timed out\n", t_blocks[i])
+                    self.assertIn(b"Error=analysis timed out", t_rows[i + 1])
+            names = sorted(os.listdir(os.path.join(self.dir, "previews" + jobs)))
+            self.assertEqual([n.split("-", 1)[1] for n in names], ["f07.mp3.jpg"])
 
 
 def temporaries(folder):

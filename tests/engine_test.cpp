@@ -8,11 +8,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "analysis/engine.h"
 #include "analysis/session.h"
+#include "platform/path.h"
 #include "support/fixtures.h"
 #include "support/id3_fixtures.h"
 #include "support/jpeg_fixtures.h"
@@ -412,4 +414,77 @@ TEST(Session, StartMissingKeepsRecordsAndAnalysesTheRest) {
     EXPECT_EQ(session.startMissing(), 0u);
     EXPECT_FALSE(session.running());
     EXPECT_EQ(session.Records.size(), 5u);
+}
+
+namespace {
+
+// A read that never returns, as on a stalled mount.
+[[noreturn]] void hangForever() {
+    for (;;) std::this_thread::sleep_for(1h);
+}
+
+}  // namespace
+
+// A file still in analysis past the timeout gets the timed-out record and
+// the run goes on: every other record as without the timeout, in order,
+// whether the file never returns or returns late (its result dropped), and
+// with one worker too (its replacement takes over the rest of its claim).
+TEST(Engine, AFileThatHangsIsGivenUpOnAndTheRunGoesOn) {
+    const std::vector<std::string> paths = numberedPaths(3000);
+    const std::set<size_t> hanging = {5, 6, 1500, 2999};
+    const size_t late = 1500;
+    for (const unsigned workers : {1u, 4u, 16u}) {
+        // By value: a worker given up on still runs it after the test has moved on.
+        const FileAnalyzer analyzer = [stalled = std::set<std::string>{paths[5], paths[6], paths[2999]},
+                                       slow = paths[late]](const std::string& p) {
+            if (stalled.count(p)) hangForever();
+            if (p == slow) std::this_thread::sleep_for(900ms);
+            return okRecord(p);
+        };
+        AnalysisEngine engine(paths, workers, analyzer, nullptr, false, 300ms);
+        std::vector<Meta> out;
+        while (!engine.take(out)) std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(out.size(), paths.size()) << workers;
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_EQ(out[i].Path, paths[i]) << workers << " " << i;
+            if (hanging.count(i)) {
+                EXPECT_EQ(out[i].Status, "Error") << workers << " " << i;
+                EXPECT_EQ(out[i].Error, "analysis timed out");
+                EXPECT_EQ(out[i].Name, platform::lastElement(paths[i]));
+            } else {
+                ASSERT_EQ(out[i].Status, "OK") << workers << " " << i;
+            }
+        }
+        EXPECT_EQ(engine.abandoned(), hanging.size());
+    }
+    // The late file of the last run returns after its engine has gone.
+    std::this_thread::sleep_for(1s);
+}
+
+// Past maxAbandoned workers given up on, the owner is told once and later
+// files are waited for, so a dead mount cannot start threads without end.
+TEST(Engine, GivingUpIsBoundedAndTheOwnerIsTold) {
+    const size_t limit = RecordEngine<Meta>::maxAbandoned;
+    const std::vector<std::string> paths = numberedPaths(static_cast<int>(limit) + 2);
+    std::atomic<int> told{0};
+    FileTimeout<Meta> timeout{10ms, [](const QueuedFile& f) { return errorRecord(f, timedOutReason); },
+                              [&told] { ++told; }};
+    RecordEngine<Meta> engine(
+        paths, 16,
+        [](const QueuedFile& f) {
+            std::this_thread::sleep_for(2s);
+            return okRecord(f.Path);
+        },
+        nullptr, false, {}, timeout);
+    std::vector<Meta> out;
+    while (!engine.take(out)) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(out.size(), paths.size());
+    size_t timedOut = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].Path, paths[i]);
+        timedOut += out[i].Status == "Error";
+    }
+    EXPECT_EQ(timedOut, limit);
+    EXPECT_EQ(engine.abandoned(), limit);
+    EXPECT_EQ(told.load(), 1);
 }

@@ -9,13 +9,17 @@ Meta analyzeContained(const FileAnalyzer& analyzer, const QueuedFile& f) {
     try {
         return analyzer(f);
     } catch (...) {
-        Meta m;
-        m.Path = f.Path;
-        m.Name = platform::lastElement(f.Path);
-        m.Status = "Error";
-        m.Error = "analysis failed";
-        return m;
+        return errorRecord(f, "analysis failed");
     }
+}
+
+Meta errorRecord(const QueuedFile& f, const char* reason) {
+    Meta m;
+    m.Path = f.Path;
+    m.Name = platform::lastElement(f.Path);
+    m.Status = "Error";
+    m.Error = reason;
+    return m;
 }
 
 unsigned defaultWorkers() {

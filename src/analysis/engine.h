@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -15,6 +16,13 @@ using FileAnalyzer = std::function<Meta(const QueuedFile& f)>;
 // this file alone.
 Meta analyzeContained(const FileAnalyzer& analyzer, const QueuedFile& f);
 
+// The record of a file whose analysis did not end: path, name, empty Info,
+// Error with reason as its message.
+Meta errorRecord(const QueuedFile& f, const char* reason);
+
+// What a file whose analysis outlived the run's file timeout is recorded as.
+constexpr const char* timedOutReason = "analysis timed out";
+
 // Workers a run uses unless told otherwise. Most of a file's time is spent
 // waiting for the file system (a cold disk, a share), so more workers than
 // cores keep more requests outstanding.
@@ -24,12 +32,15 @@ unsigned defaultWorkers();
 // the analyzer stays with its file (analyzeContained).
 class AnalysisEngine : public RecordEngine<Meta> {
 public:
+    // A file still in analysis fileTimeout after it started gets the
+    // timed-out record (zero: files are waited for, however long).
     AnalysisEngine(PackedPaths paths, unsigned workers, FileAnalyzer analyzer, std::function<void()> onReady,
-                   bool heldUntilTaken = false)
+                   bool heldUntilTaken = false, std::chrono::milliseconds fileTimeout = {})
         : RecordEngine<Meta>(
               std::move(paths), workers,
               [analyzer = std::move(analyzer)](const QueuedFile& f) { return analyzeContained(analyzer, f); },
-              std::move(onReady), heldUntilTaken) {}
+              std::move(onReady), heldUntilTaken, {},
+              {fileTimeout, [](const QueuedFile& f) { return errorRecord(f, timedOutReason); }, {}}) {}
 };
 
 extern template class RecordEngine<Meta>;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "analysis/session.h"
 #include "analysis/version.h"
+#include "cli/analyzer.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/pathlist.h"
@@ -207,6 +209,7 @@ int run(const std::vector<std::string>& args) {
     if (!o.FilesFrom.empty() && !(list = openPathList(o.FilesFrom, reason))) return listError(reason);
 
     AnalysisSession session;
+    session.Analyzer = commandLineAnalyzer();
     if (o.Jobs) session.Workers = o.Jobs;
 
     // The reports' bytes of a file are made beside its analysis, on the
@@ -217,9 +220,7 @@ int run(const std::vector<std::string>& args) {
     // A file that could not be read: the run's status says so at the end.
     std::atomic<bool> unreadable{false};
     const FileAnalyzer& analyzer = session.Analyzer;
-    const auto prepare = [&reports, &analyzer, &recordsRead, &unreadable](const QueuedFile& f, PreparedRecord& p) {
-        p.Record = analyzeContained(analyzer, f);
-        p.Walked = f.Walked;
+    const auto prepareReports = [&reports, &recordsRead, &unreadable](PreparedRecord& p) {
         if (p.Record.Status == "Error") unreadable.store(true, std::memory_order_relaxed);
         for (size_t i = 0; i < reports.size(); ++i) {
             reports[i]->prepare(p.Record, p.Bytes);
@@ -233,6 +234,28 @@ int run(const std::vector<std::string>& args) {
             p.Record = Meta{};
         }
     };
+    const auto prepare = [&analyzer, &prepareReports](const QueuedFile& f, PreparedRecord& p) {
+        p.Record = analyzeContained(analyzer, f);
+        p.Walked = f.Walked;
+        prepareReports(p);
+    };
+    FileTimeout<PreparedRecord> timeout;
+    if (o.FileTimeout.count() > 0) {
+        timeout.After = o.FileTimeout;
+        timeout.Make = [&prepareReports](const QueuedFile& f) {
+            warn(f.Path + ": " + timedOutReason);
+            PreparedRecord p;
+            p.Record = errorRecord(f, timedOutReason);
+            p.Walked = f.Walked;
+            p.TimedOut = true;
+            prepareReports(p);
+            return p;
+        };
+        timeout.OnLimit = [] {
+            warn(std::to_string(RecordEngine<PreparedRecord>::maxAbandoned) +
+                 " files timed out; a file that hangs from now on is waited for");
+        };
+    }
     // A folder or a list may queue many files: the workers start while they
     // are found. Named files alone start no more workers than they need.
     bool manyFiles = list != nullptr || o.Paths.size() >= session.Workers;
@@ -240,7 +263,7 @@ int run(const std::vector<std::string>& args) {
         platform::FileAttr attr;
         manyFiles = manyFiles || (platform::fileAttr(p, true, attr) && attr.IsFolder);
     }
-    CommandLineRun analysis(session.Workers, prepare, manyFiles);
+    CommandLineRun analysis(session.Workers, prepare, manyFiles, std::move(timeout));
     // One folder and nothing else: its walk goes on beside the analysis and
     // hands the workers its paths as it finds them, since it yields them in
     // the run's order. (Where keys are not the bytes, the queue decides.)
@@ -280,7 +303,8 @@ int run(const std::vector<std::string>& args) {
     // Each record goes to every report in queue order, and is then let go.
     const auto onRecord = [&](const PreparedRecord& p) {
         for (size_t i = 0; i < reports.size(); ++i) reports[i]->add(p.Record, p.part(i));
-        if (previews) previews->add(position, p.Record.Path, p.Walked, p.Record.Name);
+        // A file that hung its analysis would hang the reading of its preview too.
+        if (previews && !p.TimedOut) previews->add(position, p.Record.Path, p.Walked, p.Record.Name);
         ++position;
     };
     if (walkedAlong) {
@@ -316,8 +340,15 @@ int run(const std::vector<std::string>& args) {
         warn("cannot write to standard output");
         ok = false;
     }
-    if (!ok) return ReportFailed;
-    return intake.missing() || unreadable.load() ? PathMissing : Done;
+    const int status = !ok ? ReportFailed : intake.missing() || unreadable.load() ? PathMissing : Done;
+    if (analysis.abandoned() > 0) {
+        // A thread given up on may still be inside a read, with the reports'
+        // writers and the run in its reach: the process ends here, its
+        // outputs flushed, without destroying what that thread might use.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace

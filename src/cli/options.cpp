@@ -40,6 +40,10 @@ const char usageText[] =
     "                       (0: only the files directly in it)\n"
     "  --jobs N             analyse on N worker threads (1 to 256; default 8 to 16 by\n"
     "                       the number of cores); the reports are the same for any N\n"
+    "  --file-timeout S     give up on a file whose analysis has not finished S\n"
+    "                       seconds after it started (a read that hangs, as on a\n"
+    "                       stalled mount): its record says Error, \"analysis timed\n"
+    "                       out\", and the run goes on (default: no limit)\n"
     "  --previews DIR       also write each file's embedded thumbnail, cover or\n"
     "                       document thumbnail, as stored, into the folder DIR, named\n"
     "                       NNNNNN-NAME.jpg or .png by the file's place in the queue;\n"
@@ -98,10 +102,30 @@ bool sameTarget(const std::string& a, const std::string& b) {
     return platform::pathKey(p) == platform::pathKey(q);
 }
 
+// "30", "2.5", ".5": a decimal number of seconds, rounded up to whole
+// milliseconds; false for anything else, zero or over a million seconds.
+bool parseSeconds(const std::string& text, std::chrono::milliseconds& out) {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    if (whole.size() > 7 || whole.find_first_not_of("0123456789") != std::string::npos ||
+        fraction.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const uint64_t seconds = whole.empty() ? 0 : std::stoull(whole);
+    uint64_t millis = 0;
+    for (size_t i = 0; i < 3; ++i) millis = 10 * millis + (i < fraction.size() ? fraction[i] - '0' : 0);
+    const bool rest = fraction.size() > 3 && fraction.find_first_not_of('0', 3) != std::string::npos;
+    const uint64_t total = seconds * 1000 + millis + (rest ? 1 : 0);
+    if (total == 0 || total > uint64_t{1000000} * 1000) return false;
+    out = std::chrono::milliseconds(static_cast<long long>(total));
+    return true;
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options& out, std::string& error) {
-    std::string jobs, previewsLimit, columns, extensions, depth;
+    std::string jobs, previewsLimit, columns, extensions, depth, fileTimeout;
     struct Valued {
         const char* Name;
         std::string* Value;
@@ -117,7 +141,8 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
                              {"--columns", &columns},
                              {"--ext", &extensions},
                              {"--max-depth", &depth},
-                             {"--jobs", &jobs}};
+                             {"--jobs", &jobs},
+                             {"--file-timeout", &fileTimeout}};
     bool optionsDone = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -185,6 +210,12 @@ bool parseOptions(const std::vector<std::string>& args, bool slashHelp, Options&
             return false;
         }
         out.Jobs = static_cast<unsigned>(std::stoul(jobs));
+    }
+    if (!fileTimeout.empty()) {
+        if (!parseSeconds(fileTimeout, out.FileTimeout)) {
+            error = "--file-timeout needs a number of seconds above 0 (at most 1000000)";
+            return false;
+        }
     }
     if (!previewsLimit.empty()) {
         if (previewsLimit.size() > 18 || previewsLimit.find_first_not_of("0123456789") != std::string::npos) {

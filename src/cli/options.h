@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,8 @@ struct Options {
     bool Null = false;      // the list is separated by NUL bytes, not lines
     bool Readable = false;  // the text and CSV reports from the readable reading (--readable, --decoded)
     unsigned Jobs = 0;      // workers of the run; 0 for the default
+    // A file still in analysis this long after it started is given up on; 0: never.
+    std::chrono::milliseconds FileTimeout{0};
     bool Help = false;
     bool Version = false;
 };

@@ -108,8 +108,9 @@ uint64_t BufferShelf::nextId() {
     return ++last;
 }
 
-CommandLineRun::CommandLineRun(unsigned workers, RecordPreparer prepare, bool early)
-    : workers_(workers), prepare_(std::move(prepare)) {
+CommandLineRun::CommandLineRun(unsigned workers, RecordPreparer prepare, bool early,
+                               FileTimeout<PreparedRecord> timeout)
+    : workers_(workers), prepare_(std::move(prepare)), timeout_(std::move(timeout)) {
     if (early) makeEngine(std::nullopt);
 }
 
@@ -127,8 +128,8 @@ RecordEngine<PreparedRecord>& CommandLineRun::makeEngine(std::optional<PackedPat
     };
     // Records not yet written count against the engine's window, by their
     // bytes as well, so that a slow reader holds the run back.
-    if (paths) return engine_.emplace(std::move(*paths), workers_, make, onReady, true, heldBytes);
-    return engine_.emplace(workers_, make, onReady, true, heldBytes);
+    if (paths) return engine_.emplace(std::move(*paths), workers_, make, onReady, true, heldBytes, timeout_);
+    return engine_.emplace(workers_, make, onReady, true, heldBytes, timeout_);
 }
 
 void CommandLineRun::run(FileQueue& queue, const std::function<void(const PreparedRecord&)>& onRecord) {

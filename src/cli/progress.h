@@ -21,7 +21,8 @@
 // reads it (the summary, the previews); otherwise it is let go there.
 struct PreparedRecord {
     Meta Record;
-    WalkedPlace Walked;  // how the analysis opened it, for what reads the file again
+    WalkedPlace Walked;     // how the analysis opened it, for what reads the file again
+    bool TimedOut = false;  // given up on: nothing reads the file again
     // The reports' bytes one after another, in one allocation: report i's
     // end at Ends[i]. A run writes at most one report of each of the five kinds.
     std::string Bytes;
@@ -61,7 +62,8 @@ private:
 class CommandLineRun {
 public:
     // prepare makes each file's record on a worker thread (it must not throw).
-    CommandLineRun(unsigned workers, RecordPreparer prepare, bool early);
+    // With a timeout, a file given up on gets the record it makes.
+    CommandLineRun(unsigned workers, RecordPreparer prepare, bool early, FileTimeout<PreparedRecord> timeout = {});
     // Analyses the queue to its end. While standard error is a terminal it
     // shows a progress line there (files done of total, files per second),
     // redrawn in place a few times a second and erased at the end; otherwise
@@ -75,6 +77,10 @@ public:
     using ListFiller = std::function<void(const std::function<void(PackedPaths part)>& add)>;
     void runGrowing(const ListFiller& fill, const std::function<void(const PreparedRecord&)>& onRecord);
 
+    // Workers given up on for files that timed out: their threads cannot be
+    // joined, so the process must end without destroying this run.
+    size_t abandoned() const { return engine_ ? engine_->abandoned() : 0; }
+
 private:
     void handOn(const std::function<void(const PreparedRecord&)>& onRecord,
                 std::chrono::steady_clock::time_point started);
@@ -82,6 +88,7 @@ private:
 
     const unsigned workers_;
     const RecordPreparer prepare_;
+    const FileTimeout<PreparedRecord> timeout_;
     BufferShelf shelf_;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,0 +1,5 @@
+#include "cli/analyzer.h"
+
+#include "analysis/analyze.h"
+
+FileAnalyzer commandLineAnalyzer() { return analyzeQueued; }
