@@ -30,6 +30,7 @@
 #include "app/window.h"
 #include "platform/widepath_win.h"
 #include "win/support/drop.h"
+#include "win/support/mainstate.h"
 
 namespace {
 
@@ -228,9 +229,9 @@ int main(int argc, char** argv) {
         const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
         if (!hwnd) return 1;
         const double queueing = timed([&] { addPath(mainSession().Queue, platform::fromWide(tree.wstring())); });
-        const double fresh = timed(showQueueInTable);
+        const double fresh = timed([] { showQueueInTable(mainState()); });
         const long rows = rowCount();
-        const double again = timed(showQueueInTable);
+        const double again = timed([] { showQueueInTable(mainState()); });
         std::printf(
             "%zu files queued in %.3f s; table rebuilt with %ld rows in %.3f s; again over the full table: "
             "%.3f s\n",

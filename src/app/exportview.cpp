@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "analysis/session.h"
+#include "app/mainwindow.h"
 #include "app/resulttable.h"
 #include "app/saveas.h"
 #include "app/window.h"
@@ -75,20 +76,21 @@ std::optional<std::string> systemExportDialog(HWND owner) {
     return path;
 }
 
-void exportView(HWND owner, const ResultTable& table) {
+void exportView(const MainWindow& mw) {
+    const ResultTable& table = mw.Table.View;
     if (table.shownCount() == 0) {
-        setText(mainStatus(), "Nothing to export: the table shows no rows.");
+        setText(mw.Status, "Nothing to export: the table shows no rows.");
         return;
     }
-    const std::optional<std::string> path = chooseExportPath(owner);
+    const std::optional<std::string> path = chooseExportPath(mw.Main);
     if (!path || path->empty()) return;
     const ResultTable::Export format = ResultTable::exportFormatOf(*path).value_or(ResultTable::Export::Csv);
     std::string reason;
     if (!writeFileReplacing(
             *path, [&](Sink& sink) { return table.exportView(sink, format); }, reason)) {
-        setText(mainStatus(), "Could not export the view to " + *path + ": " + reason);
+        setText(mw.Status, "Could not export the view to " + *path + ": " + reason);
         return;
     }
-    setText(mainStatus(),
+    setText(mw.Status,
             "Exported " + groupThousands(table.shownCount()) + " row(s) as " + labelOf(format) + " to " + *path);
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-class ResultTable;
+struct MainWindow;
 
 // File > Export View...: the rows the filter shows, in the table's order,
 // with its columns, to a file whose extension picks the format (.csv, .tsv,
@@ -17,4 +17,4 @@ std::optional<std::string> systemExportDialog(HWND owner);
 extern std::optional<std::string> (*chooseExportPath)(HWND owner);
 
 // Asks, writes and says the outcome on the status line.
-void exportView(HWND owner, const ResultTable& table);
+void exportView(const MainWindow& mw);

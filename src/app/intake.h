@@ -7,6 +7,8 @@
 
 #include "app/intakeworker.h"
 
+struct MainWindow;
+
 // Who shows the two selection dialogs. Automatic shows the system's own
 // dialogs, as every Windows program does, and starts the PowerShell host with
 // its fixed scripts only where they cannot be created. PowerShellThenSystem
@@ -18,18 +20,18 @@ enum class DialogHost { Automatic, PowerShellThenSystem, PowerShell, System };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 extern DialogHost dialogHost;
 
-void addFiles(HWND hwnd);
-void addFolder(HWND hwnd);
+void addFiles(MainWindow& mw);
+void addFolder(MainWindow& mw);
 // Releases the drop handle and queues every dropped name in the background.
-void handleDrop(HWND hwnd, HDROP hdrop);
+void handleDrop(MainWindow& mw, HDROP hdrop);
 // Queues paths in the background: the walk runs on a worker, the status line
 // counts the files found, and the table shows the queue at the end.
-void startIntake(HWND hwnd, IntakeKind kind, std::vector<std::string> paths, std::string label = {});
+void startIntake(MainWindow& mw, IntakeKind kind, std::vector<std::string> paths, std::string label = {});
 // The worker's signal that it has ended: takes its queue over, or keeps the
 // queue as it was when it was cancelled.
-void finishIntake(HWND hwnd);
+void finishIntake(MainWindow& mw);
 // The status line during an intake (a timer's tick).
-void showIntakeProgress();
+void showIntakeProgress(const MainWindow& mw);
 
 // Sent by the intake worker when it has ended.
 inline constexpr UINT msgIntakeDone = WM_APP + 2;

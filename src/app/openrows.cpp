@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/session.h"
+#include "app/mainwindow.h"
 #include "app/msgbox.h"
 #include "app/opener.h"
 #include "app/reports.h"
@@ -31,7 +32,9 @@ bool confirmed(HWND owner, size_t count, const std::string& what) {
 
 }  // namespace
 
-void openSelectedRows(HWND owner, HWND list) {
+void openSelectedRows(const MainWindow& mw) {
+    HWND owner = mw.Main;
+    HWND list = mw.List;
     const std::vector<std::string> paths = selectedPaths(list);
     if (paths.empty() || !confirmed(owner, paths.size(), "Open all the selected files, one program window each:"))
         return;
@@ -42,13 +45,15 @@ void openSelectedRows(HWND owner, HWND list) {
         if (why.empty()) continue;
         if (refused++ == 0) first = platform::lastElement(p) + ": " + why;
     }
-    if (refused == 1) setText(mainStatus(), "Could not open " + first);
+    if (refused == 1) setText(mw.Status, "Could not open " + first);
     if (refused > 1)
-        setText(mainStatus(), "Could not open " + groupThousands(refused) + " of the " + groupThousands(paths.size()) +
-                                  " files; the first, " + first);
+        setText(mw.Status, "Could not open " + groupThousands(refused) + " of the " + groupThousands(paths.size()) +
+                               " files; the first, " + first);
 }
 
-void showSelectedRowsInFolders(HWND owner, HWND list) {
+void showSelectedRowsInFolders(const MainWindow& mw) {
+    HWND owner = mw.Main;
+    HWND list = mw.List;
     std::vector<std::string> firsts;
     std::unordered_set<std::string> folders;
     for (const std::string& p : selectedPaths(list)) {

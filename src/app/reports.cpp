@@ -4,9 +4,8 @@
 #include <shellapi.h>
 
 #include "analysis/session.h"
+#include "app/mainwindow.h"
 #include "app/opener.h"
-#include "app/table.h"
-#include "app/window.h"
 #include "platform/path.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
@@ -19,10 +18,10 @@ std::string (*openPath)(const std::string& p) = shellOpenPath;
 
 namespace {
 
-void saveAndOpen(ReportKind kind) {
-    const std::vector<Meta>& metas = mainSession().Records;
+void saveAndOpen(const MainWindow& mw, ReportKind kind) {
+    const std::vector<Meta>& metas = mw.Session.Records;
     if (metas.empty()) {
-        setText(mainStatus(), nothingToSave);
+        setText(mw.Status, nothingToSave);
         return;
     }
     // The exact reading, whatever the view: these are the specified reports
@@ -42,11 +41,11 @@ void saveAndOpen(ReportKind kind) {
         const std::string refused = openPath(r.Path);
         if (!refused.empty()) status += "; it could not be opened: " + refused;
     }
-    setText(mainStatus(), status);
+    setText(mw.Status, status);
 }
 
 }  // namespace
 
-void reportTXT() { saveAndOpen(ReportKind::Text); }
+void reportTXT(const MainWindow& mw) { saveAndOpen(mw, ReportKind::Text); }
 
-void reportCSV() { saveAndOpen(ReportKind::Csv); }
+void reportCSV(const MainWindow& mw) { saveAndOpen(mw, ReportKind::Csv); }

@@ -7,6 +7,8 @@
 
 #include "reports/sink.h"
 
+struct MainWindow;
+
 // File > Save Report As...: the last run's records in a format and a place
 // the user chooses in the system's save dialog.
 enum class SaveFormat { Text, Csv, JsonLines };
@@ -34,4 +36,4 @@ bool writeFileReplacing(const std::string& path, const std::function<bool(Sink&)
 // (.txt, .csv, .jsonl), else from the dialog's type.
 // Asks, writes the report (a failed write leaves any old file as it was and
 // says why) and reports the outcome on the status line.
-void saveReportAs(HWND owner);
+void saveReportAs(const MainWindow& mw);

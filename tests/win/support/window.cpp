@@ -73,7 +73,7 @@ bool pumpOne() {
         PostQuitMessage(static_cast<int>(msg.wParam));
         return false;
     }
-    if (!handleWindowKey(msg)) {
+    if (!handleWindowKey(mainWindow(), msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

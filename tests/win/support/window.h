@@ -7,6 +7,7 @@
 #include "analysis/meta.h"
 #include "analysis/queue.h"
 #include "support/fixtures.h"
+#include "win/support/mainstate.h"
 
 namespace fixtures {
 
