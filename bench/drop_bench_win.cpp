@@ -31,6 +31,7 @@
 #include "platform/widepath_win.h"
 #include "win/support/drop.h"
 #include "win/support/mainstate.h"
+#include "win/support/seams.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ int main(int argc, char** argv) {
     }
 
     if (tableOnly) {
-        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem());
         if (!hwnd) return 1;
         const double queueing = timed([&] { addPath(mainSession().Queue, platform::fromWide(tree.wstring())); });
         const double fresh = timed([] { showQueueInTable(mainState()); });
@@ -241,7 +242,7 @@ int main(int argc, char** argv) {
     }
 
     if (dialog) {
-        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem());
         if (!hwnd) return 1;
         ShowWindow(hwnd, SW_SHOW);
         const DialogFigures f = timedDialog(hwnd, tree.wstring());
@@ -254,7 +255,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+    const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem());
     if (!hwnd) return 1;
     ShowWindow(hwnd, SW_SHOW);
     const DropFigures fresh = timedDrop(hwnd, tree.wstring());

@@ -8,15 +8,13 @@
 #include "app/mainwindow.h"
 #include "app/resulttable.h"
 #include "app/saveas.h"
+#include "app/system.h"
 #include "app/window.h"
 #include "platform/path.h"
 #include "platform/widepath_win.h"
 #include "platform/winhandle_win.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
-
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::optional<std::string> (*chooseExportPath)(HWND owner) = systemExportDialog;
 
 namespace {
 
@@ -82,7 +80,7 @@ void exportView(const MainWindow& mw) {
         setText(mw.Status, "Nothing to export: the table shows no rows.");
         return;
     }
-    const std::optional<std::string> path = chooseExportPath(mw.Main);
+    const std::optional<std::string> path = mw.System->chooseExportPath(mw.Main);
     if (!path || path->empty()) return;
     const ResultTable::Export format = ResultTable::exportFormatOf(*path).value_or(ResultTable::Export::Csv);
     std::string reason;

@@ -12,9 +12,7 @@ struct MainWindow;
 
 // The system's save dialog offering the three; nothing when cancelled.
 std::optional<std::string> systemExportDialog(HWND owner);
-// The test seam for the export dialog, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern std::optional<std::string> (*chooseExportPath)(HWND owner);
+// The window asks through its SystemServices::chooseExportPath, which tests replace.
 
 // Asks, writes and says the outcome on the status line.
 void exportView(const MainWindow& mw);

@@ -11,14 +11,11 @@
 #include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/powershell.h"
+#include "app/system.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/text.h"
 #include "winapi/winapi.h"
-
-// Tests pin the file dialogs for the process.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-DialogHost dialogHost = DialogHost::Automatic;
 
 namespace {
 
@@ -39,14 +36,14 @@ enum class Pick { Files, Folder };
 
 // The system's dialog: the chosen paths, one per line; nothing when it could
 // not be shown.
-std::optional<std::string> systemDialog(HWND owner, Pick pick) {
+std::optional<std::string> systemDialog(SystemServices& system, HWND owner, Pick pick) {
     if (pick == Pick::Folder) {
         std::string path;
-        if (!pickFolder(owner, path)) return std::nullopt;
+        if (!system.pickFolder(owner, path)) return std::nullopt;
         return path;
     }
     std::vector<std::string> paths;
-    if (!pickFiles(owner, paths)) return std::nullopt;
+    if (!system.pickFiles(owner, paths)) return std::nullopt;
     std::string text;
     for (const std::string& p : paths) text += p + "\n";
     return text;
@@ -61,17 +58,17 @@ std::optional<std::string> hostDialog(HWND owner, const char* script) {
 }
 
 // The chosen paths, one per line; nothing when no dialog could be run.
-std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) {
-    switch (dialogHost) {
-    case DialogHost::System: return systemDialog(owner, pick);
+std::optional<std::string> runDialog(SystemServices& system, HWND owner, const char* script, Pick pick) {
+    switch (system.dialogHost()) {
+    case DialogHost::System: return systemDialog(system, owner, pick);
     case DialogHost::PowerShell: return hostDialog(owner, script);
     case DialogHost::PowerShellThenSystem: {
         std::optional<std::string> chosen = hostDialog(owner, script);
-        return chosen ? chosen : systemDialog(owner, pick);
+        return chosen ? chosen : systemDialog(system, owner, pick);
     }
     case DialogHost::Automatic: break;
     }
-    std::optional<std::string> chosen = systemDialog(owner, pick);
+    std::optional<std::string> chosen = systemDialog(system, owner, pick);
     return chosen ? chosen : hostDialog(owner, script);
 }
 
@@ -83,7 +80,7 @@ std::string withoutCarriageReturns(std::string s) {
 }  // namespace
 
 void addFiles(MainWindow& mw) {
-    const std::optional<std::string> chosen = runDialog(mw.Main, fileScript, Pick::Files);
+    const std::optional<std::string> chosen = runDialog(*mw.System, mw.Main, fileScript, Pick::Files);
     if (!chosen) return;
     const std::string text = withoutCarriageReturns(*chosen);
     std::vector<std::string> pieces;
@@ -100,7 +97,7 @@ void addFiles(MainWindow& mw) {
 }
 
 void addFolder(MainWindow& mw) {
-    const std::optional<std::string> chosen = runDialog(mw.Main, folderScript, Pick::Folder);
+    const std::optional<std::string> chosen = runDialog(*mw.System, mw.Main, folderScript, Pick::Folder);
     if (!chosen) return;
     std::string path = platform::trimSpace(withoutCarriageReturns(*chosen));
     if (path.empty()) return;

@@ -9,17 +9,8 @@
 
 struct MainWindow;
 
-// Who shows the two selection dialogs. Automatic shows the system's own
-// dialogs, as every Windows program does, and starts the PowerShell host with
-// its fixed scripts only where they cannot be created. PowerShellThenSystem
-// is the other order: the host first, the system's dialogs where it cannot
-// be started or ends with a failure. Tests pin the others: the host alone,
-// the system alone.
-enum class DialogHost { Automatic, PowerShellThenSystem, PowerShell, System };
-// Tests pin the file dialogs for the process.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern DialogHost dialogHost;
-
+// Add Files and Add Folder ask through the window's SystemServices (its
+// dialogHost() says who shows the dialogs).
 void addFiles(MainWindow& mw);
 void addFolder(MainWindow& mw);
 // Releases the drop handle and queues every dropped name in the background.

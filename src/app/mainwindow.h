@@ -14,6 +14,7 @@
 #include "app/preview.h"
 #include "app/splitter.h"
 #include "app/summaryview.h"
+#include "app/system.h"
 #include "app/table.h"
 
 // The main window's state. The window owns it: created with the window,
@@ -49,6 +50,8 @@ struct MainWindow {
     // Files that arrive by drop, Send To or the command line are analysed at once.
     bool AnalyzeOnArrival = true;
     ColumnChooser Chooser;
+    // The dialogs, questions and shell calls; tests hand the window their own.
+    std::unique_ptr<SystemServices> System = std::make_unique<SystemServices>();
 };
 
 // The state of the main window hwnd; null for another window or once it is gone.

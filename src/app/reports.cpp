@@ -6,15 +6,12 @@
 #include "analysis/session.h"
 #include "app/mainwindow.h"
 #include "app/opener.h"
+#include "app/system.h"
 #include "platform/path.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
 
 std::string shellOpenPath(const std::string& p) { return shellExecute(p, ""); }
-
-// The test seam for the shell's opener, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::string (*openPath)(const std::string& p) = shellOpenPath;
 
 namespace {
 
@@ -38,7 +35,7 @@ void saveAndOpen(const MainWindow& mw, ReportKind kind) {
     // The file is complete and closed before its application is asked to open it.
     if (r.Written) {
         // With no application for the extension the report is still saved.
-        const std::string refused = openPath(r.Path);
+        const std::string refused = mw.System->openPath(r.Path);
         if (!refused.empty()) status += "; it could not be opened: " + refused;
     }
     setText(mw.Status, status);

@@ -14,9 +14,6 @@ void reportTXT(const MainWindow& mw);
 void reportCSV(const MainWindow& mw);
 
 // Asks the shell to open p with its default application; yields why the
-// shell refused (no application for the extension, say), or nothing.
-// Replaceable, so that tests open nothing in another program.
-// The test seam for the shell's opener, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern std::string (*openPath)(const std::string& p);
+// shell refused (no application for the extension, say), or nothing. The
+// window opens through its SystemServices::openPath, which tests replace.
 std::string shellOpenPath(const std::string& p);

@@ -8,6 +8,7 @@
 #include "analysis/session.h"
 #include "app/mainwindow.h"
 #include "app/reports.h"
+#include "app/system.h"
 #include "platform/file.h"
 #include "platform/localtime.h"
 #include "platform/path.h"
@@ -18,10 +19,6 @@
 #include "reports/reportfile.h"
 #include "reports/sink.h"
 #include "winapi/winapi.h"
-
-// The test seam for the save dialog, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::optional<SaveChoice> (*chooseReportPath)(HWND owner) = systemSaveDialog;
 
 namespace {
 
@@ -151,7 +148,7 @@ void saveReportAs(const MainWindow& mw) {
         setText(mw.Status, nothingToSave);
         return;
     }
-    const std::optional<SaveChoice> choice = chooseReportPath(mw.Main);
+    const std::optional<SaveChoice> choice = mw.System->chooseReportPath(mw.Main);
     if (!choice || choice->Path.empty()) return;
     const SaveFormat format = formatOfName(choice->Path).value_or(choice->Format);
     const Reading reading = mw.Table.View.reading();

@@ -22,10 +22,7 @@ struct SaveChoice {
 // a stamped name in the report folder; nothing when cancelled or when it
 // cannot be shown.
 std::optional<SaveChoice> systemSaveDialog(HWND owner);
-// Who asks: the system's dialog, or a test's answer.
-// The test seam for the save dialog, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern std::optional<SaveChoice> (*chooseReportPath)(HWND owner);
+// The window asks through its SystemServices::chooseReportPath, which tests replace.
 
 // Writes a file as the reports are written: a new temporary beside the
 // target, every byte written and flushed, then one replacement, so that a

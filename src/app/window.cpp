@@ -34,6 +34,7 @@
 #include "app/settings.h"
 #include "app/splitter.h"
 #include "app/summaryview.h"
+#include "app/system.h"
 #include "app/table.h"
 #include "app/tablesort.h"
 #include "reports/columns.h"
@@ -239,8 +240,9 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     case cmdClear: {
         const auto rows = static_cast<int>(send(mw->List, LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
-            messageBox(hwnd, "Remove all " + groupThousands(static_cast<size_t>(rows)) + " entries from the list?",
-                       "Clear", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            mw->System->messageBox(
+                hwnd, "Remove all " + groupThousands(static_cast<size_t>(rows)) + " entries from the list?", "Clear",
+                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             break;
         clearAll(*mw);
         break;
@@ -275,11 +277,11 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         checkMenuEntry(GetMenu(hwnd), cmdReadableValues, decoded);
         break;
     }
-    case cmdAbout: showAbout(hwnd); break;
-    case cmdGuide: showGuide(hwnd); break;
+    case cmdAbout: showAbout(hwnd, *mw->System); break;
+    case cmdGuide: showGuide(hwnd, *mw->System); break;
     case cmdFind: focusFilter(*mw); break;
     case cmdOpenMap:
-        if (mw->Preview && !mw->Preview->mapUrl().empty()) startProgram(mw->Preview->mapUrl(), "");
+        if (mw->Preview && !mw->Preview->mapUrl().empty()) mw->System->startProgram(mw->Preview->mapUrl(), "");
         break;
     case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
     case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
@@ -626,7 +628,7 @@ void resize(HWND hwnd) {
     layoutProgress(*mw);
 }
 
-HWND createMainWindow(HINSTANCE instance, const std::wstring& store) {
+HWND createMainWindow(HINSTANCE instance, const std::wstring& store, std::unique_ptr<SystemServices> system) {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
                              ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
@@ -652,6 +654,7 @@ HWND createMainWindow(HINSTANCE instance, const std::wstring& store) {
     // WM_NCDESTROY; a window that never got that far leaves it here.
     auto state = std::make_unique<MainWindow>();
     state->SettingsKey = store;
+    if (system) state->System = std::move(system);
     HWND hwnd = CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, defaultSize.cx,
                                 defaultSize.cy, nullptr, createMenuBar(), instance, &state);
     if (hwnd && dpiOfWindow(hwnd) != baseDpi) {

@@ -1,7 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+#include "app/system.h"
 
 // Control identifiers; the buttons' commands carry them in WM_COMMAND.
 enum : int {
@@ -35,8 +38,10 @@ HWND createButton(HWND parent, const std::string& title, int id);
 // program does at start; null on failure. Tests use it to drive the real
 // window in-process. The settings are read from the registry key store
 // under HKEY_CURRENT_USER and kept there when the window closes; without
-// one the window starts with the defaults and keeps nothing.
-HWND createMainWindow(HINSTANCE instance, const std::wstring& store = {});
+// one the window starts with the defaults and keeps nothing. Its dialogs,
+// questions and shell calls go through system (the system's own when null).
+HWND createMainWindow(HINSTANCE instance, const std::wstring& store = {},
+                      std::unique_ptr<SystemServices> system = nullptr);
 
 // The window's state (app/mainwindow.h) is kept in its GWLP_USERDATA.
 

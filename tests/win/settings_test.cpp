@@ -47,7 +47,7 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quorvath tests");
     }
     HWND open() {
-        hwnd = createMainWindow(GetModuleHandleW(nullptr), testKey);
+        hwnd = createMainWindow(GetModuleHandleW(nullptr), testKey, testSystem());
         return hwnd;
     }
     void close() {

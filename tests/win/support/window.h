@@ -8,6 +8,7 @@
 #include "analysis/queue.h"
 #include "support/fixtures.h"
 #include "win/support/mainstate.h"
+#include "win/support/seams.h"
 
 namespace fixtures {
 
