@@ -30,6 +30,8 @@
 #include "app/window.h"
 #include "platform/widepath_win.h"
 #include "win/support/drop.h"
+#include "win/support/mainstate.h"
+#include "win/support/seams.h"
 
 namespace {
 
@@ -225,12 +227,12 @@ int main(int argc, char** argv) {
     }
 
     if (tableOnly) {
-        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem());
         if (!hwnd) return 1;
         const double queueing = timed([&] { addPath(mainSession().Queue, platform::fromWide(tree.wstring())); });
-        const double fresh = timed(showQueueInTable);
+        const double fresh = timed([] { showQueueInTable(mainState()); });
         const long rows = rowCount();
-        const double again = timed(showQueueInTable);
+        const double again = timed([] { showQueueInTable(mainState()); });
         std::printf(
             "%zu files queued in %.3f s; table rebuilt with %ld rows in %.3f s; again over the full table: "
             "%.3f s\n",
@@ -240,7 +242,7 @@ int main(int argc, char** argv) {
     }
 
     if (dialog) {
-        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+        const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem());
         if (!hwnd) return 1;
         ShowWindow(hwnd, SW_SHOW);
         const DialogFigures f = timedDialog(hwnd, tree.wstring());
@@ -253,7 +255,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+    const HWND hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem());
     if (!hwnd) return 1;
     ShowWindow(hwnd, SW_SHOW);
     const DropFigures fresh = timedDrop(hwnd, tree.wstring());

@@ -20,6 +20,7 @@
 #include "app/window.h"
 #include "support/fixtures.h"
 #include "support/image_fixtures.h"
+#include "win/support/mainstate.h"
 #include "winapi/winapi.h"
 
 namespace {
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     if (!hwnd) return 1;
     ShowWindow(hwnd, SW_SHOW);
     addPath(mainSession().Queue, dir.path());
-    showQueueInTable();
+    showQueueInTable(mainState());
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);
     while (analysisRunning()) pumpFor(20);
     pumpFor(200);

@@ -25,6 +25,7 @@
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"
+#include "win/support/mainstate.h"
 #include "winapi/winapi.h"
 
 namespace {
@@ -231,7 +232,7 @@ int main(int argc, char** argv) {
     ShowWindow(hwnd, SW_SHOW);
     AnalysisSession& session = mainSession();
     addPath(session.Queue, platform::fromWide((root / "tree").wstring()));
-    showQueueInTable();
+    showQueueInTable(mainState());
     if (jobs) session.Workers = jobs;
 
     subclass(hwnd, mainClass, tracedMain);
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
     if (inlineRun) {
         session.Workers = 1;
         session.analyzeAll();
-        showRecordsInTable();
+        showRecordsInTable(mainState());
         UpdateWindow(mainList());
     } else {
         SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(cmdAnalyze, BN_CLICKED), 0);

@@ -20,6 +20,7 @@
 #include "app/table.h"
 #include "app/window.h"
 #include "reports/columns.h"
+#include "win/support/mainstate.h"
 #include "winapi/winapi.h"
 
 namespace {
@@ -76,8 +77,9 @@ int main(int argc, char** argv) {
         session.Queue.append(m.Path);
         session.Records.push_back(std::move(m));
     }
-    showQueueInTable();
-    setTableColumns({columnNamed("name"),
+    showQueueInTable(mainState());
+    setTableColumns(mainState(),
+                    {columnNamed("name"),
                      columnNamed("size"),
                      {Column::Fact::Key, "Date Taken"},
                      {Column::Fact::Key, "Camera"},
@@ -107,23 +109,24 @@ int main(int argc, char** argv) {
         pumpFor(60);
         std::printf("%-34s %8.1f ms\n", what, ms);
     };
-    step("sort by Date Taken", [] { sortTableBy(2); });
-    step("sort by Date Taken, reversed", [] { sortTableBy(2); });
+    step("sort by Date Taken", [] { sortTableBy(mainState(), 2); });
+    step("sort by Date Taken, reversed", [] { sortTableBy(mainState(), 2); });
     step("model alone: reversed again", [] { mainTable().View.setSort(mainTable().View.sort().clicked(2)); });
     step("model alone: reversed again", [] { mainTable().View.setSort(mainTable().View.sort().clicked(2)); });
-    step("sort by Camera", [] { sortTableBy(3); });
-    step("sort by Dimensions", [] { sortTableBy(4); });
-    step("sort by Size", [] { sortTableBy(1); });
+    step("sort by Camera", [] { sortTableBy(mainState(), 3); });
+    step("sort by Dimensions", [] { sortTableBy(mainState(), 4); });
+    step("sort by Size", [] { sortTableBy(mainState(), 1); });
     step("filter \"nikon\" (first)", [] { SetWindowTextW(filterBox(), L"nikon"); });
     step("filter \"canon\"", [] { SetWindowTextW(filterBox(), L"canon"); });
-    step("sort filtered by Date Taken", [] { sortTableBy(2); });
+    step("sort filtered by Date Taken", [] { sortTableBy(mainState(), 2); });
     step("filter cleared", [] { SetWindowTextW(filterBox(), L""); });
     std::printf("longest WM_NULL round trip: %.1f ms\n", static_cast<double>(longestUs.load()) / 1000.0);
     // The case the search texts made ahead cannot cover: a key typed at
     // once after the columns changed, before the first tick.
     longestUs = 0;
     step("filter typed at once after a column change", [hwnd] {
-        setTableColumns({columnNamed("name"),
+        setTableColumns(mainState(),
+                        {columnNamed("name"),
                          columnNamed("size"),
                          {Column::Fact::Key, "Date Taken"},
                          {Column::Fact::Key, "Camera"}},

@@ -1,9 +1,7 @@
 #include "app/about.h"
 
 #include "analysis/version.h"
-#include "app/msgbox.h"
-#include "app/opener.h"
-#include "app/reports.h"
+#include "app/system.h"
 #include "platform/path.h"
 #include "platform/widepath_win.h"
 
@@ -33,26 +31,26 @@ std::string notepadPath() {
     return platform::fromWide(dir) + "\\notepad.exe";
 }
 
-void showGuide(HWND owner) {
+void showGuide(HWND owner, SystemServices& system) {
     const std::string path = guidePath();
     if (GetFileAttributesW(platform::toWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
-        messageBox(owner, "The user's guide is not where it should be:\n" + path, "User's Guide",
-                   MB_OK | MB_ICONINFORMATION);
+        system.messageBox(owner, "The user's guide is not where it should be:\n" + path, "User's Guide",
+                          MB_OK | MB_ICONINFORMATION);
         return;
     }
-    const std::string refused = openPath(path);
+    const std::string refused = system.openPath(path);
     if (refused.empty()) return;
     // Nothing is associated with .txt (the association was removed): Notepad
     // by its full path, so that no program of that name elsewhere is started.
     const std::string notepad = notepadPath();
     if (!notepad.empty() && GetFileAttributesW(platform::toWide(notepad).c_str()) != INVALID_FILE_ATTRIBUTES) {
-        startProgram(notepad, "\"" + path + "\"");
+        system.startProgram(notepad, "\"" + path + "\"");
         return;
     }
-    messageBox(owner, "The user's guide could not be opened: " + refused + "\nIt is the text file " + path,
-               "User's Guide", MB_OK | MB_ICONINFORMATION);
+    system.messageBox(owner, "The user's guide could not be opened: " + refused + "\nIt is the text file " + path,
+                      "User's Guide", MB_OK | MB_ICONINFORMATION);
 }
 
-void showAbout(HWND owner) {
-    messageBox(owner, aboutText(), "About Quorvath Metadata Analyzer", MB_OK | MB_ICONINFORMATION);
+void showAbout(HWND owner, SystemServices& system) {
+    system.messageBox(owner, aboutText(), "About Quorvath Metadata Analyzer", MB_OK | MB_ICONINFORMATION);
 }

@@ -3,10 +3,12 @@
 
 #include <string>
 
+class SystemServices;
+
 // The About box: the program's name and version, and the third-party code in
 // the program with the licence of each.
 std::string aboutText();
-void showAbout(HWND owner);
+void showAbout(HWND owner, SystemServices& system);
 
 // The user's guide, README.txt beside the program (the release archive puts
 // it there), opened in the program Windows uses for text, or in Notepad where
@@ -14,4 +16,4 @@ void showAbout(HWND owner);
 // where it was looked for.
 std::string guidePath();
 std::string notepadPath();
-void showGuide(HWND owner);
+void showGuide(HWND owner, SystemServices& system);

@@ -60,26 +60,27 @@ void showHeaderChooser(HWND owner, HWND header, LPARAM lp, ColumnChooser& choose
     showColumnChooser(owner, chooser, table, records, at);
 }
 
-void toggleOfferedColumn(ColumnChooser& chooser, size_t offered, const TableModel& table, UINT dpi) {
-    if (offered >= chooser.Offered.size()) return;
+std::optional<std::vector<Column>> toggledColumns(const ColumnChooser& chooser, size_t offered,
+                                                  const TableModel& table) {
+    if (offered >= chooser.Offered.size()) return std::nullopt;
     const Column c = chooser.Offered[offered];
     std::vector<Column> columns = table.View.columns();
     if (const auto it = std::find(columns.begin(), columns.end(), c); it != columns.end()) {
-        if (columns.size() == 1) return;
+        if (columns.size() == 1) return std::nullopt;
         columns.erase(it);
     } else {
         columns.push_back(c);
     }
-    setTableColumns(std::move(columns), dpi);
+    return columns;
 }
 
-void moveChosenColumn(ColumnChooser& chooser, int by, const TableModel& table, UINT dpi) {
+std::optional<std::vector<Column>> movedColumns(ColumnChooser& chooser, int by, const TableModel& table) {
     std::vector<Column> columns = table.View.columns();
     const int c = chooser.MenuColumn >= 0 ? chooser.MenuColumn : table.View.sort().Column;
     const int to = c + by;
     if (c < 0 || to < 0 || static_cast<size_t>(c) >= columns.size() || static_cast<size_t>(to) >= columns.size())
-        return;
+        return std::nullopt;
     std::swap(columns[static_cast<size_t>(c)], columns[static_cast<size_t>(to)]);
-    setTableColumns(std::move(columns), dpi);
     chooser.MenuColumn = to;
+    return columns;
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "analysis/meta.h"
@@ -29,7 +30,10 @@ void showColumnChooser(HWND owner, ColumnChooser& chooser, const TableModel& tab
 // from the keyboard.
 void showHeaderChooser(HWND owner, HWND header, LPARAM lp, ColumnChooser& chooser, const TableModel& table,
                        const std::vector<Meta>& records);
-// An entry chosen: shows its column (at the end) or hides it; the last column stays.
-void toggleOfferedColumn(ColumnChooser& chooser, size_t offered, const TableModel& table, UINT dpi);
-// Move Column Left (-1) or Right (1): the column the menu was opened on.
-void moveChosenColumn(ColumnChooser& chooser, int by, const TableModel& table, UINT dpi);
+// An entry chosen: the table's columns with its column shown (at the end)
+// or hidden; nothing when nothing changes (the last column stays).
+std::optional<std::vector<Column>> toggledColumns(const ColumnChooser& chooser, size_t offered,
+                                                  const TableModel& table);
+// Move Column Left (-1) or Right (1): the table's columns with the one the
+// menu was opened on moved, which the chooser then names; nothing at an end.
+std::optional<std::vector<Column>> movedColumns(ColumnChooser& chooser, int by, const TableModel& table);

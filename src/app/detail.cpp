@@ -5,34 +5,34 @@
 #include <algorithm>
 #include <string>
 
+#include "app/mainwindow.h"
 #include "app/pane.h"
 #include "app/preview.h"
-#include "app/window.h"
 #include "winapi/winapi.h"
 
 namespace {
 
 // Setting the text the pane already shows would only reset its scroll
 // position; selecting many rows notifies once per row.
-void setDetail(const std::string& text) {
+void setDetail(HWND pane, const std::string& text) {
     const std::wstring wide = w(text);
-    const int n = GetWindowTextLengthW(mainPane());
+    const int n = GetWindowTextLengthW(pane);
     if (n == static_cast<int>(wide.size())) {
         std::wstring current(static_cast<size_t>(n) + 1, L'\0');
-        current.resize(static_cast<size_t>(std::max(0, GetWindowTextW(mainPane(), current.data(), n + 1))));
+        current.resize(static_cast<size_t>(std::max(0, GetWindowTextW(pane, current.data(), n + 1))));
         if (current == wide) return;
     }
-    SetWindowTextW(mainPane(), wide.c_str());
+    SetWindowTextW(pane, wide.c_str());
 }
 
 }  // namespace
 
-void showInPane(const Meta& m, Reading reading) {
-    setDetail(paneText(m, reading));
-    if (PreviewPane* preview = mainPreview()) preview->show(&m);
+void showInPane(MainWindow& mw, const Meta& m, Reading reading) {
+    setDetail(mw.Detail, paneText(m, reading));
+    if (PreviewPane* preview = mw.Preview.get()) preview->show(&m);
 }
 
-void clearPane() {
-    setDetail("");
-    if (PreviewPane* preview = mainPreview()) preview->show(nullptr);
+void clearPane(MainWindow& mw) {
+    setDetail(mw.Detail, "");
+    if (PreviewPane* preview = mw.Preview.get()) preview->show(nullptr);
 }

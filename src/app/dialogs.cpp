@@ -82,8 +82,3 @@ bool systemPickFolder(HWND owner, std::string& path) {
     ComPtr<IShellItem> item;
     return SUCCEEDED(dialog->GetResult(item.out())) && filePathOf(item.get(), path);
 }
-
-// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-bool (*pickFiles)(HWND owner, std::vector<std::string>& paths) = systemPickFiles;
-bool (*pickFolder)(HWND owner, std::string& path) = systemPickFolder;
-// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)

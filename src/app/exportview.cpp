@@ -5,17 +5,16 @@
 #include <iterator>
 
 #include "analysis/session.h"
+#include "app/mainwindow.h"
 #include "app/resulttable.h"
 #include "app/saveas.h"
+#include "app/system.h"
 #include "app/window.h"
 #include "platform/path.h"
 #include "platform/widepath_win.h"
 #include "platform/winhandle_win.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
-
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::optional<std::string> (*chooseExportPath)(HWND owner) = systemExportDialog;
 
 namespace {
 
@@ -75,20 +74,21 @@ std::optional<std::string> systemExportDialog(HWND owner) {
     return path;
 }
 
-void exportView(HWND owner, const ResultTable& table) {
+void exportView(const MainWindow& mw) {
+    const ResultTable& table = mw.Table.View;
     if (table.shownCount() == 0) {
-        setText(mainStatus(), "Nothing to export: the table shows no rows.");
+        setText(mw.Status, "Nothing to export: the table shows no rows.");
         return;
     }
-    const std::optional<std::string> path = chooseExportPath(owner);
+    const std::optional<std::string> path = mw.System->chooseExportPath(mw.Main);
     if (!path || path->empty()) return;
     const ResultTable::Export format = ResultTable::exportFormatOf(*path).value_or(ResultTable::Export::Csv);
     std::string reason;
     if (!writeFileReplacing(
             *path, [&](Sink& sink) { return table.exportView(sink, format); }, reason)) {
-        setText(mainStatus(), "Could not export the view to " + *path + ": " + reason);
+        setText(mw.Status, "Could not export the view to " + *path + ": " + reason);
         return;
     }
-    setText(mainStatus(),
+    setText(mw.Status,
             "Exported " + groupThousands(table.shownCount()) + " row(s) as " + labelOf(format) + " to " + *path);
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-class ResultTable;
+struct MainWindow;
 
 // File > Export View...: the rows the filter shows, in the table's order,
 // with its columns, to a file whose extension picks the format (.csv, .tsv,
@@ -12,9 +12,7 @@ class ResultTable;
 
 // The system's save dialog offering the three; nothing when cancelled.
 std::optional<std::string> systemExportDialog(HWND owner);
-// The test seam for the export dialog, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern std::optional<std::string> (*chooseExportPath)(HWND owner);
+// The window asks through its SystemServices::chooseExportPath, which tests replace.
 
 // Asks, writes and says the outcome on the status line.
-void exportView(HWND owner, const ResultTable& table);
+void exportView(const MainWindow& mw);

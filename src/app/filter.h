@@ -9,6 +9,8 @@
 
 #include "app/valuematch.h"
 
+struct MainWindow;
+
 // The filter box's state: which of the table's source rows (queued files or
 // records) contain the typed text. Each source row's searchable text (path,
 // name, type and the Metadata column), lowercased, is made once and kept
@@ -33,15 +35,15 @@ std::string searchFold(std::string_view s);
 
 // The filter box's text changed: narrows the table to the rows that contain
 // it and says "Showing N of M" in the status line; empty text shows all.
-void setFilterText(const std::string& text);
+void setFilterText(MainWindow& mw, const std::string& text);
 // Shows only the files that hold a value of the summary, says so in the
 // filter box ("Artist: Ann Lee") and the status line ("Showing 3 of 40
 // holding 'Ann Lee'"); editing or clearing the box ends it.
-void setValueFilter(const ValueMatch& match);
+void setValueFilter(MainWindow& mw, const ValueMatch& match);
 // Esc in the filter box empties it. True when the key was used up.
-bool filterKey(const MSG& msg);
+bool filterKey(MainWindow& mw, const MSG& msg);
 // Ctrl+F: the filter box takes the focus with its text selected.
-void focusFilter();
+void focusFilter(const MainWindow& mw);
 // LVN_ODFINDITEM, typing in the table: the first row from the start row on
 // (wrapping) whose File Name begins with the typed text, or -1.
-int findRowByName(const NMLVFINDITEMW& find);
+int findRowByName(const MainWindow& mw, const NMLVFINDITEMW& find);

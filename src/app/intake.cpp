@@ -9,15 +9,13 @@
 #include "analysis/session.h"
 #include "app/commands.h"
 #include "app/dialogs.h"
+#include "app/mainwindow.h"
 #include "app/powershell.h"
+#include "app/system.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/text.h"
 #include "winapi/winapi.h"
-
-// Tests pin the file dialogs for the process.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-DialogHost dialogHost = DialogHost::Automatic;
 
 namespace {
 
@@ -38,14 +36,14 @@ enum class Pick { Files, Folder };
 
 // The system's dialog: the chosen paths, one per line; nothing when it could
 // not be shown.
-std::optional<std::string> systemDialog(HWND owner, Pick pick) {
+std::optional<std::string> systemDialog(SystemServices& system, HWND owner, Pick pick) {
     if (pick == Pick::Folder) {
         std::string path;
-        if (!pickFolder(owner, path)) return std::nullopt;
+        if (!system.pickFolder(owner, path)) return std::nullopt;
         return path;
     }
     std::vector<std::string> paths;
-    if (!pickFiles(owner, paths)) return std::nullopt;
+    if (!system.pickFiles(owner, paths)) return std::nullopt;
     std::string text;
     for (const std::string& p : paths) text += p + "\n";
     return text;
@@ -60,17 +58,17 @@ std::optional<std::string> hostDialog(HWND owner, const char* script) {
 }
 
 // The chosen paths, one per line; nothing when no dialog could be run.
-std::optional<std::string> runDialog(HWND owner, const char* script, Pick pick) {
-    switch (dialogHost) {
-    case DialogHost::System: return systemDialog(owner, pick);
+std::optional<std::string> runDialog(SystemServices& system, HWND owner, const char* script, Pick pick) {
+    switch (system.dialogHost()) {
+    case DialogHost::System: return systemDialog(system, owner, pick);
     case DialogHost::PowerShell: return hostDialog(owner, script);
     case DialogHost::PowerShellThenSystem: {
         std::optional<std::string> chosen = hostDialog(owner, script);
-        return chosen ? chosen : systemDialog(owner, pick);
+        return chosen ? chosen : systemDialog(system, owner, pick);
     }
     case DialogHost::Automatic: break;
     }
-    std::optional<std::string> chosen = systemDialog(owner, pick);
+    std::optional<std::string> chosen = systemDialog(system, owner, pick);
     return chosen ? chosen : hostDialog(owner, script);
 }
 
@@ -81,8 +79,8 @@ std::string withoutCarriageReturns(std::string s) {
 
 }  // namespace
 
-void addFiles(HWND hwnd) {
-    const std::optional<std::string> chosen = runDialog(hwnd, fileScript, Pick::Files);
+void addFiles(MainWindow& mw) {
+    const std::optional<std::string> chosen = runDialog(*mw.System, mw.Main, fileScript, Pick::Files);
     if (!chosen) return;
     const std::string text = withoutCarriageReturns(*chosen);
     std::vector<std::string> pieces;
@@ -95,18 +93,18 @@ void addFiles(HWND hwnd) {
         start = end + 1;
     }
     // A cancelled dialog still rebuilds the table and counts the queue.
-    startIntake(hwnd, IntakeKind::Files, std::move(pieces));
+    startIntake(mw, IntakeKind::Files, std::move(pieces));
 }
 
-void addFolder(HWND hwnd) {
-    const std::optional<std::string> chosen = runDialog(hwnd, folderScript, Pick::Folder);
+void addFolder(MainWindow& mw) {
+    const std::optional<std::string> chosen = runDialog(*mw.System, mw.Main, folderScript, Pick::Folder);
     if (!chosen) return;
     std::string path = platform::trimSpace(withoutCarriageReturns(*chosen));
     if (path.empty()) return;
-    startIntake(hwnd, IntakeKind::Folder, {path}, path);
+    startIntake(mw, IntakeKind::Folder, {path}, path);
 }
 
-void handleDrop(HWND hwnd, HDROP hdrop) {
+void handleDrop(MainWindow& mw, HDROP hdrop) {
     std::vector<std::string> names;
     const UINT count = DragQueryFileW(hdrop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
@@ -117,43 +115,45 @@ void handleDrop(HWND hwnd, HDROP hdrop) {
         names.push_back(platform::utf16ToUtf8(name));
     }
     DragFinish(hdrop);
-    startIntake(hwnd, IntakeKind::Drop, std::move(names));
+    startIntake(mw, IntakeKind::Drop, std::move(names));
 }
 
-void startIntake(HWND hwnd, IntakeKind kind, std::vector<std::string> paths, std::string label) {
-    IntakeWorker& intake = mainIntake();
-    if (intake.running() || analysisRunning()) return;
+void startIntake(MainWindow& mw, IntakeKind kind, std::vector<std::string> paths, std::string label) {
+    IntakeWorker& intake = mw.Intake;
+    if (intake.running() || mw.Session.running()) return;
+    HWND hwnd = mw.Main;
     intake.Kind = kind;
     intake.Label = std::move(label);
-    intake.start(mainSession().Queue, std::move(paths), [hwnd] { PostMessageW(hwnd, msgIntakeDone, 0, 0); });
+    intake.start(mw.Session.Queue, std::move(paths), [hwnd] { PostMessageW(hwnd, msgIntakeDone, 0, 0); });
     showBusy(hwnd, true);
-    showIntakeProgress();
+    showIntakeProgress(mw);
     SetTimer(hwnd, intakeTimer, intakeProgressEvery, nullptr);
 }
 
-void showIntakeProgress() {
-    const IntakeWorker& intake = mainIntake();
-    if (intake.running()) setText(mainStatus(), intakeProgressText(intake.found()));
+void showIntakeProgress(const MainWindow& mw) {
+    const IntakeWorker& intake = mw.Intake;
+    if (intake.running()) setText(mw.Status, intakeProgressText(intake.found()));
 }
 
-void finishIntake(HWND hwnd) {
-    IntakeWorker& intake = mainIntake();
+void finishIntake(MainWindow& mw) {
+    IntakeWorker& intake = mw.Intake;
+    HWND hwnd = mw.Main;
     if (!intake.running()) return;
     std::optional<IntakeWorker::Result> result = intake.finish();
     KillTimer(hwnd, intakeTimer);
     showBusy(hwnd, false);
     if (!result) {
-        setText(mainStatus(), "Adding files cancelled; the list is as it was.");
+        setText(mw.Status, "Adding files cancelled; the list is as it was.");
         return;
     }
-    AnalysisSession& session = mainSession();
+    AnalysisSession& session = mw.Session;
     session.Queue = std::move(result->Queue);
-    showQueueRows(result->Rows);
+    showQueueRows(mw, result->Rows);
     switch (intake.Kind) {
     case IntakeKind::Files:
-        setText(mainStatus(), "Added " + groupThousands(session.Queue.size()) + " file(s). Click Analyze Metadata.");
+        setText(mw.Status, "Added " + groupThousands(session.Queue.size()) + " file(s). Click Analyze Metadata.");
         break;
-    case IntakeKind::Folder: setText(mainStatus(), "Added folder recursively: " + intake.Label); break;
+    case IntakeKind::Folder: setText(mw.Status, "Added folder recursively: " + intake.Label); break;
     case IntakeKind::Drop:
     case IntakeKind::CommandLine:
         // The table's own "N file(s) queued."; the window analyses them at

@@ -7,29 +7,22 @@
 
 #include "app/intakeworker.h"
 
-// Who shows the two selection dialogs. Automatic shows the system's own
-// dialogs, as every Windows program does, and starts the PowerShell host with
-// its fixed scripts only where they cannot be created. PowerShellThenSystem
-// is the other order: the host first, the system's dialogs where it cannot
-// be started or ends with a failure. Tests pin the others: the host alone,
-// the system alone.
-enum class DialogHost { Automatic, PowerShellThenSystem, PowerShell, System };
-// Tests pin the file dialogs for the process.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern DialogHost dialogHost;
+struct MainWindow;
 
-void addFiles(HWND hwnd);
-void addFolder(HWND hwnd);
+// Add Files and Add Folder ask through the window's SystemServices (its
+// dialogHost() says who shows the dialogs).
+void addFiles(MainWindow& mw);
+void addFolder(MainWindow& mw);
 // Releases the drop handle and queues every dropped name in the background.
-void handleDrop(HWND hwnd, HDROP hdrop);
+void handleDrop(MainWindow& mw, HDROP hdrop);
 // Queues paths in the background: the walk runs on a worker, the status line
 // counts the files found, and the table shows the queue at the end.
-void startIntake(HWND hwnd, IntakeKind kind, std::vector<std::string> paths, std::string label = {});
+void startIntake(MainWindow& mw, IntakeKind kind, std::vector<std::string> paths, std::string label = {});
 // The worker's signal that it has ended: takes its queue over, or keeps the
 // queue as it was when it was cancelled.
-void finishIntake(HWND hwnd);
+void finishIntake(MainWindow& mw);
 // The status line during an intake (a timer's tick).
-void showIntakeProgress();
+void showIntakeProgress(const MainWindow& mw);
 
 // Sent by the intake worker when it has ended.
 inline constexpr UINT msgIntakeDone = WM_APP + 2;

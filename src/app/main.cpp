@@ -7,6 +7,7 @@
 
 #include "analysis/session.h"
 #include "app/intake.h"
+#include "app/mainwindow.h"
 #include "app/menu.h"
 #include "app/msgloop.h"
 #include "app/settings.h"
@@ -20,14 +21,15 @@ namespace {
 
 // Paths on the command line (the shell's Send To passes them) are queued as
 // dropped names are.
-void queueCommandLine() {
+void queueCommandLine(HWND main) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv) return;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) paths.push_back(platform::fromWide(argv[i]));
     LocalFree(argv);
-    if (!paths.empty()) startIntake(mainWindow(), IntakeKind::CommandLine, std::move(paths));
+    MainWindow* mw = windowOf(main);
+    if (mw && !paths.empty()) startIntake(*mw, IntakeKind::CommandLine, std::move(paths));
 }
 
 }  // namespace
@@ -36,14 +38,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     platform::restrictDllSearch();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    if (!createMainWindow(instance, settingsKey)) return 1;
-    DragAcceptFiles(mainWindow(), TRUE);
-    ShowWindow(mainWindow(), SW_SHOW);
-    UpdateWindow(mainWindow());
-    queueCommandLine();
+    HWND main = createMainWindow(instance, settingsKey);
+    if (!main) return 1;
+    DragAcceptFiles(main, TRUE);
+    ShowWindow(main, SW_SHOW);
+    UpdateWindow(main);
+    queueCommandLine(main);
 
     HACCEL accelerators = createAccelerators();
-    runMessageLoop(mainWindow(), accelerators);
+    runMessageLoop(main, accelerators);
     if (accelerators) DestroyAcceleratorTable(accelerators);
     CoUninitialize();
     return 0;

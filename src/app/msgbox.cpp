@@ -5,7 +5,3 @@
 int systemMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     return MessageBoxW(owner, w(text).c_str(), w(caption).c_str(), type);
 }
-
-// The test seam for every message box of the process.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-int (*messageBox)(HWND owner, const std::string& text, const std::string& caption, UINT type) = systemMessageBox;

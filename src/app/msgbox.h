@@ -3,9 +3,6 @@
 
 #include <string>
 
-// MessageBoxW with UTF-8 texts. Replaceable, so that tests answer questions
-// without a dialog that would wait for a user.
-// The test seam for every message box of the process.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern int (*messageBox)(HWND owner, const std::string& text, const std::string& caption, UINT type);
+// MessageBoxW with UTF-8 texts: the window's SystemServices::messageBox,
+// which tests replace so that no question waits for a user.
 int systemMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type);

@@ -3,10 +3,10 @@
 #include "app/window.h"
 
 bool preTranslate(HWND main, HACCEL accelerators, MSG& msg) {
-    if (handleSummaryKey(msg)) return true;
+    if (handleSummaryKey(main, msg)) return true;
     if (!main || (msg.hwnd != main && !IsChild(main, msg.hwnd))) return false;
     // Esc cancels a run or an intake, or empties the filter box.
-    if (handleWindowKey(msg)) return true;
+    if (handleWindowKey(main, msg)) return true;
     if (accelerators && TranslateAcceleratorW(main, accelerators, &msg)) return true;
     // The multi-line pane wants every key, Tab included, and would keep the
     // focus; Tab is taken here for every control alike.

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/system.h"
 #include "platform/file.h"
 #include "winapi/winapi.h"
 
@@ -24,9 +25,7 @@ std::string shellExecute(const std::string& file, const std::string& parameters)
 
 void shellStartProgram(const std::string& program, const std::string& parameters) { shellExecute(program, parameters); }
 
-// The test seam for the shell's program start, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-void (*startProgram)(const std::string& program, const std::string& parameters) = shellStartProgram;
-
 // A path holds no double quote on Windows, so quoting it whole is enough.
-void showInFolder(const std::string& path) { startProgram("explorer.exe", "/select,\"" + path + "\""); }
+void showInFolder(SystemServices& system, const std::string& path) {
+    system.startProgram("explorer.exe", "/select,\"" + path + "\"");
+}

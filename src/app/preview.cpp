@@ -90,7 +90,7 @@ void PreviewPane::ensureControls() {
     map_ = create(parent_, "BUTTON", "Open Location in Map", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, 0,
                   cmdOpenMap);
     SetWindowLongPtrW(picture_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    const LRESULT font = send(mainPane(), WM_GETFONT, 0, 0);
+    const LRESULT font = send(GetDlgItem(parent_, idDetail), WM_GETFONT, 0, 0);
     send(picture_, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
     send(map_, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
 }

@@ -4,25 +4,21 @@
 #include <shellapi.h>
 
 #include "analysis/session.h"
+#include "app/mainwindow.h"
 #include "app/opener.h"
-#include "app/table.h"
-#include "app/window.h"
+#include "app/system.h"
 #include "platform/path.h"
 #include "reports/reportfile.h"
 #include "winapi/winapi.h"
 
 std::string shellOpenPath(const std::string& p) { return shellExecute(p, ""); }
 
-// The test seam for the shell's opener, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::string (*openPath)(const std::string& p) = shellOpenPath;
-
 namespace {
 
-void saveAndOpen(ReportKind kind) {
-    const std::vector<Meta>& metas = mainSession().Records;
+void saveAndOpen(const MainWindow& mw, ReportKind kind) {
+    const std::vector<Meta>& metas = mw.Session.Records;
     if (metas.empty()) {
-        setText(mainStatus(), nothingToSave);
+        setText(mw.Status, nothingToSave);
         return;
     }
     // The exact reading, whatever the view: these are the specified reports
@@ -39,14 +35,14 @@ void saveAndOpen(ReportKind kind) {
     // The file is complete and closed before its application is asked to open it.
     if (r.Written) {
         // With no application for the extension the report is still saved.
-        const std::string refused = openPath(r.Path);
+        const std::string refused = mw.System->openPath(r.Path);
         if (!refused.empty()) status += "; it could not be opened: " + refused;
     }
-    setText(mainStatus(), status);
+    setText(mw.Status, status);
 }
 
 }  // namespace
 
-void reportTXT() { saveAndOpen(ReportKind::Text); }
+void reportTXT(const MainWindow& mw) { saveAndOpen(mw, ReportKind::Text); }
 
-void reportCSV() { saveAndOpen(ReportKind::Csv); }
+void reportCSV(const MainWindow& mw) { saveAndOpen(mw, ReportKind::Csv); }

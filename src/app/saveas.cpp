@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analysis/session.h"
+#include "app/mainwindow.h"
 #include "app/reports.h"
-#include "app/table.h"
-#include "app/window.h"
+#include "app/system.h"
 #include "platform/file.h"
 #include "platform/localtime.h"
 #include "platform/path.h"
@@ -19,10 +19,6 @@
 #include "reports/reportfile.h"
 #include "reports/sink.h"
 #include "winapi/winapi.h"
-
-// The test seam for the save dialog, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-std::optional<SaveChoice> (*chooseReportPath)(HWND owner) = systemSaveDialog;
 
 namespace {
 
@@ -146,16 +142,16 @@ std::optional<SaveChoice> systemSaveDialog(HWND owner) {
     return choice;
 }
 
-void saveReportAs(HWND owner) {
-    const std::vector<Meta>& records = mainSession().Records;
+void saveReportAs(const MainWindow& mw) {
+    const std::vector<Meta>& records = mw.Session.Records;
     if (records.empty()) {
-        setText(mainStatus(), nothingToSave);
+        setText(mw.Status, nothingToSave);
         return;
     }
-    const std::optional<SaveChoice> choice = chooseReportPath(owner);
+    const std::optional<SaveChoice> choice = mw.System->chooseReportPath(mw.Main);
     if (!choice || choice->Path.empty()) return;
     const SaveFormat format = formatOfName(choice->Path).value_or(choice->Format);
-    const Reading reading = mainTable().View.reading();
+    const Reading reading = mw.Table.View.reading();
     std::string reason;
     bool ok = false;
     switch (format) {
@@ -169,11 +165,11 @@ void saveReportAs(HWND owner) {
     }
     const FormatDef& d = defOf(format);
     if (!ok) {
-        setText(mainStatus(), "Could not save report " + choice->Path + ": " + reason);
+        setText(mw.Status, "Could not save report " + choice->Path + ": " + reason);
         return;
     }
     std::string status = std::string(d.Label) + " report saved to " + choice->Path;
     // JSON Lines carries both readings whatever the window shows.
     if (reading == Reading::Decoded && format != SaveFormat::JsonLines) status += " (readable values)";
-    setText(mainStatus(), status);
+    setText(mw.Status, status);
 }

@@ -7,6 +7,8 @@
 
 #include "reports/sink.h"
 
+struct MainWindow;
+
 // File > Save Report As...: the last run's records in a format and a place
 // the user chooses in the system's save dialog.
 enum class SaveFormat { Text, Csv, JsonLines };
@@ -20,10 +22,7 @@ struct SaveChoice {
 // a stamped name in the report folder; nothing when cancelled or when it
 // cannot be shown.
 std::optional<SaveChoice> systemSaveDialog(HWND owner);
-// Who asks: the system's dialog, or a test's answer.
-// The test seam for the save dialog, process-wide.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-extern std::optional<SaveChoice> (*chooseReportPath)(HWND owner);
+// The window asks through its SystemServices::chooseReportPath, which tests replace.
 
 // Writes a file as the reports are written: a new temporary beside the
 // target, every byte written and flushed, then one replacement, so that a
@@ -34,4 +33,4 @@ bool writeFileReplacing(const std::string& path, const std::function<bool(Sink&)
 // (.txt, .csv, .jsonl), else from the dialog's type.
 // Asks, writes the report (a failed write leaves any old file as it was and
 // says why) and reports the outcome on the status line.
-void saveReportAs(HWND owner);
+void saveReportAs(const MainWindow& mw);

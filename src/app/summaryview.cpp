@@ -245,11 +245,12 @@ void chooseSummaryRow(const SummaryView& view, size_t r) {
     if (!view.Shown || r >= view.Rows.size()) return;
     const auto [g, i] = view.Rows[r];
     if (g == datesGroup) {
-        if (const RevealedDate* d = dateOf(*view.Shown, i)) setValueFilter({d->Value, {d->Key}});
+        if (const RevealedDate* d = dateOf(*view.Shown, i))
+            if (view.Choose) view.Choose({d->Value, {d->Key}});
         return;
     }
     const RevealedValue& v = view.Shown->Groups[g][i];
-    setValueFilter({v.Value, v.Keys});
+    if (view.Choose) view.Choose({v.Value, v.Keys});
 }
 
 void openSummary(HWND owner, SummaryView& view, const AnalysisSession& session) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "analysis/runsummary.h"
 #include "app/font.h"
 #include "app/summaryworker.h"
+#include "app/valuematch.h"
 
 class AnalysisSession;
 
@@ -27,6 +29,8 @@ struct SummaryView {
     // group revealGroupCount stands for the dates (0 earliest, 1 latest).
     std::optional<RunSummaryResult> Shown;
     std::vector<std::pair<size_t, size_t>> Rows;
+    // A chosen row's value: the main window's table shows the files holding it.
+    std::function<void(const ValueMatch&)> Choose;
 };
 
 // Opens the view (or brings it to the front) and builds the summary of the

@@ -11,6 +11,7 @@
 #include "app/detail.h"
 #include "app/dpi.h"
 #include "app/layout.h"
+#include "app/mainwindow.h"
 #include "app/tablesort.h"
 #include "app/window.h"
 #include "platform/text.h"
@@ -19,12 +20,13 @@
 namespace {
 
 // The model's selection from the list view's, by row identity.
-void takeSelection(TableModel& model) {
+void takeSelection(MainWindow& mw) {
+    TableModel& model = mw.Table;
     if (model.Rebuilding) return;
     std::vector<uint64_t> ids;
     int r = -1;
     const size_t shown = model.View.shownCount();
-    while ((r = static_cast<int>(send(mainList(), LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED))) >= 0)
+    while ((r = static_cast<int>(send(mw.List, LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED))) >= 0)
         if (static_cast<size_t>(r) < shown) ids.push_back(model.View.shownRow(static_cast<size_t>(r)).Id);
     model.View.select(std::move(ids));
 }
@@ -32,8 +34,9 @@ void takeSelection(TableModel& model) {
 // The list view's rows from the model's: its count, and the model's
 // selection wherever its rows now stand. focusFirst: the first selected row
 // also takes the focus and comes into sight (after Remove).
-void showRows(TableModel& model, bool focusFirst = false) {
-    HWND list = mainList();
+void showRows(MainWindow& mw, bool focusFirst = false) {
+    TableModel& model = mw.Table;
+    HWND list = mw.List;
     model.Rebuilding = true;
     // Only the rows that hold a state lose it: the list view clears "every
     // row" (-1) one row at a time under Wine, with a notification each,
@@ -45,7 +48,7 @@ void showRows(TableModel& model, bool focusFirst = false) {
         while ((r = static_cast<int>(send(list, LVM_GETNEXTITEM, static_cast<WPARAM>(r), state))) >= 0)
             send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&none));
     }
-    send(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rowCountOfModel()), LVSICF_NOSCROLL);
+    send(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rowCountOfModel(mw)), LVSICF_NOSCROLL);
     const std::vector<size_t> selected = model.View.selectedPositions();
     for (size_t r : selected) {
         LVITEMW on{};
@@ -62,8 +65,8 @@ void showRows(TableModel& model, bool focusFirst = false) {
     }
     model.Rebuilding = false;
     InvalidateRect(list, nullptr, FALSE);
-    refreshDetail();
-    prepareSearchTextLater();
+    refreshDetail(mw);
+    prepareSearchTextLater(mw);
 }
 
 // The rows of a whole-queue run's unsorted, unfiltered table that got their
@@ -72,8 +75,9 @@ void showRows(TableModel& model, bool focusFirst = false) {
 // at the next collection: under Wine a whole page of rows takes some 30 ms
 // of the window thread's processor time, several times that while the
 // workers hold the processors.
-void redrawDelivered(TableModel& model, size_t records) {
-    HWND list = mainList();
+void redrawDelivered(MainWindow& mw, size_t records) {
+    TableModel& model = mw.Table;
+    HWND list = mw.List;
     const auto top = static_cast<size_t>(std::max<LRESULT>(0, send(list, LVM_GETTOPINDEX, 0, 0)));
     const auto page = static_cast<size_t>(std::max<LRESULT>(0, send(list, LVM_GETCOUNTPERPAGE, 0, 0)));
     // One more for a row cut by the bottom edge.
@@ -101,8 +105,9 @@ bool inRowOrder(const TableModel& model) {
 
 // The queue's files as the model's rows: those whose attributes were read
 // (rows), and every other queued file that has a record or is in a run.
-std::vector<QueuedFileFacts> filesOf(const std::vector<TableModel::QueuedRow>* rows, bool everyFile) {
-    const AnalysisSession& session = mainSession();
+std::vector<QueuedFileFacts> filesOf(const MainWindow& mw, const std::vector<TableModel::QueuedRow>* rows,
+                                     bool everyFile) {
+    const AnalysisSession& session = mw.Session;
     std::vector<std::optional<TableModel::QueuedRow>> byIndex(session.Queue.size());
     if (rows)
         for (const TableModel::QueuedRow& r : *rows)
@@ -124,13 +129,15 @@ std::vector<QueuedFileFacts> filesOf(const std::vector<TableModel::QueuedRow>* r
 
 }  // namespace
 
-int rowCountOfModel() { return static_cast<int>(std::min<size_t>(mainTable().View.shownCount(), INT_MAX)); }
+int rowCountOfModel(const MainWindow& mw) {
+    return static_cast<int>(std::min<size_t>(mw.Table.View.shownCount(), INT_MAX));
+}
 
-size_t sourceRowCount() { return mainTable().View.rowCount(); }
+size_t sourceRowCount(const MainWindow& mw) { return mw.Table.View.rowCount(); }
 
-void refilterTable() {
-    TableModel& model = mainTable();
-    takeSelection(model);
+void refilterTable(MainWindow& mw) {
+    TableModel& model = mw.Table;
+    takeSelection(mw);
     if (model.Filter.Match) {
         const ValueMatch match = *model.Filter.Match;
         const ResultTable& view = model.View;
@@ -142,18 +149,18 @@ void refilterTable() {
         model.View.setRowTest(nullptr);
         model.View.setFilter(model.Filter.Needle);
     }
-    showRows(model);
+    showRows(mw);
 }
 
-std::string cellText(int row, int column) {
+std::string cellText(const MainWindow& mw, int row, int column) {
     if (row < 0 || column < 0) return {};
-    return mainTable().View.cell(static_cast<size_t>(row), static_cast<size_t>(column));
+    return mw.Table.View.cell(static_cast<size_t>(row), static_cast<size_t>(column));
 }
 
-void fillDisplayInfo(NMLVDISPINFOW& info) {
+void fillDisplayInfo(const MainWindow& mw, NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
     if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
-    const std::wstring text = w(cellText(item.iItem, item.iSubItem));
+    const std::wstring text = w(cellText(mw, item.iItem, item.iSubItem));
     const size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax) - 1);
     std::copy_n(text.data(), n, item.pszText);
     item.pszText[n] = L'\0';
@@ -171,122 +178,122 @@ std::vector<TableModel::QueuedRow> queuedRowsOf(const FileQueue& queue, const st
     return rows;
 }
 
-void showQueueInTable() { showQueueRows(queuedRowsOf(mainSession().Queue)); }
+void showQueueInTable(MainWindow& mw) { showQueueRows(mw, queuedRowsOf(mw.Session.Queue)); }
 
-void showQueueRows(const std::vector<TableModel::QueuedRow>& rows) {
-    TableModel& model = mainTable();
-    const AnalysisSession& session = mainSession();
-    takeSelection(model);
-    model.View.setFiles(filesOf(&rows, false));
+void showQueueRows(MainWindow& mw, const std::vector<TableModel::QueuedRow>& rows) {
+    TableModel& model = mw.Table;
+    const AnalysisSession& session = mw.Session;
+    takeSelection(mw);
+    model.View.setFiles(filesOf(mw, &rows, false));
     model.View.attach(session.Records);
     model.RecordsShown = session.Records.size();
-    showRows(model);
-    setText(mainStatus(), groupThousands(session.Queue.size()) + " file(s) queued.");
+    showRows(mw);
+    setText(mw.Status, groupThousands(session.Queue.size()) + " file(s) queued.");
 }
 
-void prepareRun(bool wholeQueue) {
-    TableModel& model = mainTable();
-    takeSelection(model);
+void prepareRun(MainWindow& mw, bool wholeQueue) {
+    TableModel& model = mw.Table;
+    takeSelection(mw);
     model.Running = true;
     model.WholeRun = wholeQueue;
     model.RowsDrawn = 0;
     model.RecordsShown = 0;
 }
 
-void showRunStarting() {
-    TableModel& model = mainTable();
+void showRunStarting(MainWindow& mw) {
+    TableModel& model = mw.Table;
     // The run sorted the queue; every file has a row, pending until its record comes.
-    model.View.setFiles(filesOf(nullptr, true));
-    model.View.attach(mainSession().Records);
-    model.RecordsShown = mainSession().Records.size();
-    showRows(model);
+    model.View.setFiles(filesOf(mw, nullptr, true));
+    model.View.attach(mw.Session.Records);
+    model.RecordsShown = mw.Session.Records.size();
+    showRows(mw);
     // Its pending rows are drawn now, before its workers take the processors.
-    UpdateWindow(mainList());
+    UpdateWindow(mw.List);
 }
 
-void showRecordsInTable() {
-    TableModel& model = mainTable();
-    const AnalysisSession& session = mainSession();
+void showRecordsInTable(MainWindow& mw) {
+    TableModel& model = mw.Table;
+    const AnalysisSession& session = mw.Session;
     const size_t records = session.Records.size();
     // A run under way only adds to the records; anything else (the run's
     // start, its end putting them in queue order) attaches them anew.
     const bool growing = model.Running && session.running() && records >= model.RecordsShown;
     const size_t before = growing ? model.RecordsShown : 0;
     model.RecordsShown = records;
-    takeSelection(model);
+    takeSelection(mw);
     const size_t shownBefore = model.View.shownCount();
     model.View.attach(session.Records, before);
-    HWND list = mainList();
+    HWND list = mw.List;
     const bool sameCount = static_cast<size_t>(send(list, LVM_GETITEMCOUNT, 0, 0)) == model.View.shownCount();
     if (growing && before > 0 && sameCount && inRowOrder(model)) {
         // Rows stay where they are: only those on screen ask for their text
         // again. Under Wine every change of the row count redraws the
         // scroll bar, which costs more than the rows.
-        redrawDelivered(model, records);
+        redrawDelivered(mw, records);
         // The selected row may be a pending file whose record just came.
-        if (const int row = getSelected(); row >= 0 && static_cast<size_t>(row) >= before) refreshDetail();
+        if (const int row = getSelected(mw); row >= 0 && static_cast<size_t>(row) >= before) refreshDetail(mw);
         return;
     }
     if (model.View.shownCount() != shownBefore || !growing || !sameCount) {
-        showRows(model);
+        showRows(mw);
     } else {
         InvalidateRect(list, nullptr, FALSE);
-        refreshDetail();
+        refreshDetail(mw);
     }
 }
 
-void redrawDeliveredRows() {
-    TableModel& model = mainTable();
-    if (inRowOrder(model)) redrawDelivered(model, mainSession().Records.size());
+void redrawDeliveredRows(MainWindow& mw) {
+    TableModel& model = mw.Table;
+    if (inRowOrder(model)) redrawDelivered(mw, mw.Session.Records.size());
 }
 
-bool prepareSearchTextSlice() {
-    TableModel& model = mainTable();
+bool prepareSearchTextSlice(MainWindow& mw) {
+    TableModel& model = mw.Table;
     // During a run every collection would make them again.
     return model.Running || model.View.prepareSearchText(searchTextSlice);
 }
 
-void prepareSearchTextLater() {
+void prepareSearchTextLater(MainWindow& mw) {
     // A timer's message comes only when no other waits: the user's keys
     // and the painting go first.
-    if (!mainTable().Running && mainWindow()) SetTimer(mainWindow(), searchTextTimer, USER_TIMER_MINIMUM, nullptr);
+    if (!mw.Table.Running && mw.Main) SetTimer(mw.Main, searchTextTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
-void showRunEnded() {
-    TableModel& model = mainTable();
+void showRunEnded(MainWindow& mw) {
+    TableModel& model = mw.Table;
     model.Running = false;
     // The files still pending are now not analysed.
-    model.View.attach(mainSession().Records);
+    model.View.attach(mw.Session.Records);
     model.View.runEnded();
-    model.RecordsShown = mainSession().Records.size();
-    if (inRowOrder(model)) redrawDeliveredRows();
+    model.RecordsShown = mw.Session.Records.size();
+    if (inRowOrder(model)) redrawDeliveredRows(mw);
     model.WholeRun = false;
-    InvalidateRect(mainList(), nullptr, FALSE);
-    refreshDetail();
-    prepareSearchTextLater();
+    InvalidateRect(mw.List, nullptr, FALSE);
+    refreshDetail(mw);
+    prepareSearchTextLater(mw);
 }
 
-void sortTableBy(int column) {
-    TableModel& model = mainTable();
+void sortTableBy(MainWindow& mw, int column) {
+    TableModel& model = mw.Table;
     if (column < 0 || static_cast<size_t>(column) >= model.View.columns().size()) return;
-    takeSelection(model);
+    takeSelection(mw);
     model.View.setSort(model.View.sort().clicked(column));
-    showSortArrow(mainList(), model.View.sort().Column, model.View.sort().Descending);
-    showRows(model);
+    showSortArrow(mw.List, model.View.sort().Column, model.View.sort().Descending);
+    showRows(mw);
 }
 
-void setReading(Reading reading) {
-    TableModel& model = mainTable();
+void setReading(MainWindow& mw, Reading reading) {
+    TableModel& model = mw.Table;
     if (model.View.reading() == reading) return;
-    takeSelection(model);
+    takeSelection(mw);
     model.View.setReading(reading);
-    showRows(model);
+    showRows(mw);
 }
 
-void removeSelectedRows() {
-    TableModel& model = mainTable();
-    AnalysisSession& session = mainSession();
-    takeSelection(model);
+void removeSelectedRows(MainWindow& mw) {
+    TableModel& model = mw.Table;
+    AnalysisSession& session = mw.Session;
+    takeSelection(mw);
     const std::vector<uint64_t> selected = model.View.selected();
     if (selected.empty()) return;
     const std::vector<std::string> paths = model.View.remove(selected);
@@ -299,42 +306,42 @@ void removeSelectedRows() {
     // The records moved: every row takes its record's new place.
     model.View.attach(session.Records);
     model.RecordsShown = session.Records.size();
-    showRows(model, true);
-    setText(mainStatus(), "Removed " + groupThousands(gone.size()) + " file(s) from the list; " +
-                              groupThousands(session.Queue.size()) + " remain.");
+    showRows(mw, true);
+    setText(mw.Status, "Removed " + groupThousands(gone.size()) + " file(s) from the list; " +
+                           groupThousands(session.Queue.size()) + " remain.");
 }
 
-void clearAll() {
-    mainSession().clear();
-    TableModel& model = mainTable();
+void clearAll(MainWindow& mw) {
+    mw.Session.clear();
+    TableModel& model = mw.Table;
     model.View.clear();
     model.RecordsShown = 0;
     model.Rebuilding = true;
-    send(mainList(), LVM_DELETEALLITEMS, 0, 0);
-    send(mainList(), LVM_SETITEMCOUNT, 0, 0);
+    send(mw.List, LVM_DELETEALLITEMS, 0, 0);
+    send(mw.List, LVM_SETITEMCOUNT, 0, 0);
     model.Rebuilding = false;
-    clearPane();
-    setText(mainStatus(), "Cleared. Add files/folders or drag and drop them here.");
+    clearPane(mw);
+    setText(mw.Status, "Cleared. Add files/folders or drag and drop them here.");
 }
 
-int getSelected() {
-    return static_cast<int>(send(mainList(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+int getSelected(const MainWindow& mw) {
+    return static_cast<int>(send(mw.List, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
-void showMeta(const Meta& m) { showInPane(m, mainTable().View.reading()); }
+void showMeta(MainWindow& mw, const Meta& m) { showInPane(mw, m, mw.Table.View.reading()); }
 
-void refreshDetail() {
-    const TableModel& model = mainTable();
+void refreshDetail(MainWindow& mw) {
+    const TableModel& model = mw.Table;
     if (model.Rebuilding) return;
-    const int row = getSelected();
+    const int row = getSelected(mw);
     const Meta* m = row >= 0 && static_cast<size_t>(row) < model.View.shownCount()
                         ? model.View.recordOf(model.View.shownRow(static_cast<size_t>(row)))
                         : nullptr;
     // Nothing selected, or a row without a record: the pane shows nothing.
     if (m)
-        showInPane(*m, model.View.reading());
+        showInPane(mw, *m, model.View.reading());
     else
-        clearPane();
+        clearPane(mw);
 }
 
 int defaultColumnWidth(const Column& c) {
@@ -344,8 +351,9 @@ int defaultColumnWidth(const Column& c) {
     return c.Is == Column::Fact::Key && c.Key == "Date Taken" ? 145 : 120;
 }
 
-void showColumns(HWND list, const std::vector<int>& widths, UINT dpi) {
-    const std::vector<Column>& columns = mainTable().View.columns();
+void showColumns(MainWindow& mw, const std::vector<int>& widths, UINT dpi) {
+    HWND list = mw.List;
+    const std::vector<Column>& columns = mw.Table.View.columns();
     while (send(list, LVM_DELETECOLUMN, 0, 0)) {
     }
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -360,40 +368,40 @@ void showColumns(HWND list, const std::vector<int>& widths, UINT dpi) {
         col.pszText = title.data();
         send(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
     }
-    showSortArrow(list, mainTable().View.sort().Column, mainTable().View.sort().Descending);
+    showSortArrow(list, mw.Table.View.sort().Column, mw.Table.View.sort().Descending);
 }
 
-std::vector<int> columnWidthsAt96(HWND list, UINT dpi) {
+std::vector<int> columnWidthsAt96(const MainWindow& mw, UINT dpi) {
+    HWND list = mw.List;
     std::vector<int> out;
-    const size_t n = mainTable().View.columns().size();
+    const size_t n = mw.Table.View.columns().size();
     for (size_t c = 0; c < n; ++c)
         out.push_back(MulDiv(static_cast<int>(send(list, LVM_GETCOLUMNWIDTH, c, 0)), static_cast<int>(baseDpi),
                              static_cast<int>(dpi)));
     return out;
 }
 
-void setTableColumns(std::vector<Column> columns, UINT dpi) {
-    TableModel& model = mainTable();
-    HWND list = mainList();
+void setTableColumns(MainWindow& mw, std::vector<Column> columns, UINT dpi) {
+    TableModel& model = mw.Table;
     // Columns that stay keep their widths.
     std::unordered_map<std::string, int> kept;
-    const std::vector<int> widths = columnWidthsAt96(list, dpi);
+    const std::vector<int> widths = columnWidthsAt96(mw, dpi);
     for (size_t i = 0; i < model.View.columns().size() && i < widths.size(); ++i)
         kept[columnsToText({model.View.columns()[i]})] = widths[i];
-    takeSelection(model);
+    takeSelection(mw);
     model.View.setColumns(std::move(columns));
     std::vector<int> next;
     for (const Column& c : model.View.columns()) {
         const auto it = kept.find(columnsToText({c}));
         next.push_back(it == kept.end() ? -1 : it->second);
     }
-    showColumns(list, next, dpi);
-    showRows(model);
+    showColumns(mw, next, dpi);
+    showRows(mw);
 }
 
-void takeColumnOrder(UINT dpi) {
-    HWND list = mainList();
-    const std::vector<Column> columns = mainTable().View.columns();
+void takeColumnOrder(MainWindow& mw, UINT dpi) {
+    HWND list = mw.List;
+    const std::vector<Column> columns = mw.Table.View.columns();
     std::vector<int> order(columns.size());
     if (order.empty() || !send(list, LVM_GETCOLUMNORDERARRAY, order.size(), reinterpret_cast<LPARAM>(order.data())))
         return;
@@ -401,5 +409,5 @@ void takeColumnOrder(UINT dpi) {
     for (int i : order)
         if (i >= 0 && static_cast<size_t>(i) < columns.size()) reordered.push_back(columns[i]);
     if (reordered.size() != columns.size() || reordered == columns) return;
-    setTableColumns(std::move(reordered), dpi);
+    setTableColumns(mw, std::move(reordered), dpi);
 }

@@ -21,6 +21,7 @@
 #include "app/intake.h"
 #include "app/intakeworker.h"
 #include "app/layout.h"
+#include "app/mainwindow.h"
 #include "app/menu.h"
 #include "app/msgbox.h"
 #include "app/msgloop.h"
@@ -33,10 +34,15 @@
 #include "app/settings.h"
 #include "app/splitter.h"
 #include "app/summaryview.h"
+#include "app/system.h"
 #include "app/table.h"
 #include "app/tablesort.h"
 #include "reports/columns.h"
 #include "winapi/winapi.h"
+
+MainWindow* windowOf(HWND hwnd) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+bool busy(const MainWindow& mw) { return mw.Session.running() || mw.Intake.running(); }
 
 namespace {
 
@@ -58,48 +64,9 @@ constexpr SIZE defaultSize{1180, 720};  // outer size at 96 DPI
 // Clearing more rows than this asks first.
 constexpr int clearWithoutAsking = 5;
 
-struct MainWindow {
-    // The window and its controls.
-    HWND Main = nullptr;
-    HWND List = nullptr;
-    HWND Detail = nullptr;
-    HWND Status = nullptr;
-    std::array<HWND, buttonCount> Buttons{};
-    AnalysisSession Session;
-    // After the session: it reads the session's queue until it has stopped.
-    IntakeWorker Intake;
-    TableModel Table;
-    HWND Progress = nullptr;
-    HWND Filter = nullptr;
-    Splitter Split;
-    // Where the user's settings are kept; empty: nowhere (tests).
-    std::wstring SettingsKey;
-    ULONGLONG LastCollect = 0;
-    // The progress bar's filled width in pixels; -1: to be drawn.
-    int ProgressFilled = -1;
-    // The DPI the window is shown at and the message font for it; the font
-    // goes with this object, after the controls (WM_NCDESTROY).
-    UINT Dpi = baseDpi;
-    std::unique_ptr<MessageFont> Font;
-    // View > Summary; after the session, whose records its worker reads.
-    SummaryView Summary;
-    // The picture and map button beside the pane's text; its worker posts to the window.
-    std::unique_ptr<PreviewPane> Preview;
-    // Files that arrive by drop, Send To or the command line are analysed at once.
-    bool AnalyzeOnArrival = true;
-    ColumnChooser Chooser;
-};
-
 // Posted after a header drag: the list view has its new column order only
 // once the drag's notification returns.
 constexpr UINT msgColumnsMoved = WM_APP + 5;
-
-// The process has one main window, and the free functions of app/ (the
-// table, the filter, the intake) reach its state through this; set while the
-// window exists.
-MainWindow* current = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): one per process
-
-MainWindow* windowOf(HWND hwnd) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 UINT dpiOfWindow(HWND hwnd) {
     const MainWindow* mw = windowOf(hwnd);
@@ -129,22 +96,22 @@ void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     font->applyToChildren(hwnd);
     // The old font is deleted only once no control uses it.
     mw.Font = std::move(font);
-    if (old != dpi && mainList()) {
+    if (old != dpi && mw.List) {
         // Widths the user set are kept, in proportion.
         const int columns = static_cast<int>(mw.Table.View.columns().size());
         for (int c = 0; c < columns; ++c) {
-            const int cx = static_cast<int>(send(mainList(), LVM_GETCOLUMNWIDTH, c, 0));
-            send(mainList(), LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
+            const int cx = static_cast<int>(send(mw.List, LVM_GETCOLUMNWIDTH, c, 0));
+            send(mw.List, LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
         }
     }
 }
 
-bool hasSelection() { return mainList() && send(mainList(), LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
+bool hasSelection(const MainWindow& mw) { return mw.List && send(mw.List, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
 
 // The bar is set only when its filled width changes: under Wine each
 // position paints the themed bar at once.
 void showProgress(MainWindow& mw) {
-    setText(mainStatus(), mw.Session.progressText());
+    setText(mw.Status, mw.Session.progressText());
     const size_t done = mw.Session.done();
     const size_t total = std::max<size_t>(1, mw.Session.total());
     RECT rc{};
@@ -158,7 +125,7 @@ void showProgress(MainWindow& mw) {
 
 void layoutProgress(MainWindow& mw) {
     RECT rc;
-    GetClientRect(mainStatus(), &rc);
+    GetClientRect(mw.Status, &rc);
     const int width = scaled(progressWidth, mw.Dpi);
     MoveWindow(mw.Progress, std::max(0, static_cast<int>(rc.right) - width), 2, width,
                std::max(0, static_cast<int>(rc.bottom) - 6), TRUE);
@@ -172,8 +139,6 @@ void setBusyButtons(HWND hwnd, bool busy) {
     for (int id : queueCommands)
         if (HWND button = findChild(hwnd, id)) EnableWindow(button, busy ? FALSE : TRUE);
 }
-
-bool busy(const MainWindow& mw) { return mw.Session.running() || mw.Intake.running(); }
 
 // Switches the window between a run and the rest; the progress bar shows during a run.
 void setRunning(HWND hwnd, MainWindow& mw, bool running) {
@@ -195,19 +160,19 @@ void startAnalysis(HWND hwnd, MainWindow& mw, bool all) {
     // Workers only post; the window thread collects what they made.
     const auto ready = [hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); };
     if (all || mw.Session.Records.empty()) {
-        prepareRun(true);
+        prepareRun(mw, true);
         mw.Session.start(ready);
     } else {
-        prepareRun(false);
+        prepareRun(mw, false);
         if (mw.Session.startMissing(ready) == 0) {
-            showRunEnded();
+            showRunEnded(mw);
             setText(mw.Status, mw.Session.Queue.empty()
                                    ? std::string("Nothing to analyze: add files/folders or drag and drop them here.")
                                    : "Every file is analyzed; Shift+F5 analyzes them all again.");
             return;
         }
     }
-    showRunStarting();
+    showRunStarting(mw);
     mw.LastCollect = GetTickCount64();
     setRunning(hwnd, mw, true);
 }
@@ -219,10 +184,10 @@ void collectRecords(HWND hwnd, MainWindow& mw) {
     // The end status is set by the session through OnStatus.
     const bool ended = mw.Session.collect();
     // Rows that came earlier and wait to be drawn, when no new ones did.
-    if (mw.Session.Records.size() == before) redrawDeliveredRows();
+    if (mw.Session.Records.size() == before) redrawDeliveredRows(mw);
     if (ended) {
         setRunning(hwnd, mw, false);
-        showRunEnded();
+        showRunEnded(mw);
         summaryRecordsChanged(mw.Summary, mw.Session);
     }
 }
@@ -240,14 +205,14 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
     }
     // Shortcuts of editing keys belong to the pane or the filter box while it has the focus.
     HWND focus = GetFocus();
-    const bool inPane = fromShortcut && focus && (focus == mainPane() || focus == mw->Filter);
+    const bool inPane = fromShortcut && focus && (focus == mw->Detail || focus == mw->Filter);
     // The summary's worker reads the records: it stops before they change.
     const bool changesRecords =
         id == cmdAnalyze || id == cmdReanalyzeAll || id == cmdAnalyzeArrived || id == cmdClear || id == cmdRemove;
     if (changesRecords) summaryRecordsChanging(mw->Summary);
     switch (id) {
-    case cmdAddFiles: addFiles(hwnd); break;
-    case cmdAddFolder: addFolder(hwnd); break;
+    case cmdAddFiles: addFiles(*mw); break;
+    case cmdAddFolder: addFolder(*mw); break;
     case cmdAnalyze: startAnalysis(hwnd, *mw, false); break;
     case cmdReanalyzeAll: startAnalysis(hwnd, *mw, true); break;
     case cmdAnalyzeArrived:
@@ -257,7 +222,7 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         mw->AnalyzeOnArrival = !mw->AnalyzeOnArrival;
         checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, mw->AnalyzeOnArrival);
         break;
-    case cmdExportView: exportView(hwnd, mw->Table.View); break;
+    case cmdExportView: exportView(*mw); break;
     case cmdColumnsMenu: {
         // Under the header's left end, as if it had been right-clicked there.
         RECT r{};
@@ -266,53 +231,57 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
         showColumnChooser(hwnd, mw->Chooser, mw->Table, mw->Session.Records, {r.left + 10, r.bottom});
         break;
     }
-    case cmdResetColumns: setTableColumns(defaultColumns(), mw->Dpi); break;
-    case cmdMoveColumnLeft: moveChosenColumn(mw->Chooser, -1, mw->Table, mw->Dpi); break;
-    case cmdMoveColumnRight: moveChosenColumn(mw->Chooser, 1, mw->Table, mw->Dpi); break;
+    case cmdResetColumns: setTableColumns(*mw, defaultColumns(), mw->Dpi); break;
+    case cmdMoveColumnLeft:
+    case cmdMoveColumnRight:
+        if (auto columns = movedColumns(mw->Chooser, id == cmdMoveColumnLeft ? -1 : 1, mw->Table))
+            setTableColumns(*mw, std::move(*columns), mw->Dpi);
+        break;
     case cmdClear: {
-        const auto rows = static_cast<int>(send(mainList(), LVM_GETITEMCOUNT, 0, 0));
+        const auto rows = static_cast<int>(send(mw->List, LVM_GETITEMCOUNT, 0, 0));
         if (rows > clearWithoutAsking &&
-            messageBox(hwnd, "Remove all " + groupThousands(static_cast<size_t>(rows)) + " entries from the list?",
-                       "Clear", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            mw->System->messageBox(
+                hwnd, "Remove all " + groupThousands(static_cast<size_t>(rows)) + " entries from the list?", "Clear",
+                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             break;
-        clearAll();
+        clearAll(*mw);
         break;
     }
-    case cmdReportTXT: reportTXT(); break;
-    case cmdSaveCSV: reportCSV(); break;
-    case cmdSaveAs: saveReportAs(hwnd); break;
+    case cmdReportTXT: reportTXT(*mw); break;
+    case cmdSaveCSV: reportCSV(*mw); break;
+    case cmdSaveAs: saveReportAs(*mw); break;
     case cmdExit: send(hwnd, WM_CLOSE, 0, 0); break;
     case cmdCopy:
         if (inPane)
             send(focus, WM_COPY, 0, 0);
-        else if (hasSelection())
-            putOnClipboard(hwnd, selectionAsText(mainList()));
+        else if (hasSelection(*mw))
+            putOnClipboard(hwnd, selectionAsText(mw->List));
         break;
     case cmdCopyPath:
-        if (hasSelection()) putOnClipboard(hwnd, selectedPathsAsText(mainList()));
+        if (hasSelection(*mw)) putOnClipboard(hwnd, selectedPathsAsText(mw->List));
         break;
     case cmdSelectAll:
         if (inPane)
             send(focus, EM_SETSEL, 0, -1);
         else
-            selectAllRows(mainList());
+            selectAllRows(mw->List);
         break;
     case cmdRemove:
-        if (!inPane) removeSelectedRows();
+        if (!inPane) removeSelectedRows(*mw);
         break;
-    case cmdOpen: openSelectedRows(hwnd, mainList()); break;
-    case cmdOpenFolder: showSelectedRowsInFolders(hwnd, mainList()); break;
+    case cmdOpen: openSelectedRows(*mw); break;
+    case cmdOpenFolder: showSelectedRowsInFolders(*mw); break;
     case cmdReadableValues: {
         const bool decoded = mw->Table.View.reading() != Reading::Decoded;
-        setReading(decoded ? Reading::Decoded : Reading::Raw);
+        setReading(*mw, decoded ? Reading::Decoded : Reading::Raw);
         checkMenuEntry(GetMenu(hwnd), cmdReadableValues, decoded);
         break;
     }
-    case cmdAbout: showAbout(hwnd); break;
-    case cmdGuide: showGuide(hwnd); break;
-    case cmdFind: focusFilter(); break;
+    case cmdAbout: showAbout(hwnd, *mw->System); break;
+    case cmdGuide: showGuide(hwnd, *mw->System); break;
+    case cmdFind: focusFilter(*mw); break;
     case cmdOpenMap:
-        if (mw->Preview && !mw->Preview->mapUrl().empty()) startProgram(mw->Preview->mapUrl(), "");
+        if (mw->Preview && !mw->Preview->mapUrl().empty()) mw->System->startProgram(mw->Preview->mapUrl(), "");
         break;
     case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
     case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
@@ -322,7 +291,8 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
             // The chooser's entries as they were offered; without a chooser
             // shown first (a test's command), as it would offer them now.
             if (mw->Chooser.Offered.empty()) mw->Chooser.Offered = offeredColumns(mw->Table, mw->Session.Records);
-            toggleOfferedColumn(mw->Chooser, static_cast<size_t>(id - cmdColumnFirst), mw->Table, mw->Dpi);
+            if (auto columns = toggledColumns(mw->Chooser, static_cast<size_t>(id - cmdColumnFirst), mw->Table))
+                setTableColumns(*mw, std::move(*columns), mw->Dpi);
         }
         break;
     }
@@ -331,22 +301,20 @@ void runCommand(HWND hwnd, int id, bool fromShortcut) {
 
 // The context menu at a screen point, or under the selected row when the
 // keyboard asked for it (Shift+F10, the menu key: the point is -1, -1).
-void showRowMenu(HWND hwnd, LPARAM lp) {
+void showRowMenu(HWND hwnd, const MainWindow& mw, LPARAM lp) {
     POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     if (at.x == -1 && at.y == -1) {
         RECT r{};
-        const int row = activeRow(mainList());
+        const int row = activeRow(mw.List);
         r.left = LVIR_BOUNDS;
-        if (row < 0 || !send(mainList(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r)))
-            GetClientRect(mainList(), &r);
+        if (row < 0 || !send(mw.List, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r))) GetClientRect(mw.List, &r);
         at = {r.left + 10, r.bottom};
-        ClientToScreen(mainList(), &at);
+        ClientToScreen(mw.List, &at);
     }
     HMENU menu = createRowMenu();
-    updateMenu(menu, windowBusy(), hasSelection());
-    const MainWindow* mw = windowOf(hwnd);
+    updateMenu(menu, busy(mw), hasSelection(mw));
     EnableMenuItem(menu, cmdOpenMap,
-                   MF_BYCOMMAND | (mw && mw->Preview && !mw->Preview->mapUrl().empty() ? MF_ENABLED : MF_GRAYED));
+                   MF_BYCOMMAND | (mw.Preview && !mw.Preview->mapUrl().empty() ? MF_ENABLED : MF_GRAYED));
     TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
     DestroyMenu(menu);
 }
@@ -359,16 +327,16 @@ void restoreSettings(HWND hwnd, MainWindow& mw) {
     const std::vector<Column> columns = s.Columns ? columnsFromText(*s.Columns) : std::vector<Column>{};
     if (!columns.empty() && columns != defaultColumns()) {
         mw.Table.View.setColumns(columns);
-        showColumns(mw.List, s.ColumnWidths.value_or(std::vector<int>{}), mw.Dpi);
+        showColumns(mw, s.ColumnWidths.value_or(std::vector<int>{}), mw.Dpi);
     } else if (s.ColumnWidths && s.ColumnWidths->size() == static_cast<size_t>(columnCount)) {
-        showColumns(mw.List, *s.ColumnWidths, mw.Dpi);
+        showColumns(mw, *s.ColumnWidths, mw.Dpi);
     } else {
         applyColumns(mw.List, s, mw.Dpi);
-        takeColumnOrder(mw.Dpi);
+        takeColumnOrder(mw, mw.Dpi);
     }
     mw.Table.View.setSort({s.SortColumn, s.SortDescending});
     showSortArrow(mw.List, mw.Table.View.sort().Column, mw.Table.View.sort().Descending);
-    setReading(s.Readable ? Reading::Decoded : Reading::Raw);
+    setReading(mw, s.Readable ? Reading::Decoded : Reading::Raw);
     checkMenuEntry(GetMenu(hwnd), cmdReadableValues, s.Readable);
     mw.AnalyzeOnArrival = s.AnalyzeOnArrival;
     checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, s.AnalyzeOnArrival);
@@ -377,10 +345,10 @@ void restoreSettings(HWND hwnd, MainWindow& mw) {
     resize(hwnd);
 }
 
-void keepSettings(HWND hwnd, const MainWindow& mw) {
+void keepSettings(HWND hwnd, MainWindow& mw) {
     if (mw.SettingsKey.empty()) return;
     // Columns dragged into another order are kept in it.
-    takeColumnOrder(mw.Dpi);
+    takeColumnOrder(mw, mw.Dpi);
     WindowSettings s;
     WINDOWPLACEMENT wp{};
     wp.length = sizeof wp;
@@ -389,7 +357,7 @@ void keepSettings(HWND hwnd, const MainWindow& mw) {
     // older version reads.
     if (mw.Table.View.columns() == defaultColumns()) readColumns(mw.List, s, mw.Dpi);
     s.Columns = columnsToText(mw.Table.View.columns());
-    s.ColumnWidths = columnWidthsAt96(mw.List, mw.Dpi);
+    s.ColumnWidths = columnWidthsAt96(mw, mw.Dpi);
     s.SortColumn = mw.Table.View.sort().Column;
     s.SortDescending = mw.Table.View.sort().Descending;
     s.PaneHeight = mw.Split.Pane;
@@ -400,25 +368,28 @@ void keepSettings(HWND hwnd, const MainWindow& mw) {
 
 LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
     const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lp);
+    MainWindow* mw = windowOf(hwnd);
+    if (!mw) return DefWindowProcW(hwnd, WM_NOTIFY, wp, lp);
+    HWND list = mw->List;
     if (hdr) {
         switch (hdr->code) {
         case LVN_GETDISPINFOW:
-            if (hdr->hwndFrom == mainList()) fillDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(lp));
+            if (hdr->hwndFrom == list) fillDisplayInfo(*mw, *reinterpret_cast<NMLVDISPINFOW*>(lp));
             break;
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:  // a range of rows of the virtual table changed state at once
-            refreshDetail();
+            refreshDetail(*mw);
             break;
         default: break;
         }
     }
-    if (hdr && mainList() && hdr->hwndFrom == reinterpret_cast<HWND>(send(mainList(), LVM_GETHEADER, 0, 0)) &&
+    if (hdr && list && hdr->hwndFrom == reinterpret_cast<HWND>(send(list, LVM_GETHEADER, 0, 0)) &&
         hdr->code == HDN_ENDDRAG)
         PostMessageW(hwnd, msgColumnsMoved, 0, 0);
-    if (hdr && hdr->hwndFrom == mainList() && mainList()) {
+    if (hdr && list && hdr->hwndFrom == list) {
         switch (hdr->code) {
-        case LVN_COLUMNCLICK: sortTableBy(reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
-        case LVN_ODFINDITEMW: return findRowByName(*reinterpret_cast<const NMLVFINDITEMW*>(lp));
+        case LVN_COLUMNCLICK: sortTableBy(*mw, reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem); break;
+        case LVN_ODFINDITEMW: return findRowByName(*mw, *reinterpret_cast<const NMLVFINDITEMW*>(lp));
         case NM_DBLCLK:
             if (reinterpret_cast<const NMITEMACTIVATE*>(lp)->iItem >= 0) runCommand(hwnd, cmdOpen, false);
             break;
@@ -427,7 +398,7 @@ LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {
             // The hovered cell's whole text, in place of the cut one.
             auto* tip = reinterpret_cast<NMLVGETINFOTIPW*>(lp);
             if (!tip->pszText || tip->cchTextMax <= 0) break;
-            const std::wstring text = w(cellText(tip->iItem, tip->iSubItem));
+            const std::wstring text = w(cellText(*mw, tip->iItem, tip->iSubItem));
             lstrcpynW(tip->pszText, text.c_str(), tip->cchTextMax);
             break;
         }
@@ -446,7 +417,6 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 static_cast<std::unique_ptr<MainWindow>*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams)) {
             MainWindow* mw = owner->release();
             mw->Main = hwnd;
-            current = mw;
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mw));
         }
         return DefWindowProcW(hwnd, msg, wp, lp);
@@ -470,7 +440,6 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
         // Waits for the files in progress; their workers post to a window that is gone.
         // The controls are gone: their font goes with the state.
-        if (current == windowOf(hwnd)) current = nullptr;
         delete windowOf(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         return DefWindowProcW(hwnd, msg, wp, lp);
@@ -490,7 +459,11 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         resize(hwnd);
         return 0;
     }
-    case WM_INITMENU: updateMenu(reinterpret_cast<HMENU>(wp), windowBusy(), hasSelection()); return 0;
+    case WM_INITMENU: {
+        const MainWindow* mw = windowOf(hwnd);
+        updateMenu(reinterpret_cast<HMENU>(wp), mw && busy(*mw), mw && hasSelection(*mw));
+        return 0;
+    }
     case WM_CONTEXTMENU:
         if (MainWindow* mw = windowOf(hwnd);
             mw && mw->List &&
@@ -498,8 +471,8 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             showHeaderChooser(hwnd, reinterpret_cast<HWND>(wp), lp, mw->Chooser, mw->Table, mw->Session.Records);
             return 0;
         }
-        if (reinterpret_cast<HWND>(wp) == mainList()) {
-            showRowMenu(hwnd, lp);
+        if (const MainWindow* mw = windowOf(hwnd); mw && mw->List && reinterpret_cast<HWND>(wp) == mw->List) {
+            showRowMenu(hwnd, *mw, lp);
             return 0;
         }
         return DefWindowProcW(hwnd, msg, wp, lp);
@@ -518,39 +491,46 @@ LRESULT dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             moveFocus(hwnd, wp != 0);
         return 0;
     case WM_NOTIFY: return notify(hwnd, wp, lp);
-    case WM_COMMAND:
+    case WM_COMMAND: {
+        MainWindow* mw = windowOf(hwnd);
         // IDOK comes from Enter where no button has the focus: on the table it opens the row.
-        if (LOWORD(wp) == IDOK && GetFocus() == mainList()) {
+        if (LOWORD(wp) == IDOK && mw && GetFocus() == mw->List) {
             runCommand(hwnd, cmdOpen, false);
             return 0;
         }
         if (LOWORD(wp) == idFilter) {
-            if (HIWORD(wp) == EN_CHANGE) setFilterText(getText(reinterpret_cast<HWND>(lp)));
+            if (HIWORD(wp) == EN_CHANGE && mw) setFilterText(*mw, getText(reinterpret_cast<HWND>(lp)));
             return 0;
         }
         runCommand(hwnd, LOWORD(wp), HIWORD(wp) == 1 && lp == 0);
         return 0;
-    case WM_DROPFILES:
-        if (windowBusy()) {
+    }
+    case WM_DROPFILES: {
+        MainWindow* mw = windowOf(hwnd);
+        if (!mw || busy(*mw)) {
             DragFinish(reinterpret_cast<HDROP>(wp));  // refused: the queue is being analysed or filled
             return 0;
         }
-        handleDrop(hwnd, reinterpret_cast<HDROP>(wp));
+        handleDrop(*mw, reinterpret_cast<HDROP>(wp));
         return 0;
-    case msgIntakeDone: finishIntake(hwnd); return 0;
+    }
+    case msgIntakeDone:
+        if (MainWindow* mw = windowOf(hwnd)) finishIntake(*mw);
+        return 0;
     case msgColumnsMoved:
-        if (MainWindow* mw = windowOf(hwnd)) takeColumnOrder(mw->Dpi);
+        if (MainWindow* mw = windowOf(hwnd)) takeColumnOrder(*mw, mw->Dpi);
         return 0;
-    case WM_TIMER:
-        if (wp == intakeTimer) showIntakeProgress();
-        if (wp == searchTextTimer && prepareSearchTextSlice()) KillTimer(hwnd, searchTextTimer);
-        if (wp == progressTimer) {
-            if (MainWindow* mw = windowOf(hwnd); mw && mw->Session.running()) {
-                collectRecords(hwnd, *mw);
-                if (mw->Session.running()) showProgress(*mw);
-            }
+    case WM_TIMER: {
+        MainWindow* mw = windowOf(hwnd);
+        if (!mw) return 0;
+        if (wp == intakeTimer) showIntakeProgress(*mw);
+        if (wp == searchTextTimer && prepareSearchTextSlice(*mw)) KillTimer(hwnd, searchTextTimer);
+        if (wp == progressTimer && mw->Session.running()) {
+            collectRecords(hwnd, *mw);
+            if (mw->Session.running()) showProgress(*mw);
         }
         return 0;
+    }
     case msgPreviewReady:
         if (MainWindow* mw = windowOf(hwnd); mw && mw->Preview) mw->Preview->collect();
         return 0;
@@ -590,8 +570,8 @@ void buildUI(HWND hwnd) {
     send(filter, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"Filter (Ctrl+F)"));
 
     mw->List = create(hwnd, "SysListView32", "", listStyle, 0, 0, 0, 0, 0, idList);
-    send(mainList(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
-    showColumns(mw->List, {}, dpi);
+    send(mw->List, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, listExStyle);
+    showColumns(*mw, {}, dpi);
     checkMenuEntry(GetMenu(hwnd), cmdReadableValues, mw->Table.View.reading() == Reading::Decoded);
     checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, mw->AnalyzeOnArrival);
 
@@ -600,13 +580,14 @@ void buildUI(HWND hwnd) {
     mw->Status = create(hwnd, "STATIC", "Ready \u2014 add files/folders or drag and drop them here.", statusStyle, 0, 0,
                         0, 0, 0, idStatus);
     // Inside the status line, shown during a run.
-    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, mainStatus(), nullptr,
+    HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, mw->Status, nullptr,
                                     nullptr, nullptr);
 
     applyDpi(hwnd, *mw, dpi);
     mw->Progress = progress;
     mw->Filter = filter;
-    mw->Session.OnRecordsChanged = showRecordsInTable;
+    mw->Session.OnRecordsChanged = [mw] { showRecordsInTable(*mw); };
+    mw->Summary.Choose = [mw](const ValueMatch& match) { setValueFilter(*mw, match); };
     mw->Session.OnStatus = [mw](const std::string& s) { setText(mw->Status, s); };
 }
 
@@ -615,14 +596,16 @@ namespace {
 // The columns start narrowed to the table's width inside its border and the
 // scroll bar the rows will bring, so that Status is in sight at the default size.
 void fitColumnsToTable(HWND hwnd) {
-    const UINT dpi = dpiOfWindow(hwnd);
+    const MainWindow* mw = windowOf(hwnd);
+    if (!mw) return;
+    const UINT dpi = mw->Dpi;
     RECT client;
     GetClientRect(hwnd, &client);
     const RECT list = layoutFor(client.right, client.bottom, dpi).List;
     const auto widths = columnWidthsFor(
         list.right - list.left - 2 * systemMetric(SM_CXBORDER, dpi) - systemMetric(SM_CXVSCROLL, dpi), dpi);
-    if (mainTable().View.columns() != defaultColumns()) return;
-    for (int c = 0; c < columnCount; ++c) send(mainList(), LVM_SETCOLUMNWIDTH, c, widths[c]);
+    if (mw->Table.View.columns() != defaultColumns()) return;
+    for (int c = 0; c < columnCount; ++c) send(mw->List, LVM_SETCOLUMNWIDTH, c, widths[c]);
 }
 
 }  // namespace
@@ -638,13 +621,14 @@ void resize(HWND hwnd) {
     };
     for (int i = 0; i < buttonCount; ++i) move(mw ? mw->Buttons[i] : findChild(hwnd, buttonDefs[i].Id), l.Buttons[i]);
     if (mw) move(mw->Filter, l.Filter);
-    move(mainList(), l.List);
-    move(mainPane(), mw && mw->Preview ? mw->Preview->place(l.Detail, dpiOfWindow(hwnd)) : l.Detail);
-    move(mainStatus(), l.Status);
-    if (MainWindow* w = windowOf(hwnd)) layoutProgress(*w);
+    if (!mw) return;
+    move(mw->List, l.List);
+    move(mw->Detail, mw->Preview ? mw->Preview->place(l.Detail, mw->Dpi) : l.Detail);
+    move(mw->Status, l.Status);
+    layoutProgress(*mw);
 }
 
-HWND createMainWindow(HINSTANCE instance, const std::wstring& store) {
+HWND createMainWindow(HINSTANCE instance, const std::wstring& store, std::unique_ptr<SystemServices> system) {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
                              ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
@@ -670,6 +654,7 @@ HWND createMainWindow(HINSTANCE instance, const std::wstring& store) {
     // WM_NCDESTROY; a window that never got that far leaves it here.
     auto state = std::make_unique<MainWindow>();
     state->SettingsKey = store;
+    if (system) state->System = std::move(system);
     HWND hwnd = CreateWindowExW(0, className.c_str(), w(mainTitle).c_str(), mainStyle, 0, 0, defaultSize.cx,
                                 defaultSize.cy, nullptr, createMenuBar(), instance, &state);
     if (hwnd && dpiOfWindow(hwnd) != baseDpi) {
@@ -689,39 +674,21 @@ HWND createMainWindow(HINSTANCE instance, const std::wstring& store) {
     return hwnd;
 }
 
-AnalysisSession& sessionOf(HWND hwnd) { return windowOf(hwnd)->Session; }
-
-HWND mainWindow() { return current ? current->Main : nullptr; }
-HWND mainList() { return current ? current->List : nullptr; }
-HWND mainPane() { return current ? current->Detail : nullptr; }
-HWND mainStatus() { return current ? current->Status : nullptr; }
-
-AnalysisSession& mainSession() { return current->Session; }
-
-TableModel& mainTable() { return current->Table; }
-
-bool analysisRunning() { return current && current->Session.running(); }
-
-IntakeWorker& mainIntake() { return current->Intake; }
-
-PreviewPane* mainPreview() { return current ? current->Preview.get() : nullptr; }
-
-SummaryView& mainSummary() { return current->Summary; }
-
-HWND filterBox() { return current ? current->Filter : nullptr; }
-
-bool windowBusy() { return current && busy(*current); }
-
 void showBusy(HWND hwnd, bool on) { setBusyButtons(hwnd, on); }
 
-bool handleSummaryKey(MSG& msg) { return current && summaryViewKey(current->Summary, msg); }
+bool handleSummaryKey(HWND main, MSG& msg) {
+    MainWindow* mw = windowOf(main);
+    return mw && summaryViewKey(mw->Summary, msg);
+}
 
-bool handleWindowKey(const MSG& msg) {
+bool handleWindowKey(HWND main, const MSG& msg) {
+    MainWindow* mw = windowOf(main);
+    if (!mw) return false;
     // While a run or an intake lasts, Esc cancels it even in the filter box.
-    if (!windowBusy()) return filterKey(msg);
+    if (!busy(*mw)) return filterKey(*mw, msg);
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
-    if (msg.hwnd != mainWindow() && !IsChild(mainWindow(), msg.hwnd)) return false;
-    mainSession().cancel();
-    mainIntake().cancel();
+    if (msg.hwnd != main && !IsChild(main, msg.hwnd)) return false;
+    mw->Session.cancel();
+    mw->Intake.cancel();
     return true;
 }

@@ -1,13 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
-class AnalysisSession;
-class IntakeWorker;
-class PreviewPane;
-struct SummaryView;
-struct TableModel;
+#include "app/system.h"
 
 // Control identifiers; the buttons' commands carry them in WM_COMMAND.
 enum : int {
@@ -31,13 +28,6 @@ inline constexpr char mainTitle[] = "Quorvath Metadata Analyzer v1.0";
 // The program's icon in the resources (window, taskbar, the file in Explorer).
 inline constexpr int appIconId = 1;
 
-// The main window and its controls, kept in the window's state; null while
-// no main window exists.
-HWND mainWindow();
-HWND mainList();
-HWND mainPane();
-HWND mainStatus();
-
 LRESULT CALLBACK wndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void buildUI(HWND hwnd);
 void resize(HWND hwnd);
@@ -48,30 +38,19 @@ HWND createButton(HWND parent, const std::string& title, int id);
 // program does at start; null on failure. Tests use it to drive the real
 // window in-process. The settings are read from the registry key store
 // under HKEY_CURRENT_USER and kept there when the window closes; without
-// one the window starts with the defaults and keeps nothing.
-HWND createMainWindow(HINSTANCE instance, const std::wstring& store = {});
+// one the window starts with the defaults and keeps nothing. Its dialogs,
+// questions and shell calls go through system (the system's own when null).
+HWND createMainWindow(HINSTANCE instance, const std::wstring& store = {},
+                      std::unique_ptr<SystemServices> system = nullptr);
 
-// The main window's own state, reached through the window: its session (the
-// queue, the last run's records, the run under way) and what its table shows.
-AnalysisSession& sessionOf(HWND hwnd);
-AnalysisSession& mainSession();
-TableModel& mainTable();
-bool analysisRunning();
-IntakeWorker& mainIntake();
-// The picture beside the pane; null before the window is built.
-PreviewPane* mainPreview();
-// View > Summary's state; its window is open while Window is set.
-SummaryView& mainSummary();
-// The filter box above the table.
-HWND filterBox();
-// A run or an intake is under way: the queue must not change.
-bool windowBusy();
+// The window's state (app/mainwindow.h) is kept in its GWLP_USERDATA.
+
 // Disables the queue commands and turns Analyze into Cancel, or back.
 void showBusy(HWND hwnd, bool on);
 
 // For the message loop, before a message is dispatched: Esc anywhere in the
 // window cancels a run or an intake. True when the message was used up.
-bool handleWindowKey(const MSG& msg);
+bool handleWindowKey(HWND main, const MSG& msg);
 // For the message loop: the keys of the summary view (Esc, Tab), which is a
 // window of its own. True when the message was used up.
-bool handleSummaryKey(MSG& msg);
+bool handleSummaryKey(HWND main, MSG& msg);

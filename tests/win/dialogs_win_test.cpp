@@ -109,7 +109,7 @@ void CALLBACK answerDialog(HWND, UINT, UINT_PTR, DWORD) {
 // window's destruction waits 2 s for a confirmation that never comes.
 class SystemDialogs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { hwnd = createMainWindow(GetModuleHandleW(nullptr)); }
+    static void SetUpTestSuite() { hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem()); }
     static void TearDownTestSuite() {
         if (hwnd) DestroyWindow(hwnd);
         hwnd = nullptr;

@@ -35,7 +35,7 @@ protected:
         fixtures::writeFile(dir.path("notes.pdf"), "%PDF-1.4\n/Title (Zebra Crossing) /Type /Page\n");
         for (const char* name : {"alpha.jpg", "Beta.txt", "sub/gamma.JPG", "notes.pdf"})
             addOne(fixtures::queue(), dir.path(name));
-        showQueueInTable();
+        showQueueInTable(mainState());
     }
     void TearDown() override { fixtures::closeMainWindow(hwnd); }
 
@@ -101,8 +101,8 @@ TEST_F(Filter, NarrowsByAnyCaseOfNamePathTypeAndMetadataAndClears) {
 
 TEST_F(Filter, ActionsAndTheSortWorkOnTheShownRows) {
     type("jpg");
-    sortTableBy(0);
-    sortTableBy(0);  // File Name, descending
+    sortTableBy(mainState(), 0);
+    sortTableBy(mainState(), 0);  // File Name, descending
     EXPECT_EQ(names(), (std::vector<std::string>{"gamma.JPG", "alpha.jpg"}));
     select(0);
     send(hwnd, WM_COMMAND, MAKEWPARAM(cmdRemove, 0), 0);

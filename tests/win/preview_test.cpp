@@ -95,7 +95,7 @@ protected:
             writeFile(dir.path(c.Name), c.File);
             addPath(queue(), dir.path(c.Name));
         }
-        showQueueInTable();
+        showQueueInTable(mainState());
         ASSERT_TRUE(analyzeAndWait());
         ASSERT_EQ(rowCount(), static_cast<int>(cases.size()));
     }

@@ -47,7 +47,7 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quorvath tests");
     }
     HWND open() {
-        hwnd = createMainWindow(GetModuleHandleW(nullptr), testKey);
+        hwnd = createMainWindow(GetModuleHandleW(nullptr), testKey, testSystem());
         return hwnd;
     }
     void close() {
@@ -76,8 +76,8 @@ TEST_F(Settings, WhatTheUserSetComesBackAfterARestart) {
     send(mainList(), LVM_SETCOLUMNWIDTH, 1, 123);
     std::array<int, columnCount> order{1, 0, 2, 3, 4, 5, 7, 6};
     send(mainList(), LVM_SETCOLUMNORDERARRAY, columnCount, reinterpret_cast<LPARAM>(order.data()));
-    sortTableBy(2);
-    sortTableBy(2);
+    sortTableBy(mainState(), 2);
+    sortTableBy(mainState(), 2);
     command(cmdReadableValues);
     close();
 
@@ -104,9 +104,9 @@ TEST_F(Settings, ChosenColumnsComeBackAndResetGivesTheDefaults) {
     ASSERT_NE(open(), nullptr);
     std::vector<Column> columns = {
         columnNamed("name"), {Column::Fact::Key, "Artist"}, columnNamed("size"), {Column::Fact::Key, "Date Taken"}};
-    setTableColumns(columns, baseDpi);
+    setTableColumns(mainState(), columns, baseDpi);
     send(mainList(), LVM_SETCOLUMNWIDTH, 1, 77);
-    sortTableBy(3);
+    sortTableBy(mainState(), 3);
     command(cmdAnalyzeOnArrival);  // off
     close();
     ASSERT_NE(open(), nullptr);

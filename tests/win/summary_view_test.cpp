@@ -99,7 +99,7 @@ protected:
         writeFile(dir.path("notes.txt"), "nothing to reveal");
         for (const char* name : {"portrait.jpg", "paper.pdf", "song.mp3", "report.docx", "camera.jpg", "notes.txt"})
             addOne(queue(), dir.path(name));
-        showQueueInTable();
+        showQueueInTable(mainState());
         ASSERT_TRUE(analyzeAndWait());
     }
     void TearDown() override { fixtures::closeMainWindow(hwnd); }

@@ -139,7 +139,7 @@ protected:
         setModified(dir.path("B.txt"), 1'600'000'000);
         setModified(dir.path("d.txt"), 1'650'000'000);
         for (const char* name : {"c.txt", "a.txt", "B.txt", "d.txt"}) addPath(fixtures::queue(), dir.path(name));
-        showQueueInTable();
+        showQueueInTable(mainState());
         ASSERT_EQ(rowCount(), 4);
     }
     void analyzeFixture() {
@@ -240,7 +240,7 @@ TEST_F(TableActions, ClearAsksFirstWhenTheTableHoldsMoreThanAHandfulOfRows) {
 
     for (int i = 0; i < 6; ++i) fixtures::writeFile(dir.path("many/" + std::to_string(i) + ".txt"), "x");
     addPath(fixtures::queue(), dir.path("many"));
-    showQueueInTable();
+    showQueueInTable(mainState());
     answer = IDNO;
     command(cmdClear);
     ASSERT_EQ(asked.size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(TableActions, OpenActsOnEverySelectedRowAndAsksAboveTen) {
     for (int i = 0; i < 12; ++i) fixtures::writeFile(dir.path("f" + std::to_string(10 + i) + ".txt"), "x");
     fixtures::writeFile(dir.path("sub/g.txt"), "x");
     addPath(fixtures::queue(), dir.path());
-    showQueueInTable();
+    showQueueInTable(mainState());
     ASSERT_EQ(rowCount(), 13);
     // f10, f11 and sub\g: three files, two folders.
     selectOnly({0, 1, 12});
@@ -334,7 +334,7 @@ TEST_F(TableActions, AnOpenTheShellRefusesSaysWhyOnTheStatusLine) {
         fixtures::writeFile(dir.path(name), "x");
         addPath(fixtures::queue(), dir.path(name));
     }
-    showQueueInTable();
+    showQueueInTable(mainState());
     ASSERT_EQ(rowCount(), 2);
     DeleteFileW(w(dir.path("gone.qvnone")).c_str());
     openPath = shellOpenPath;
@@ -399,7 +399,7 @@ TEST_F(TableActions, InfoTipsGiveALongCellsWholeText) {
     const std::string longName(300, 'n');
     fixtures::writeFile(dir.path(longName.substr(0, 200) + ".txt"), "x");
     addPath(fixtures::queue(), dir.path(longName.substr(0, 200) + ".txt"));
-    showQueueInTable();
+    showQueueInTable(mainState());
     std::vector<wchar_t> buf(1024, L'\0');
     NMLVGETINFOTIPW tip{};
     tip.hdr = {mainList(), static_cast<UINT_PTR>(idList), static_cast<UINT>(LVN_GETINFOTIPW)};

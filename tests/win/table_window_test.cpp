@@ -75,7 +75,9 @@ protected:
         return false;
     }
     // Shows exactly these columns.
-    void showOnly(std::vector<Column> columns) { setTableColumns(std::move(columns), GetDpiForWindow(hwnd)); }
+    void showOnly(std::vector<Column> columns) {
+        setTableColumns(mainState(), std::move(columns), GetDpiForWindow(hwnd));
+    }
 
     HWND hwnd = nullptr;
     TempDir dir, out;
@@ -92,8 +94,8 @@ TEST_F(TableWindow, ExportViewWritesTheShownRowsInTheirOrderWithTheShownColumns)
               {Column::Fact::Key, "PNG Title"},
               {Column::Fact::Key, "Dimensions"}});
     // By area, largest first; the text file has none and stays last, then filtered out.
-    sortTableBy(3);
-    sortTableBy(3);
+    sortTableBy(mainState(), 3);
+    sortTableBy(mainState(), 3);
     EXPECT_EQ(fixtures::firstColumn(), (std::vector<std::string>{"c.png", "a.png", "b.png", "notes.txt"}));
     SetWindowTextW(filterBox(), L".png");
     ASSERT_EQ(fixtures::rowCount(), 3);
@@ -152,9 +154,9 @@ TEST_F(TableWindow, TheChooserAddsAndRemovesColumnsAndAKeyColumnSorts) {
     ASSERT_EQ(titles.size(), static_cast<size_t>(columnCount) + 1);
     EXPECT_EQ(titles.back(), "Dimensions");
     const int dimensions = columnCount;
-    sortTableBy(dimensions);
+    sortTableBy(mainState(), dimensions);
     EXPECT_EQ(fixtures::firstColumn(), (std::vector<std::string>{"b.png", "a.png", "c.png"}));
-    sortTableBy(dimensions);
+    sortTableBy(mainState(), dimensions);
     EXPECT_EQ(fixtures::firstColumn(), (std::vector<std::string>{"c.png", "a.png", "b.png"}));
     // Path (the second fact) goes; the sort stays on Dimensions, now one to the left.
     command(cmdColumnFirst + 1);

@@ -208,7 +208,7 @@ TEST_F(MainWindow, TableHasItsExtendedStyleAndEightColumns) {
 TEST_F(MainWindow, CommandsDispatchOnTheLowWordAndIgnoreUnknownIdentifiers) {
     fixtures::writeFile(dir.path("a.txt"), std::string("a"));
     addPath(fixtures::queue(), dir.path("a.txt"));
-    showQueueInTable();
+    showQueueInTable(mainState());
     setText(mainPane(), "pane");
 
     for (int id : {0, 1000, 1007, 2001, 2002, 2003}) {
@@ -279,7 +279,7 @@ TEST_F(MainWindow, QueuedRowsComeFromDroppedNamesAndSkipVanishedFiles) {
     EXPECT_EQ(getText(mainStatus()), "3 file(s) queued.");
 
     std::filesystem::remove(fixtures::fsPath(dir.path("a.txt")));
-    showQueueInTable();
+    showQueueInTable(mainState());
     ASSERT_EQ(rowCount(), 2);
     EXPECT_EQ(getText(mainStatus()), "3 file(s) queued.") << "a file without a row still counts";
     const std::vector<std::string> first = row(0), second = row(1);
@@ -323,7 +323,7 @@ TEST_F(MainWindow, APaneShowsTheSelectedRowsOwnFileAfterTheQueueChanged) {
     std::filesystem::remove(fixtures::fsPath(dir.path("b.txt")));
     fixtures::writeFile(dir.path("d.txt"), std::string("d"));
     addPath(fixtures::queue(), dir.path("d.txt"));
-    showQueueInTable();
+    showQueueInTable(mainState());
     ASSERT_EQ(rowCount(), 4);
     ASSERT_EQ(cell(1, 0), "b.txt");
     EXPECT_EQ(cell(1, 7), "OK");
@@ -378,20 +378,20 @@ TEST_F(MainWindow, PaneListsKeysInByteOrderAndMarksNulsInsteadOfBlanking) {
     m.Path = "C:\\Music\\song.mp3";
     m.Status = "OK";
     m.Info = {{"Title", "T"}, {"album", "lower"}, {"Album", "upper"}, {"Comment", std::string("eng\0note\0hi", 11)}};
-    showMeta(m);
+    showMeta(mainState(), m);
     const std::string facts =
         "\r\nFile: song.mp3\r\nPath: C:\\Music\\song.mp3\r\nType: \r\nMIME: \r\nSize: \r\nModified: \r\nStatus: OK\r\n";
     EXPECT_EQ(getText(mainPane()),
               "Metadata:\r\nAlbum: upper\r\nComment: eng\uFFFDnote\uFFFDhi\r\nTitle: T\r\nalbum: lower\r\n" + facts);
 
     m.Info.clear();
-    showMeta(m);
+    showMeta(mainState(), m);
     EXPECT_EQ(getText(mainPane()), "Metadata:\r\n" + facts);
 
     // A cell with a NUL shows too.
     m.Name = std::string("a\0b", 3);
     mainSession().Records.push_back(m);
-    showRecordsInTable();
+    showRecordsInTable(mainState());
     ASSERT_EQ(rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "a\uFFFDb");
     EXPECT_EQ(cell(0, 7), "OK");

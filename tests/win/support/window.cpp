@@ -20,7 +20,7 @@ namespace fixtures {
 HWND openMainWindow() {
     // No question may wait for a user: Clear's is answered yes unless a test answers itself.
     messageBox = [](HWND, const std::string&, const std::string&, UINT) { return IDYES; };
-    HWND hwnd = createMainWindow(GetModuleHandleW(nullptr));
+    HWND hwnd = createMainWindow(GetModuleHandleW(nullptr), {}, testSystem());
     // The intake's tests look at the queue a drop leaves; the tests of the
     // analysis on arrival turn it back on. Most compare the pane and the
     // reports with the exact reading's bytes; the readable one is the
@@ -73,7 +73,7 @@ bool pumpOne() {
         PostQuitMessage(static_cast<int>(msg.wParam));
         return false;
     }
-    if (!handleWindowKey(msg)) {
+    if (!handleWindowKey(mainWindow(), msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

@@ -7,6 +7,8 @@
 #include "analysis/meta.h"
 #include "analysis/queue.h"
 #include "support/fixtures.h"
+#include "win/support/mainstate.h"
+#include "win/support/seams.h"
 
 namespace fixtures {
 
