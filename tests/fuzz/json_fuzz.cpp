@@ -6,6 +6,7 @@
 
 #include "jsoncheck.h"
 #include "reports/jsonreport.h"
+#include "reports/writers.h"
 
 // The JSON Lines report over a record built from the input: any bytes in
 // any field, key or value, any size and time. Each line is valid UTF-8,
@@ -29,6 +30,13 @@ void expectLossless(const JsonValue& line, const char* name, const std::string& 
 
 }  // namespace
 
+// A zone whose early years keep a local mean time of whole seconds
+// (+00:19:32), so that times of every kind of offset are written.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("TZ", "Europe/Amsterdam", 1);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     Meta m;
@@ -48,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StringSink out;
     if (!writeJsonRecord(m, out)) fail("a JSON line failed on a sink that cannot fail");
     const std::string& text = out.Text;
+    // The report stream writes the same line.
+    StringSink streamed;
+    const auto stream = jsonReportStream(streamed);
+    if (!stream->add(m) || !stream->finish() || streamed.Text != text) fail("the JSON stream wrote another line");
     if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) fail("not one line");
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);

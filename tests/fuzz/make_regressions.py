@@ -68,7 +68,7 @@ p.integer(3, 3000)
 for _ in range(3):
     p.integer(1, 4)          # one key
     p.integer(0, 20)         # Author
-    p.integer(3, 3)          # a long value
+    p.integer(4, 4)          # a long value
     p.string(b"ab", 8)       # its unit, then the euro sign
     p.integer(3, 5)
     p.integer(500000, 600 << 10)
@@ -90,8 +90,10 @@ def preview(extension, limit, name, file):
 # A document thumbnail of 17 MiB inflated, past any picture's bound.
 zipped = io.BytesIO()
 with zipfile.ZipFile(zipped, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-    z.writestr("[Content_Types].xml", b'<?xml version="1.0"?><Types/>')
-    z.writestr("docProps/thumbnail.jpeg", b"\xff\xd8\xff\xe0" + bytes((17 << 20) - 4))
+    # A fixed time, so that the script writes the same bytes every time.
+    for name, data in (("[Content_Types].xml", b'<?xml version="1.0"?><Types/>'),
+                       ("docProps/thumbnail.jpeg", b"\xff\xd8\xff\xe0" + bytes((17 << 20) - 4))):
+        z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED, 9)
 save("previews", "office_thumb_bomb", preview(".docx", 0xFFFFFFFF, b"doc.docx", zipped.getvalue()))
 
 # A 1,000-byte cover under a run limit of 500: left out, with a warning.

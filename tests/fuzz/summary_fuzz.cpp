@@ -34,7 +34,7 @@ constexpr const char* keys[] = {
 constexpr const char* pieces[] = {"a", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "\xE2\x80\x83"};
 
 std::string makeValue(FuzzedDataProvider& in, size_t record, size_t& longBudget) {
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
     case 0: return in.ConsumeRandomLengthString(64);
     case 1: return "value " + std::to_string(record % in.ConsumeIntegralInRange<size_t>(1, 4096));
     case 2: {
@@ -42,6 +42,25 @@ std::string makeValue(FuzzedDataProvider& in, size_t record, size_t& longBudget)
         const size_t n = in.ConsumeIntegralInRange<size_t>(0, 16);
         for (size_t k = 0; k < n; ++k) v += pieces[in.ConsumeIntegralInRange<size_t>(0, std::size(pieces) - 1)];
         return v;
+    }
+    case 3: {
+        // A date in one of the forms the extractors write, its fields a
+        // little past their ranges.
+        const int y = in.ConsumeIntegralInRange<int>(0, 9999), mo = in.ConsumeIntegralInRange<int>(0, 13),
+                  d = in.ConsumeIntegralInRange<int>(0, 32), h = in.ConsumeIntegralInRange<int>(0, 25),
+                  mi = in.ConsumeIntegralInRange<int>(0, 61), sec = in.ConsumeIntegralInRange<int>(0, 61),
+                  oh = in.ConsumeIntegralInRange<int>(0, 24), om = in.ConsumeIntegralInRange<int>(0, 60);
+        char text[64];
+        switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", y, mo, d, h, mi, sec); break;
+        case 1:
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d", y, mo, d, h, mi, sec,
+                          in.ConsumeBool() ? '+' : '-', oh, om);
+            break;
+        case 2: std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.5Z", y, mo, d, h, mi, sec); break;
+        default: std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, mo, d); break;
+        }
+        return text;
     }
     default: {
         // A unit repeated far past the value bound: the 500 KB author.
@@ -62,7 +81,7 @@ std::string makeValue(FuzzedDataProvider& in, size_t record, size_t& longBudget)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const size_t records = in.ConsumeIntegralInRange<size_t>(0, 3000);
-    size_t longBudget = 4 << 20;
+    size_t longBudget = 2 << 20;
     bool allUtf8 = true;
     // Records past the input's end each name an author of their own.
     size_t ownAuthors = 0;
@@ -110,8 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail("distinct authors not kept to the bound and the rest counted");
     }
     if (s.Earliest.has_value() != s.Latest.has_value()) fail("one end of the dates without the other");
-    if (s.Earliest && *revealDateInstant(s.Earliest->Value) > *revealDateInstant(s.Latest->Value))
-        fail("the earliest date is later than the latest");
+    if (s.Earliest) {
+        const auto earliest = revealDateInstant(s.Earliest->Value), latest = revealDateInstant(s.Latest->Value);
+        if (!earliest || !latest) fail("a date kept that does not read as one");
+        if (*earliest > *latest) fail("the earliest date is later than the latest");
+    }
 
     const std::string json = summaryJson(s);
     JsonValue v;
