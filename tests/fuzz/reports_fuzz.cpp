@@ -8,10 +8,10 @@
 #include "analysis/format.h"
 #include "reports/writers.h"
 
-// The text and CSV reports over records decoded from the input: any bytes in
-// any field, key or value. Both writers report every failed write or flush,
-// the CSV report reads back to the same rows and fields, and the text report
-// to the same lines wherever no value holds a line break.
+// The text and CSV reports, in either reading, over records decoded from the
+// input: any bytes in any field, key or value, an error reason or none. Both writers report every failed write or
+// flush, the CSV report reads back to the same rows and fields, and the text report to the same lines wherever no value
+// holds a line break.
 namespace {
 
 [[noreturn]] void fail(const char* what) {
@@ -29,8 +29,10 @@ std::vector<Meta> decodeRecords(FuzzedDataProvider& in) {
         const size_t keys = in.ConsumeIntegralInRange<size_t>(0, 16);
         for (size_t k = 0; k < keys && in.remaining_bytes() > 0; ++k) {
             std::string key = in.ConsumeRandomLengthString(32);
-            m.Info[std::move(key)] = in.ConsumeRandomLengthString(4096);
+            m.Info[key] = in.ConsumeRandomLengthString(4096);
+            m.Decoded[key] = in.ConsumeBool() ? m.Info[key] : in.ConsumeRandomLengthString(4096);
         }
+        if (in.ConsumeBool()) m.Error = in.ConsumeRandomLengthString(64);
         records.push_back(std::move(m));
     }
     return records;
@@ -102,28 +104,29 @@ bool readCsv(const std::string& text, std::vector<std::vector<std::string>>& row
     return row.empty();
 }
 
-void checkCsv(const std::vector<Meta>& records, const std::string& text) {
+void checkCsv(const std::vector<Meta>& records, const std::string& text, Reading reading) {
     std::vector<std::vector<std::string>> rows;
     if (!readCsv(text, rows)) fail("the CSV report does not read back");
     if (rows.size() != records.size() + 1) fail("the CSV report has another number of rows than records");
     if (rows[0].size() != 8) fail("the CSV header has not 8 fields");
     for (size_t r = 0; r < records.size(); ++r) {
         const Meta& m = records[r];
-        const std::vector<std::string> want = {m.Name,  m.Path, m.Size, m.Modified, m.Type, m.MIME, summaryMeta(m.Info),
-                                               m.Status};
+        const bool reason = reading == Reading::Decoded && !m.Error.empty();
+        const std::string summary = reason ? "Error=" + m.Error : summaryMeta(infoOf(m, reading));
+        const std::vector<std::string> want = {m.Name, m.Path, m.Size, m.Modified, m.Type, m.MIME, summary, m.Status};
         if (rows[r + 1] != want) fail("a CSV row reads back to other fields than its record's");
     }
 }
 
-bool hasLineBreak(const Meta& m) {
-    for (const std::string* f : {&m.Path, &m.Name, &m.Type, &m.MIME, &m.Size, &m.Modified, &m.Status})
+bool hasLineBreak(const Meta& m, Reading reading) {
+    for (const std::string* f : {&m.Path, &m.Name, &m.Type, &m.MIME, &m.Size, &m.Modified, &m.Status, &m.Error})
         if (f->find('\n') != std::string::npos) return true;
-    for (const auto& [k, v] : m.Info)
+    for (const auto& [k, v] : infoOf(m, reading))
         if (k.find('\n') != std::string::npos || v.find('\n') != std::string::npos) return true;
     return false;
 }
 
-void checkText(const std::vector<Meta>& records, const std::string& text) {
+void checkText(const std::vector<Meta>& records, const std::string& text, Reading reading) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -134,7 +137,7 @@ void checkText(const std::vector<Meta>& records, const std::string& text) {
     }
     if (start != text.size()) fail("the text report does not end with a line feed");
     for (const Meta& m : records)
-        if (hasLineBreak(m)) return;
+        if (hasLineBreak(m, reading)) return;
     size_t l = 0;
     auto expect = [&](const std::string& line) {
         if (l >= lines.size() || lines[l] != line) fail("a line of the text report is not its record's");
@@ -148,7 +151,8 @@ void checkText(const std::vector<Meta>& records, const std::string& text) {
         expect("SIZE: " + m.Size);
         expect("MODIFIED: " + m.Modified);
         expect("STATUS: " + m.Status);
-        for (const auto& [k, v] : m.Info) expect(k + ": " + v);
+        if (reading == Reading::Decoded && !m.Error.empty()) expect("ERROR: " + m.Error);
+        for (const auto& [k, v] : infoOf(m, reading)) expect(k + ": " + v);
         expect(std::string(40, '-'));
     }
     if (l != lines.size()) fail("the text report has lines after its records");
@@ -160,19 +164,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const long failAt = in.ConsumeIntegralInRange<long>(-1, 8);
     const bool failFlush = in.ConsumeBool();
+    const Reading reading = in.ConsumeBool() ? Reading::Decoded : Reading::Raw;
     const std::vector<Meta> records = decodeRecords(in);
 
     StringSink text;
-    if (!writeTextReport(records, text)) fail("the text report failed on a sink that cannot fail");
-    checkText(records, text.Text);
+    if (!writeTextReport(records, text, reading)) fail("the text report failed on a sink that cannot fail");
+    checkText(records, text.Text, reading);
     StringSink csv;
-    if (!writeCsvReport(records, csv)) fail("the CSV report failed on a sink that cannot fail");
-    checkCsv(records, csv.Text);
+    if (!writeCsvReport(records, csv, reading)) fail("the CSV report failed on a sink that cannot fail");
+    checkCsv(records, csv.Text, reading);
 
     // A failure anywhere is reported, and only a failure is.
     FailingSink failingText(failAt, failFlush);
-    if (writeTextReport(records, failingText) == failingText.failed()) fail("the text report hid a failure");
+    if (writeTextReport(records, failingText, reading) == failingText.failed()) fail("the text report hid a failure");
     FailingSink failingCsv(failAt, failFlush);
-    if (writeCsvReport(records, failingCsv) == failingCsv.failed()) fail("the CSV report hid a failure");
+    if (writeCsvReport(records, failingCsv, reading) == failingCsv.failed()) fail("the CSV report hid a failure");
     return 0;
 }

@@ -1,6 +1,8 @@
 // Writes every registered seed to OUTDIR/TARGET/NAME, and each seed of a file
 // format once more to OUTDIR/analyze/TARGET_NAME for the target that runs the
-// whole analysis, behind the byte that gives the file its usual extension.
+// whole analysis, behind the byte that gives the file its usual extension,
+// and to OUTDIR/previews/TARGET_NAME for the previews writer, behind that
+// byte, a limit of 16 MiB and a name.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir);
         const std::filesystem::path whole = std::filesystem::path(argv[1]) / "analyze";
         std::filesystem::create_directories(whole);
+        const std::filesystem::path previews = std::filesystem::path(argv[1]) / "previews";
+        std::filesystem::create_directories(previews);
         const auto ext = fileExtensions.find(target);
         for (const auto& [name, bytes] : make()) {
             fixtures::writeFile((dir / name).string(), bytes);
@@ -48,6 +52,11 @@ int main(int argc, char** argv) {
             fixtures::Bytes file{analyzeExtensionByte(ext->second)};
             fixtures::append(file, bytes);
             fixtures::writeFile((whole / (std::string(target) + "_" + name)).string(), file);
+            // The low bit clear picks the preview; the name is 4 pairs of bytes.
+            fixtures::Bytes preview{static_cast<uint8_t>(analyzeExtensionByte(ext->second) << 1), 0, 0, 0, 1, 4};
+            fixtures::append(preview, std::string("photo.jp"));
+            fixtures::append(preview, bytes);
+            fixtures::writeFile((previews / (std::string(target) + "_" + name)).string(), preview);
         }
     }
     return 0;

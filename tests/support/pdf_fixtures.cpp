@@ -39,7 +39,8 @@ void PdfWriter::object(uint64_t number, const std::string& body) {
     out_ += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
 }
 
-void PdfWriter::objectStream(uint64_t number, const std::vector<std::pair<uint64_t, std::string>>& objects) {
+void PdfWriter::objectStream(uint64_t number, const std::vector<std::pair<uint64_t, std::string>>& objects,
+                             uint64_t lengthObject) {
     std::string head, body;
     for (size_t i = 0; i < objects.size(); ++i) {
         head += std::to_string(objects[i].first) + " " + std::to_string(body.size()) + " ";
@@ -47,9 +48,10 @@ void PdfWriter::objectStream(uint64_t number, const std::vector<std::pair<uint64
         pending_[objects[i].first] = {2, number, i};
     }
     const std::string data = deflated(head + body);
+    const std::string length = lengthObject ? std::to_string(lengthObject) + " 0 R" : std::to_string(data.size());
     object(number, "<< /Type /ObjStm /N " + std::to_string(objects.size()) + " /First " + std::to_string(head.size()) +
-                       " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                       "\nendstream");
+                       " /Filter /FlateDecode /Length " + length + " >>\nstream\n" + data + "\nendstream");
+    if (lengthObject) object(lengthObject, std::to_string(data.size()));
 }
 
 void PdfWriter::raw(const std::string& text) { out_ += text; }

@@ -26,7 +26,9 @@ public:
     // "N 0 obj" body "endobj".
     void object(uint64_t number, const std::string& body);
     // Objects packed into object stream number (deflated), each listed as in it.
-    void objectStream(uint64_t number, const std::vector<std::pair<uint64_t, std::string>>& objects);
+    // With a lengthObject, /Length refers to that object, written behind it.
+    void objectStream(uint64_t number, const std::vector<std::pair<uint64_t, std::string>>& objects,
+                      uint64_t lengthObject = 0);
     // Bytes as they are: junk, or an object written by hand.
     void raw(const std::string& text);
 
