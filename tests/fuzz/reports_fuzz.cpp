@@ -112,7 +112,13 @@ void checkCsv(const std::vector<Meta>& records, const std::string& text, Reading
     for (size_t r = 0; r < records.size(); ++r) {
         const Meta& m = records[r];
         const bool reason = reading == Reading::Decoded && !m.Error.empty();
-        const std::string summary = reason ? "Error=" + m.Error : summaryMeta(infoOf(m, reading));
+        std::string summary;
+        if (reason)
+            summary = "Error=" + m.Error;
+        else if (reading == Reading::Decoded)
+            appendReadableSummaryMeta(summary, infoOf(m, reading));  // the signed GPS Position
+        else
+            summary = summaryMeta(infoOf(m, reading));
         const std::vector<std::string> want = {m.Name, m.Path, m.Size, m.Modified, m.Type, m.MIME, summary, m.Status};
         if (rows[r + 1] != want) fail("a CSV row reads back to other fields than its record's");
     }
