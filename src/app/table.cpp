@@ -118,19 +118,3 @@ void setReading(MainWindow& mw, Reading reading) {
 int getSelected(const MainWindow& mw) {
     return static_cast<int>(send(mw.List, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
-
-void showMeta(MainWindow& mw, const Meta& m) { showInPane(mw, m, mw.Table.View.reading()); }
-
-void refreshDetail(MainWindow& mw) {
-    const TableModel& model = mw.Table;
-    if (model.Rebuilding) return;
-    const int row = getSelected(mw);
-    const Meta* m = row >= 0 && static_cast<size_t>(row) < model.View.shownCount()
-                        ? model.View.recordOf(model.View.shownRow(static_cast<size_t>(row)))
-                        : nullptr;
-    // Nothing selected, or a row without a record: the pane shows nothing.
-    if (m)
-        showInPane(mw, *m, model.View.reading());
-    else
-        clearPane(mw);
-}

@@ -60,9 +60,5 @@ void fillDisplayInfo(const MainWindow& mw, NMLVDISPINFOW& info);
 void sortTableBy(MainWindow& mw, int column);
 // The first selected row (nearest the top), or -1.
 int getSelected(const MainWindow& mw);
-// Shows a record in the pane, in the table's reading.
-void showMeta(MainWindow& mw, const Meta& m);
 // Switches the reading; the pane and the rows on screen show it at once.
 void setReading(MainWindow& mw, Reading reading);
-// Run for every change of the selection: shows the record of the selected row's file.
-void refreshDetail(MainWindow& mw);

@@ -10,6 +10,7 @@
 #include "app/analysisrun.h"
 #include "app/columnchooser.h"
 #include "app/commands.h"
+#include "app/detail.h"
 #include "app/dpi.h"
 #include "app/filter.h"
 #include "app/font.h"
