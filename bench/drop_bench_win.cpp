@@ -26,6 +26,7 @@
 #include "app/dialogs.h"
 #include "app/intake.h"
 #include "app/intakeworker.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"

@@ -16,6 +16,7 @@
 
 #include "analysis/session.h"
 #include "app/preview.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "support/fixtures.h"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "analysis/session.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"

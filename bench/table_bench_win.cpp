@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "analysis/session.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
+#include "app/tablecolumns.h"
 #include "app/window.h"
 #include "reports/columns.h"
 #include "win/support/mainstate.h"

@@ -1,4 +1,5 @@
 #pragma once
+#include <windows.h>
 
 // Commands of the menu bar, the shortcut keys and the table's context menu,
 // beside the six buttons' own (cmdAddFiles ... cmdSaveCSV in window.h), which
@@ -34,3 +35,15 @@ enum : int {
     cmdColumnFirst = 3000,
     cmdColumnLast = 3999,
 };
+
+struct MainWindow;
+
+// Runs the command id of a button, the menu bar, a shortcut key or the
+// context menu; fromShortcut: it came by a shortcut key, whose editing keys
+// belong to the pane or the filter box while it has the focus.
+void runCommand(HWND hwnd, int id, bool fromShortcut);
+// The context menu at a screen point, or under the selected row when the
+// keyboard asked for it (Shift+F10, the menu key: the point is -1, -1).
+void showRowMenu(HWND hwnd, const MainWindow& mw, LPARAM lp);
+// Some row of the table is selected.
+bool hasSelection(const MainWindow& mw);

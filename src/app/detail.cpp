@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/pane.h"
 #include "app/preview.h"
+#include "app/table.h"
 #include "winapi/winapi.h"
 
 namespace {
@@ -35,4 +36,20 @@ void showInPane(MainWindow& mw, const Meta& m, Reading reading) {
 void clearPane(MainWindow& mw) {
     setDetail(mw.Detail, "");
     if (PreviewPane* preview = mw.Preview.get()) preview->show(nullptr);
+}
+
+void showMeta(MainWindow& mw, const Meta& m) { showInPane(mw, m, mw.Table.View.reading()); }
+
+void refreshDetail(MainWindow& mw) {
+    const TableModel& model = mw.Table;
+    if (model.Rebuilding) return;
+    const int row = getSelected(mw);
+    const Meta* m = row >= 0 && static_cast<size_t>(row) < model.View.shownCount()
+                        ? model.View.recordOf(model.View.shownRow(static_cast<size_t>(row)))
+                        : nullptr;
+    // Nothing selected, or a row without a record: the pane shows nothing.
+    if (m)
+        showInPane(mw, *m, model.View.reading());
+    else
+        clearPane(mw);
 }

@@ -11,6 +11,7 @@
 #include "app/dialogs.h"
 #include "app/mainwindow.h"
 #include "app/powershell.h"
+#include "app/sessionrows.h"
 #include "app/system.h"
 #include "app/table.h"
 #include "app/window.h"

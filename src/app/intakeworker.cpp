@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "analysis/session.h"
+#include "app/sessionrows.h"
 
 namespace {
 

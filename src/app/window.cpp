@@ -2,20 +2,16 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include <algorithm>
-#include <array>
-#include <climits>
 #include <memory>
 
 #include "analysis/session.h"
-#include "app/about.h"
-#include "app/clipboard.h"
+#include "app/analysisrun.h"
 #include "app/columnchooser.h"
 #include "app/commands.h"
+#include "app/detail.h"
 #include "app/dpi.h"
-#include "app/exportview.h"
 #include "app/filter.h"
 #include "app/font.h"
 #include "app/intake.h"
@@ -23,20 +19,16 @@
 #include "app/layout.h"
 #include "app/mainwindow.h"
 #include "app/menu.h"
-#include "app/msgbox.h"
 #include "app/msgloop.h"
-#include "app/opener.h"
-#include "app/openrows.h"
 #include "app/preview.h"
-#include "app/reports.h"
-#include "app/rowactions.h"
-#include "app/saveas.h"
-#include "app/settings.h"
+#include "app/sessionrows.h"
 #include "app/splitter.h"
 #include "app/summaryview.h"
 #include "app/system.h"
 #include "app/table.h"
-#include "app/tablesort.h"
+#include "app/tablecolumns.h"
+#include "app/tablesearch.h"
+#include "app/windowsettings.h"
 #include "reports/columns.h"
 #include "winapi/winapi.h"
 
@@ -61,9 +53,6 @@ constexpr DWORD statusStyle = WS_CHILD | WS_VISIBLE;
 constexpr DWORD filterStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD mainStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
 constexpr SIZE defaultSize{1180, 720};  // outer size at 96 DPI
-// Clearing more rows than this asks first.
-constexpr int clearWithoutAsking = 5;
-
 // Posted after a header drag: the list view has its new column order only
 // once the drag's notification returns.
 constexpr UINT msgColumnsMoved = WM_APP + 5;
@@ -72,22 +61,6 @@ UINT dpiOfWindow(HWND hwnd) {
     const MainWindow* mw = windowOf(hwnd);
     return mw ? mw->Dpi : baseDpi;
 }
-
-constexpr UINT_PTR progressTimer = 1;
-constexpr UINT progressEvery = 200;  // ms: a few times a second
-// Records are collected at most this often on the workers' signal. Taking
-// them re-arms the signal, so collecting on every one would keep a posted
-// message in the queue all the time, and the window would never get to its
-// paint and timer messages, which come only when the queue is empty.
-constexpr ULONGLONG collectEvery = 100;
-constexpr int progressWidth = 200;  // at 96 DPI
-
-// The commands that change the queue or write reports: while a run lasts
-// they would act on a queue and records that the run is still changing.
-// Re-analyze All among them: its shortcut comes through while the menu,
-// whose greyed entries are set only when it opens, would still allow it.
-constexpr int queueCommands[] = {cmdAddFiles, cmdAddFolder, cmdClear,        cmdReportTXT,     cmdSaveCSV,
-                                 cmdSaveAs,   cmdRemove,    cmdReanalyzeAll, cmdAnalyzeArrived};
 
 void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
     const UINT old = mw.Dpi;
@@ -104,266 +77,6 @@ void applyDpi(HWND hwnd, MainWindow& mw, UINT dpi) {
             send(mw.List, LVM_SETCOLUMNWIDTH, c, MulDiv(cx, static_cast<int>(dpi), static_cast<int>(old)));
         }
     }
-}
-
-bool hasSelection(const MainWindow& mw) { return mw.List && send(mw.List, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
-
-// The bar is set only when its filled width changes: under Wine each
-// position paints the themed bar at once.
-void showProgress(MainWindow& mw) {
-    setText(mw.Status, mw.Session.progressText());
-    const size_t done = mw.Session.done();
-    const size_t total = std::max<size_t>(1, mw.Session.total());
-    RECT rc{};
-    GetClientRect(mw.Progress, &rc);
-    const auto width = static_cast<size_t>(std::max(0L, rc.right - rc.left));
-    const int filled = static_cast<int>(std::min(done, total) * width / total);
-    if (filled == mw.ProgressFilled) return;
-    mw.ProgressFilled = filled;
-    send(mw.Progress, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-}
-
-void layoutProgress(MainWindow& mw) {
-    RECT rc;
-    GetClientRect(mw.Status, &rc);
-    const int width = scaled(progressWidth, mw.Dpi);
-    MoveWindow(mw.Progress, std::max(0, static_cast<int>(rc.right) - width), 2, width,
-               std::max(0, static_cast<int>(rc.bottom) - 6), TRUE);
-    mw.ProgressFilled = -1;
-}
-
-// The Analyze button turns into Cancel and the queue commands are disabled
-// while a run or an intake lasts.
-void setBusyButtons(HWND hwnd, bool busy) {
-    setText(findChild(hwnd, cmdAnalyze), busy ? "Cancel" : "Analyze Metadata");
-    for (int id : queueCommands)
-        if (HWND button = findChild(hwnd, id)) EnableWindow(button, busy ? FALSE : TRUE);
-}
-
-// Switches the window between a run and the rest; the progress bar shows during a run.
-void setRunning(HWND hwnd, MainWindow& mw, bool running) {
-    setBusyButtons(hwnd, running);
-    if (running) {
-        send(mw.Progress, PBM_SETRANGE32, 0, static_cast<LPARAM>(std::min<size_t>(mw.Session.total(), INT_MAX)));
-        layoutProgress(mw);
-        showProgress(mw);
-        ShowWindow(mw.Progress, SW_SHOWNA);
-        SetTimer(hwnd, progressTimer, progressEvery, nullptr);
-    } else {
-        KillTimer(hwnd, progressTimer);
-        ShowWindow(mw.Progress, SW_HIDE);
-    }
-}
-
-// Analyses the queued files without a record, or every one (all).
-void startAnalysis(HWND hwnd, MainWindow& mw, bool all) {
-    // Workers only post; the window thread collects what they made.
-    const auto ready = [hwnd] { PostMessageW(hwnd, msgRecordsReady, 0, 0); };
-    if (all || mw.Session.Records.empty()) {
-        prepareRun(mw, true);
-        mw.Session.start(ready);
-    } else {
-        prepareRun(mw, false);
-        if (mw.Session.startMissing(ready) == 0) {
-            showRunEnded(mw);
-            setText(mw.Status, mw.Session.Queue.empty()
-                                   ? std::string("Nothing to analyze: add files/folders or drag and drop them here.")
-                                   : "Every file is analyzed; Shift+F5 analyzes them all again.");
-            return;
-        }
-    }
-    showRunStarting(mw);
-    mw.LastCollect = GetTickCount64();
-    setRunning(hwnd, mw, true);
-}
-
-void collectRecords(HWND hwnd, MainWindow& mw) {
-    if (!mw.Session.running()) return;
-    mw.LastCollect = GetTickCount64();
-    const size_t before = mw.Session.Records.size();
-    // The end status is set by the session through OnStatus.
-    const bool ended = mw.Session.collect();
-    // Rows that came earlier and wait to be drawn, when no new ones did.
-    if (mw.Session.Records.size() == before) redrawDeliveredRows(mw);
-    if (ended) {
-        setRunning(hwnd, mw, false);
-        showRunEnded(mw);
-        summaryRecordsChanged(mw.Summary, mw.Session);
-    }
-}
-
-void runCommand(HWND hwnd, int id, bool fromShortcut) {
-    MainWindow* mw = windowOf(hwnd);
-    if (!mw) return;
-    if (busy(*mw)) {
-        if (id == cmdAnalyze || id == cmdCancel) {
-            mw->Session.cancel();
-            mw->Intake.cancel();
-            return;
-        }
-        if (std::find(std::begin(queueCommands), std::end(queueCommands), id) != std::end(queueCommands)) return;
-    }
-    // Shortcuts of editing keys belong to the pane or the filter box while it has the focus.
-    HWND focus = GetFocus();
-    const bool inPane = fromShortcut && focus && (focus == mw->Detail || focus == mw->Filter);
-    // The summary's worker reads the records: it stops before they change.
-    const bool changesRecords =
-        id == cmdAnalyze || id == cmdReanalyzeAll || id == cmdAnalyzeArrived || id == cmdClear || id == cmdRemove;
-    if (changesRecords) summaryRecordsChanging(mw->Summary);
-    switch (id) {
-    case cmdAddFiles: addFiles(*mw); break;
-    case cmdAddFolder: addFolder(*mw); break;
-    case cmdAnalyze: startAnalysis(hwnd, *mw, false); break;
-    case cmdReanalyzeAll: startAnalysis(hwnd, *mw, true); break;
-    case cmdAnalyzeArrived:
-        if (mw->AnalyzeOnArrival && !mw->Session.Queue.empty()) startAnalysis(hwnd, *mw, false);
-        break;
-    case cmdAnalyzeOnArrival:
-        mw->AnalyzeOnArrival = !mw->AnalyzeOnArrival;
-        checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, mw->AnalyzeOnArrival);
-        break;
-    case cmdExportView: exportView(*mw); break;
-    case cmdColumnsMenu: {
-        // Under the header's left end, as if it had been right-clicked there.
-        RECT r{};
-        GetWindowRect(reinterpret_cast<HWND>(send(mw->List, LVM_GETHEADER, 0, 0)), &r);
-        mw->Chooser.MenuColumn = -1;
-        showColumnChooser(hwnd, mw->Chooser, mw->Table, mw->Session.Records, {r.left + 10, r.bottom});
-        break;
-    }
-    case cmdResetColumns: setTableColumns(*mw, defaultColumns(), mw->Dpi); break;
-    case cmdMoveColumnLeft:
-    case cmdMoveColumnRight:
-        if (auto columns = movedColumns(mw->Chooser, id == cmdMoveColumnLeft ? -1 : 1, mw->Table))
-            setTableColumns(*mw, std::move(*columns), mw->Dpi);
-        break;
-    case cmdClear: {
-        const auto rows = static_cast<int>(send(mw->List, LVM_GETITEMCOUNT, 0, 0));
-        if (rows > clearWithoutAsking &&
-            mw->System->messageBox(
-                hwnd, "Remove all " + groupThousands(static_cast<size_t>(rows)) + " entries from the list?", "Clear",
-                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-            break;
-        clearAll(*mw);
-        break;
-    }
-    case cmdReportTXT: reportTXT(*mw); break;
-    case cmdSaveCSV: reportCSV(*mw); break;
-    case cmdSaveAs: saveReportAs(*mw); break;
-    case cmdExit: send(hwnd, WM_CLOSE, 0, 0); break;
-    case cmdCopy:
-        if (inPane)
-            send(focus, WM_COPY, 0, 0);
-        else if (hasSelection(*mw))
-            putOnClipboard(hwnd, selectionAsText(mw->List));
-        break;
-    case cmdCopyPath:
-        if (hasSelection(*mw)) putOnClipboard(hwnd, selectedPathsAsText(mw->List));
-        break;
-    case cmdSelectAll:
-        if (inPane)
-            send(focus, EM_SETSEL, 0, -1);
-        else
-            selectAllRows(mw->List);
-        break;
-    case cmdRemove:
-        if (!inPane) removeSelectedRows(*mw);
-        break;
-    case cmdOpen: openSelectedRows(*mw); break;
-    case cmdOpenFolder: showSelectedRowsInFolders(*mw); break;
-    case cmdReadableValues: {
-        const bool decoded = mw->Table.View.reading() != Reading::Decoded;
-        setReading(*mw, decoded ? Reading::Decoded : Reading::Raw);
-        checkMenuEntry(GetMenu(hwnd), cmdReadableValues, decoded);
-        break;
-    }
-    case cmdAbout: showAbout(hwnd, *mw->System); break;
-    case cmdGuide: showGuide(hwnd, *mw->System); break;
-    case cmdFind: focusFilter(*mw); break;
-    case cmdOpenMap:
-        if (mw->Preview && !mw->Preview->mapUrl().empty()) mw->System->startProgram(mw->Preview->mapUrl(), "");
-        break;
-    case cmdLargerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, 1); break;
-    case cmdSmallerPane: nudgeSplitter(hwnd, mw->Split, mw->Dpi, -1); break;
-    case cmdSummary: openSummary(hwnd, mw->Summary, mw->Session); break;
-    default:
-        if (id >= cmdColumnFirst && id <= cmdColumnLast) {
-            // The chooser's entries as they were offered; without a chooser
-            // shown first (a test's command), as it would offer them now.
-            if (mw->Chooser.Offered.empty()) mw->Chooser.Offered = offeredColumns(mw->Table, mw->Session.Records);
-            if (auto columns = toggledColumns(mw->Chooser, static_cast<size_t>(id - cmdColumnFirst), mw->Table))
-                setTableColumns(*mw, std::move(*columns), mw->Dpi);
-        }
-        break;
-    }
-    if (changesRecords) summaryRecordsChanged(mw->Summary, mw->Session);
-}
-
-// The context menu at a screen point, or under the selected row when the
-// keyboard asked for it (Shift+F10, the menu key: the point is -1, -1).
-void showRowMenu(HWND hwnd, const MainWindow& mw, LPARAM lp) {
-    POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-    if (at.x == -1 && at.y == -1) {
-        RECT r{};
-        const int row = activeRow(mw.List);
-        r.left = LVIR_BOUNDS;
-        if (row < 0 || !send(mw.List, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r))) GetClientRect(mw.List, &r);
-        at = {r.left + 10, r.bottom};
-        ClientToScreen(mw.List, &at);
-    }
-    HMENU menu = createRowMenu();
-    updateMenu(menu, busy(mw), hasSelection(mw));
-    EnableMenuItem(menu, cmdOpenMap,
-                   MF_BYCOMMAND | (mw.Preview && !mw.Preview->mapUrl().empty() ? MF_ENABLED : MF_GRAYED));
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
-    DestroyMenu(menu);
-}
-
-// The settings of the last session, onto the new window: the pane, the
-// columns, the sort, the reading and the window's place.
-void restoreSettings(HWND hwnd, MainWindow& mw) {
-    const WindowSettings s = loadSettings(mw.SettingsKey);
-    mw.Split.Pane = s.PaneHeight;
-    const std::vector<Column> columns = s.Columns ? columnsFromText(*s.Columns) : std::vector<Column>{};
-    if (!columns.empty() && columns != defaultColumns()) {
-        mw.Table.View.setColumns(columns);
-        showColumns(mw, s.ColumnWidths.value_or(std::vector<int>{}), mw.Dpi);
-    } else if (s.ColumnWidths && s.ColumnWidths->size() == static_cast<size_t>(columnCount)) {
-        showColumns(mw, *s.ColumnWidths, mw.Dpi);
-    } else {
-        applyColumns(mw.List, s, mw.Dpi);
-        takeColumnOrder(mw, mw.Dpi);
-    }
-    mw.Table.View.setSort({s.SortColumn, s.SortDescending});
-    showSortArrow(mw.List, mw.Table.View.sort().Column, mw.Table.View.sort().Descending);
-    setReading(mw, s.Readable ? Reading::Decoded : Reading::Raw);
-    checkMenuEntry(GetMenu(hwnd), cmdReadableValues, s.Readable);
-    mw.AnalyzeOnArrival = s.AnalyzeOnArrival;
-    checkMenuEntry(GetMenu(hwnd), cmdAnalyzeOnArrival, s.AnalyzeOnArrival);
-    if (s.Placement)
-        if (const auto wp = visiblePlacement(*s.Placement)) SetWindowPlacement(hwnd, &*wp);
-    resize(hwnd);
-}
-
-void keepSettings(HWND hwnd, MainWindow& mw) {
-    if (mw.SettingsKey.empty()) return;
-    // Columns dragged into another order are kept in it.
-    takeColumnOrder(mw, mw.Dpi);
-    WindowSettings s;
-    WINDOWPLACEMENT wp{};
-    wp.length = sizeof wp;
-    if (GetWindowPlacement(hwnd, &wp)) s.Placement = wp;
-    // The default columns are kept in the earlier form as well, which an
-    // older version reads.
-    if (mw.Table.View.columns() == defaultColumns()) readColumns(mw.List, s, mw.Dpi);
-    s.Columns = columnsToText(mw.Table.View.columns());
-    s.ColumnWidths = columnWidthsAt96(mw, mw.Dpi);
-    s.SortColumn = mw.Table.View.sort().Column;
-    s.SortDescending = mw.Table.View.sort().Descending;
-    s.PaneHeight = mw.Split.Pane;
-    s.Readable = mw.Table.View.reading() == Reading::Decoded;
-    s.AnalyzeOnArrival = mw.AnalyzeOnArrival;
-    saveSettings(mw.SettingsKey, s);
 }
 
 LRESULT notify(HWND hwnd, WPARAM wp, LPARAM lp) {

@@ -11,6 +11,7 @@
 #include "analysis/queue.h"
 #include "analysis/session.h"
 #include "app/commands.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/widepath_win.h"

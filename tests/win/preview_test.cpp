@@ -13,6 +13,7 @@
 #include "app/opener.h"
 #include "app/preview.h"
 #include "app/previewworker.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "support/id3_fixtures.h"

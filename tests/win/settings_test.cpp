@@ -14,6 +14,7 @@
 #include "app/layout.h"
 #include "app/settings.h"
 #include "app/table.h"
+#include "app/tablecolumns.h"
 #include "app/window.h"
 #include "reports/columns.h"
 #include "win/support/window.h"

@@ -11,6 +11,7 @@
 
 #include "analysis/queue.h"
 #include "app/commands.h"
+#include "app/sessionrows.h"
 #include "app/summaryview.h"
 #include "app/table.h"
 #include "app/valuematch.h"

@@ -17,6 +17,7 @@
 #include "app/opener.h"
 #include "app/preview.h"
 #include "app/reports.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/path.h"

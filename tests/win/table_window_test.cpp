@@ -16,6 +16,7 @@
 #include "app/exportview.h"
 #include "app/layout.h"
 #include "app/table.h"
+#include "app/tablecolumns.h"
 #include "app/window.h"
 #include "reports/columns.h"
 #include "support/fixtures.h"

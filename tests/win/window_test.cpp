@@ -15,6 +15,8 @@
 
 #include "analysis/session.h"
 #include "app/commands.h"
+#include "app/detail.h"
+#include "app/sessionrows.h"
 #include "app/table.h"
 #include "app/window.h"
 #include "platform/path.h"
