@@ -72,10 +72,10 @@ def make_paths(folder, n, links):
     return listed
 
 
-def cores(spec):
+def cores(listed):
     out = []
-    for part in spec.split(","):
-        lo, _, hi = part.partition("-")
+    for item in listed.split(","):
+        lo, _, hi = item.partition("-")
         out += list(range(int(lo), int(hi or lo) + 1))
     return out
 

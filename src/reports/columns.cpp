@@ -280,7 +280,7 @@ std::string cellOf(const Meta& m, const Column& c, Reading reading) {
     case Column::Fact::Key: break;
     }
     // Metadata keys come from the readable reading whatever the view: the
-    // exact one has only the specification's few keys, and coded values.
+    // exact one has only the six families' few keys, and coded values.
     const Info& info = m.Decoded.empty() ? m.Info : m.Decoded;
     if (c.Key == "Date Taken") {
         for (const std::string& from : dateTakenFrom)

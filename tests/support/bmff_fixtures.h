@@ -76,7 +76,7 @@ struct HeifSpec {
     uint8_t OffsetSize = 4, LengthSize = 4, BaseOffsetSize = 0;
     bool Iref = true;  // cdsc from each Exif and mime item to the primary
 };
-Bytes heifFile(const HeifSpec& spec);
+Bytes heifFile(const HeifSpec& file);
 Bytes ispe(uint32_t width, uint32_t height);
 Bytes irot(uint8_t quarterTurnsAnticlockwise);
 Bytes imir(uint8_t axis);

@@ -1,4 +1,4 @@
-// Advanced Systems Format (ASF Specification, revision 01.20.05): objects of
+// Advanced Systems Format (Microsoft's ASF document, revision 01.20.05): objects of
 // a GUID, a 64-bit little-endian size that counts the 24-byte header, and a
 // body. The Header Object holds File Properties (§3.2), Stream Properties
 // (§3.3), Content Description (§3.10), Extended Content Description (§3.11),

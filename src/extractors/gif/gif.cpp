@@ -132,7 +132,7 @@ private:
     }
 
     // §26 application extension: an 11-byte block of identifier and
-    // authentication code. Adobe's XMP specification part 3 §1.1.2 stores
+    // authentication code. Adobe's XMP, part 3 §1.1.2, stores
     // the packet under "XMP DataXMP" as raw bytes followed by a 258-byte
     // "magic trailer" that makes the sub-block walk land on its end.
     bool application(uint64_t& pos) {

@@ -4,7 +4,7 @@
 #include "extractors/source/bytes.h"
 #include "extractors/source/reader.h"
 
-// Matroska and WebM (the Matroska specification, RFC 9559): an EBML header
+// Matroska and WebM (RFC 9559): an EBML header
 // whose DocType is "matroska" or "webm", then a Segment. Info, Tracks, Tags
 // and Attachments are found by a walk of the Segment's top level up to the
 // first Cluster and by the SeekHead's pointers; Clusters are never read.

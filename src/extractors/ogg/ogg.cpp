@@ -1,5 +1,5 @@
 // The identification and comment headers of an Ogg stream and its play time
-// from the last page's granule position. Vorbis: the Vorbis I specification
+// from the last page's granule position. Vorbis: Vorbis I
 // §4.2 (identification, comment and setup headers, each behind a type byte
 // and "vorbis"); Opus: RFC 7845 §5 (OpusHead, OpusTags, 48 kHz granules less
 // the pre-skip); FLAC in Ogg: the FLAC-to-Ogg mapping (0x7F "FLAC", a version,
@@ -147,7 +147,7 @@ Stream identify(const std::string& id, Info& readable) {
         break;
     }
     case Codec::Theora: {
-        // Theora specification §6.2: picture width and height (24 bits each) and
+        // Theora I §6.2: picture width and height (24 bits each) and
         // the frame rate as a fraction.
         if (!v.has(0, 30)) break;
         const uint8_t* p = v.at(0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Adobe Photoshop File Formats Specification, "File Header Section":
+// Adobe's Photoshop File Formats document, "File Header Section":
 // "8BPS", version (1 PSD, 2 PSB), 6 reserved bytes, channels, height,
 // width, depth, colour mode; 26 bytes in all.
 constexpr uint64_t headerSize = 26;

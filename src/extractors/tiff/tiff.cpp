@@ -31,7 +31,7 @@ constexpr uint64_t bigHeader = 16;
 constexpr std::string_view rafMagic = "FUJIFILMCCD-RAW ";
 constexpr uint64_t rafJpegAt = 84;
 
-// TIFF 6.0 §8 and the DNG specification: image data that is raw sensor data.
+// TIFF 6.0 §8 and Adobe's DNG document: image data that is raw sensor data.
 constexpr uint16_t photometricYCbCr = 6;
 constexpr uint16_t photometricCfa = 32803;
 constexpr uint16_t photometricLinearRaw = 34892;

@@ -15,7 +15,7 @@ struct FieldKey {
     const char* Name;
     const char* Key;
 };
-// Field names of the Vorbis I specification §5.2.2 and the ones taggers
+// Field names of Vorbis I §5.2.2 and the ones taggers
 // settled on beyond it (ALBUMARTIST, TRACKTOTAL, DISCNUMBER, COMPOSER, ENCODER).
 constexpr std::array<FieldKey, 13> fieldKeys = {{
     {"TITLE", "Title"},

@@ -6,7 +6,7 @@
 #include "extractors/picture.h"
 #include "extractors/source/bytes.h"
 
-// A Vorbis comment block (Vorbis I specification §5.2.1), as FLAC's
+// A Vorbis comment block (Vorbis I §5.2.1), as FLAC's
 // VORBIS_COMMENT block, Ogg Vorbis, Opus (RFC 7845 §5.2), Speex and Theora
 // carry it: vendor string, count, then "NAME=value" fields. Fields map to
 // readable keys by their names, case-insensitively; a repeated field's values

@@ -4,7 +4,7 @@
 
 #include "extractors/info.h"
 
-// Reads one XMP packet (Adobe XMP Specification Part 1 §7, the RDF/XML
+// Reads one XMP packet (Adobe's XMP, Part 1 §7, the RDF/XML
 // serialisation; Part 3 says where files keep it) into the readable reading.
 // The top-level properties of every rdf:Description count, in attribute and
 // element form; an rdf:Alt gives its x-default item (else its first), an
