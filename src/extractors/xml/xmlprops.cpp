@@ -1,4 +1,5 @@
 #include "extractors/xml/xmlprops.h"
+#include "extractors/xml/expatfeed.h"
 
 #include <cstddef>
 #include <expat.h>
@@ -102,14 +103,7 @@ void parseXml(std::string_view xml, Decoder& d) {
     XML_SetXmlDeclHandler(parser, onXmlDecl);
     XML_SetEntityDeclHandler(parser, onEntityDecl);
     XML_SetSkippedEntityHandler(parser, onSkippedEntity);
-    // Fed in pieces, as XML_Parse takes an int length.
-    constexpr size_t piece = 1 << 20;
-    while (true) {
-        const size_t n = xml.size() < piece ? xml.size() : piece;
-        const bool last = n == xml.size();
-        if (XML_Parse(parser, xml.data(), static_cast<int>(n), last) != XML_STATUS_OK || last) break;
-        xml.remove_prefix(n);
-    }
+    feedExpat(parser, xml);
     XML_ParserFree(parser);
 }
 

@@ -1,4 +1,5 @@
 #include "extractors/xml/xmlwalk.h"
+#include "extractors/xml/expatfeed.h"
 
 #include <expat.h>
 
@@ -93,12 +94,6 @@ void walkXmlElements(std::string_view xml, XmlElementVisitor& visitor) {
     XML_SetXmlDeclHandler(parser, onXmlDecl);
     XML_SetEntityDeclHandler(parser, onEntityDecl);
     XML_SetSkippedEntityHandler(parser, onSkippedEntity);
-    constexpr size_t piece = 1 << 20;
-    while (true) {
-        const size_t n = xml.size() < piece ? xml.size() : piece;
-        const bool last = n == xml.size();
-        if (XML_Parse(parser, xml.data(), static_cast<int>(n), last) != XML_STATUS_OK || last) break;
-        xml.remove_prefix(n);
-    }
+    feedExpat(parser, xml);
     XML_ParserFree(parser);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extractors/exif/exifvalues.h"
+#include "extractors/xml/expatfeed.h"
 
 namespace {
 
@@ -293,14 +294,7 @@ void parseXMP(std::string_view packet, Info& readable) {
     XML_SetCharacterDataHandler(parser, onText);
     XML_SetEntityDeclHandler(parser, onEntityDecl);
     XML_SetSkippedEntityHandler(parser, onSkippedEntity);
-    // Fed in pieces, as XML_Parse takes an int length.
-    constexpr size_t piece = 1 << 20;
-    while (true) {
-        const size_t n = std::min(packet.size(), piece);
-        const bool last = n == packet.size();
-        if (XML_Parse(parser, packet.data(), static_cast<int>(n), last) != XML_STATUS_OK || last) break;
-        packet.remove_prefix(n);
-    }
+    feedExpat(parser, packet);
     XML_ParserFree(parser);
     position(p);
 }
